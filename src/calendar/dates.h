@@ -1,0 +1,59 @@
+// Calendar dates: month lengths, the running day count, the two weekday numberings and
+// the Heisei-era digit tables that every date line of the screens is built from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace calendar {
+
+using SerialDay = std::uint32_t;
+
+struct Date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  bool operator==(const Date&) const = default;
+};
+
+// Leap-day count of a year by the Gregorian rule (0 or 1).
+int LeapDays(int year);
+// Days of the month in that year (0 for month 0 or 13).
+int DaysInMonth(int year, int month);
+// Day count of the first day of the month, 1 January of year 1 being day 1 (valid from 1901).
+SerialDay FirstDaySerial(int year, int month);
+// 0 = Monday ... 6 = Sunday.
+int WeekdayIndex(int year, int month, int day);
+// 0 = Sunday ... 6 = Saturday.
+int SundayFirstWeekday(int year, int month, int day);
+// Era year shown to the user.
+constexpr int HeiseiYear(int year) { return year - 1988; }
+
+// Serial of a date (month's first-day serial plus the day minus one), for ordering dates.
+inline SerialDay DateSerial(int year, int month, int day) {
+  return FirstDaySerial(year, month) + static_cast<SerialDay>(day) - 1;
+}
+
+// The month before and after, across year ends.
+Date PreviousMonth(int year, int month);
+Date NextMonth(int year, int month);
+
+// "月" ... "日" in WeekdayIndex order.
+std::string_view WeekdayName(int weekday_index);
+// The two-character number " 1" ... "31" (entry 0 is one blank). Numbers outside 0-31 have
+// no entry in the table; they are printed as plain decimal digits so nothing is lost.
+std::string DayNumberText(int n);
+// Full-width tens place ("  " for 0) and units place of a number below 100; a number of
+// 100 or more, or below 0, has no two-place form and is printed in full-width digits whole
+// (tens part) with an empty units part, so the caller's format still reads right.
+std::string FullWidthTens(int n);
+std::string FullWidthUnits(int n);
+
+// "平成%s%s年(%4d)%s%s月%s%s日(%s)" for the date.
+std::string LongDateHeading(int year, int month, int day);
+// "平成%s%s年(%4d)%s%s月%s%s日(" for the date (weekday printed separately by the caller).
+std::string LongDateWithoutWeekday(int year, int month, int day);
+
+}  // namespace calendar

@@ -1,0 +1,20 @@
+// Public holidays: the colour of a day label and the holiday name of the cursor day.
+#pragma once
+
+#include "console/screen.h"
+
+namespace calendar {
+
+inline constexpr int kHolidayNameLowerPane = 0;  // mark and name in the main screen's lower pane
+inline constexpr int kHolidayNameInline = 1;     // name printed at the console cursor
+
+// The weekday colour: red on Sunday, cyan on Saturday, white otherwise (WeekdayIndex numbering).
+console::ColorCode WeekdayColour(int weekday_index);
+// Red for a holiday or substitute holiday, else the default colour (Sunday-first weekday).
+console::ColorCode DayColour(int year, int month, int day, int sunday_first_weekday, console::ColorCode default_colour);
+// Shows the day's holiday name (lower pane or inline).
+void ShowHolidayName(int year, int month, int day, int weekday_index, int mode);
+// colour + 8 when the two dates are the same day, else colour.
+console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2, console::ColorCode colour);
+
+}  // namespace calendar

@@ -1,0 +1,57 @@
+// Local date and time behind one seam, so tests and end-to-end runs can pin the clock.
+#pragma once
+
+#include <chrono>
+
+namespace console {
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0;
+  int millisecond = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() const = 0;
+};
+
+// The operating system's local time (localtime_r).
+class SystemClock final : public Clock {
+ public:
+  LocalTime Now() const override;
+};
+
+// A clock that stands still until it is moved (tests).
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(LocalTime t) : now_(t) {}
+  LocalTime Now() const override { return now_; }
+  void Set(LocalTime t) { now_ = t; }
+  // Moves the time on, carrying into minutes, hours, days, months and years.
+  void Advance(std::chrono::milliseconds d);
+
+ private:
+  LocalTime now_;
+};
+
+// The clock in use (the system clock unless a test installed another).
+const Clock& CurrentClock();
+void SetClock(const Clock* clock);  // nullptr restores the system clock
+
+// Today's date and the time of day, from the clock in use.
+void GetToday(int& year, int& month, int& day);
+void GetClockTime(int& hour, int& minute, int& second);
+// Time left until the next whole second of the clock in use.
+std::chrono::milliseconds UntilNextSecond();
+
+// Clock line modes.
+inline constexpr int kClockMain = 0;
+inline constexpr int kClockNoHeading = 1;
+inline constexpr int kClockBoard = 2;
+
+// Draws the time (and in mode 0 at midnight the date heading) into the screen.
+void DrawClockLine(int mode);
+
+}  // namespace console

@@ -1,0 +1,103 @@
+#include "console/keyboard.h"
+
+#include "console/clock.h"
+#include "console/screen.h"
+
+namespace console {
+
+std::string_view FunctionKeyTable::Sends(int entry) const {
+  std::string_view e(bytes.data() + EntryOffset(entry), EntryWidth(entry));
+  return e.substr(0, e.find('\0'));
+}
+
+FunctionKeyTable PlatformKeyTable() {
+  FunctionKeyTable t;
+  const auto set = [&t](PcKey key, char code) {
+    t.Entry(static_cast<int>(key))[0] = code;
+  };
+  set(PcKey::Up, static_cast<char>(kKeyUp));
+  set(PcKey::Left, static_cast<char>(kKeyLeft));
+  set(PcKey::Right, static_cast<char>(kKeyRight));
+  set(PcKey::Down, static_cast<char>(kKeyDown));
+  return t;
+}
+
+FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user) {
+  FunctionKeyTable t = user;
+  static constexpr std::array<std::pair<PcKey, const char*>, 26> kCommands = {{
+      {PcKey::F1, "\x7c"},     {PcKey::F2, "b"},        {PcKey::F3, "z"},        {PcKey::F4, "n"},
+      {PcKey::F5, "j"},        {PcKey::F6, "w"},        {PcKey::F7, " "},        {PcKey::F8, "l"},
+      {PcKey::F9, "_"},        {PcKey::F10, "q"},       {PcKey::ShiftF1, "d"},   {PcKey::ShiftF2, "d"},
+      {PcKey::ShiftF3, "d"},   {PcKey::ShiftF4, "d"},   {PcKey::ShiftF5, "d"},   {PcKey::ShiftF6, "d"},
+      {PcKey::ShiftF7, "/"},   {PcKey::ShiftF8, "m"},   {PcKey::ShiftF9, "c"},   {PcKey::ShiftF10, "c"},
+      {PcKey::RollUp, "b"},    {PcKey::RollDown, "n"},  {PcKey::Ins, "o"},       {PcKey::Del, "x"},
+      {PcKey::HomeClr, "f"},   {PcKey::Help, "h"},
+  }};
+  for (const auto& [key, text] : kCommands) ClearAndCopy(t.Entry(static_cast<int>(key)), text);
+  return t;
+}
+
+void GetFunctionKeys(FunctionKeyTable& table) { table = Keyboard().installed; }
+
+void SetFunctionKeys(const FunctionKeyTable& table) { Keyboard().installed = table; }
+
+KeyboardState& Keyboard() {
+  static KeyboardState state;
+  return state;
+}
+
+void SetKeySource(KeySource* source) { Keyboard().source = source; }
+
+void FlushKeyboard() {
+  auto& kb = Keyboard();
+  kb.pending.clear();
+  if (kb.source != nullptr) kb.source->Flush();
+}
+
+std::optional<KeyPress> ReadKeyPress(std::optional<std::chrono::milliseconds> timeout) {
+  auto& kb = Keyboard();
+  for (;;) {
+    if (!kb.pending.empty()) {
+      const std::uint8_t code = kb.pending.front();
+      kb.pending.pop_front();
+      return KeyPress{code, std::string(1, static_cast<char>(code))};
+    }
+    if (kb.source == nullptr) throw QuitRequest();
+    auto event = kb.source->Read(timeout);
+    if (!event) return std::nullopt;
+    switch (event->kind) {
+      case TermEvent::Kind::Interrupt:
+        throw QuitRequest();
+      case TermEvent::Kind::Text:
+        if (!event->text.empty()) return KeyPress{static_cast<std::uint8_t>(event->text[0]), event->text};
+        break;
+      case TermEvent::Kind::Key:
+        // A key sends the text of its entry in the table in force; an empty entry sends nothing.
+        for (char ch : kb.installed.Sends(static_cast<int>(event->key)))
+          kb.pending.push_back(static_cast<std::uint8_t>(ch));
+        break;
+    }
+    // Nothing to deliver from this event: a timed wait returns so its caller keeps its deadline.
+    if (kb.pending.empty() && timeout) return std::nullopt;
+  }
+}
+
+KeyCode ReadKeyDirect() {
+  for (;;) {
+    auto press = ReadKeyPress(std::nullopt);
+    if (press && !press->IsDoubleByte()) return press->code;
+  }
+}
+
+KeyCode WaitKeyWithClock(int mode) {
+  FlushKeyboard();
+  for (;;) {
+    DrawClockLine(mode);
+    auto press = ReadKeyPress(UntilNextSecond());
+    if (press && !press->IsDoubleByte()) return press->code;
+  }
+}
+
+KeyCode WaitKey() { return WaitKeyWithClock(kClockMain); }
+
+}  // namespace console

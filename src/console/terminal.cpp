@@ -1,0 +1,313 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "console/console_text.h"
+#include "console/key_decoder.h"
+#include "console/presenter.h"
+#include "console/screen.h"
+#include "console/terminfo_keys.h"
+
+// term.h defines macros with common names; it stays last and local to this file.
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
+
+namespace console {
+namespace {
+
+// Set by signal handlers, acted on by the key wait.
+volatile sig_atomic_t g_quit_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+// What a fatal signal needs to put the terminal back (async-signal-safe data only).
+struct termios g_saved_termios;
+volatile sig_atomic_t g_raw_active = 0;
+char g_restore_bytes[128];
+std::size_t g_restore_length = 0;
+
+void Wake() {
+  if (g_wake_pipe[1] >= 0) {
+    const char b = 1;
+    [[maybe_unused]] auto n = ::write(g_wake_pipe[1], &b, 1);
+  }
+}
+
+void OnQuitSignal(int) {
+  g_quit_signal = 1;
+  Wake();
+}
+
+void OnResize(int) {
+  g_resized = 1;
+  Wake();
+}
+
+// Restores the terminal on a crash, then lets the signal do what it would have done.
+void OnFatalSignal(int sig) {
+  if (g_raw_active) {
+    [[maybe_unused]] auto n = ::write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// A terminfo string capability, or the fallback when the terminal lacks it.
+std::string Capability(const char* name, const char* fallback) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
+  return s;
+}
+
+bool IsShiftJisCodeset(std::string_view codeset) {
+  for (std::string_view name : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS932", "IBM-943"}) {
+    if (::strcasecmp(std::string(codeset).c_str(), std::string(name).c_str()) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct Terminal::Impl {
+  struct termios original {};
+  struct termios raw {};
+  bool active = false;
+  bool sjis = false;
+  bool too_small = false;
+  int columns = 80;
+  int rows = 25;
+  std::string enter_modes;  // alternate screen, keypad mode, cursor off
+  std::string leave_modes;
+  Presenter presenter;
+  KeyDecoder decoder;
+
+  Impl(bool sjis_terminal, unsigned char erase)
+      : sjis(sjis_terminal),
+        presenter(PresenterOptions{sjis_terminal, sjis_terminal}),
+        decoder(BuildKeyTable(ReadTerminfoKeys()), sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase) {}
+
+  void ReadSize() {
+    struct winsize ws {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      columns = ws.ws_col;
+      rows = ws.ws_row;
+    }
+  }
+
+  void EnterRaw() {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    WriteAll(enter_modes);
+    g_raw_active = 1;
+    active = true;
+    presenter.Invalidate();
+  }
+
+  void LeaveRaw() {
+    if (!active) return;
+    WriteAll("\x1b[0m\x1b[?25h");
+    WriteAll(leave_modes);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &original);
+    g_raw_active = 0;
+    active = false;
+  }
+
+  // Finds out once whether the terminal draws ambiguous-width glyphs such as ─ two cells wide.
+  bool ProbeAmbiguousWide() {
+    WriteAll("\x1b[2;1H\xe2\x94\x80\x1b[6n");
+    std::string reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    std::string other;  // anything typed meanwhile goes to the decoder afterwards
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+      if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[64];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) break;
+      reply.append(buf, static_cast<std::size_t>(n));
+      const auto start = reply.find("\x1b[");
+      const auto end = reply.find('R', start == std::string::npos ? 0 : start);
+      if (start != std::string::npos && end != std::string::npos) {
+        other = reply.substr(0, start) + reply.substr(end + 1);
+        const std::string report = reply.substr(start + 2, end - start - 2);
+        const auto semi = report.find(';');
+        const int col = semi == std::string::npos ? 0 : std::atoi(report.c_str() + semi + 1);
+        if (!other.empty()) decoder.Feed(other, std::chrono::steady_clock::now());
+        return col >= 3;
+      }
+    }
+    if (!reply.empty()) decoder.Feed(reply, std::chrono::steady_clock::now());
+    return false;
+  }
+
+  void Present() {
+    if (g_resized) {
+      g_resized = 0;
+      ReadSize();
+      presenter.Invalidate();
+      too_small = false;
+    }
+    std::string out;
+    if (columns < kColumns || rows < kRows) {
+      if (!too_small) out = presenter.TooSmallNotice(columns, rows);
+      too_small = true;
+    } else {
+      auto& con = Console();
+      out = presenter.Frame(TextScreen().planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
+    }
+    auto& con = Console();
+    out.append(static_cast<std::size_t>(con.pending_bells), '\a');
+    con.pending_bells = 0;
+    WriteAll(out);
+  }
+
+  void DrainWakePipe() {
+    char buf[64];
+    while (::read(g_wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+  }
+};
+
+std::unique_ptr<Terminal> Terminal::Start() {
+  std::setlocale(LC_ALL, "");
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "yoteika: standard input and output must be a terminal\n");
+    return nullptr;
+  }
+  struct termios original {};
+  if (::tcgetattr(STDIN_FILENO, &original) != 0) {
+    std::fprintf(stderr, "yoteika: cannot read the terminal settings\n");
+    return nullptr;
+  }
+  int err = 0;
+  const bool have_terminfo = setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+  const bool sjis = IsShiftJisCodeset(nl_langinfo(CODESET));
+  const unsigned char erase = original.c_cc[VERASE] != _POSIX_VDISABLE ? original.c_cc[VERASE] : 0x7F;
+
+  auto impl = std::make_unique<Impl>(sjis, erase);
+  impl->original = original;
+  impl->raw = original;
+  impl->raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
+  impl->raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  impl->raw.c_cc[VMIN] = 1;
+  impl->raw.c_cc[VTIME] = 0;
+  impl->enter_modes = (have_terminfo ? Capability("smcup", "\x1b[?1049h") : "\x1b[?1049h") +
+                      (have_terminfo ? Capability("smkx", "") : "") + "\x1b[?25l";
+  impl->leave_modes = (have_terminfo ? Capability("rmkx", "") : "") +
+                      (have_terminfo ? Capability("rmcup", "\x1b[?1049l") : "\x1b[?1049l");
+  const std::string restore = "\x1b[0m\x1b[?25h" + impl->leave_modes;
+  g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
+  std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
+  g_saved_termios = original;
+
+  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnQuitSignal;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnResize;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) ::signal(sig, OnFatalSignal);
+
+  impl->ReadSize();
+  impl->EnterRaw();
+  if (!sjis) {
+    const bool wide = impl->ProbeAmbiguousWide();
+    impl->presenter.SetOptions(PresenterOptions{false, wide});
+  }
+  WriteAll("\x1b[0m\x1b[H\x1b[2J");
+  return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));
+}
+
+Terminal::Terminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Terminal::~Terminal() { impl_->LeaveRaw(); }
+
+std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds> timeout) {
+  using Steady = std::chrono::steady_clock;
+  const auto until = timeout ? std::optional<Steady::time_point>(Steady::now() + *timeout) : std::nullopt;
+  bool presented = false;
+  for (;;) {
+    if (g_quit_signal) return TermEvent::Quit();
+    if (auto event = impl_->decoder.Next(Steady::now())) return event;
+    if (!presented || g_resized) {
+      impl_->Present();
+      presented = true;
+    }
+    // Sleep until input, a signal, the decoder's escape deadline or the caller's timeout.
+    auto wake = until;
+    if (auto d = impl_->decoder.Deadline()) wake = wake ? std::min(*wake, *d) : *d;
+    int wait_ms = -1;
+    if (wake) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Steady::now()).count();
+      wait_ms = static_cast<int>(std::max<long long>(0, left));
+    }
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    const int ready = ::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    if (ready < 0 && errno != EINTR) return TermEvent::Quit();
+    if (ready > 0 && (fds[1].revents & POLLIN)) impl_->DrainWakePipe();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return TermEvent::Quit();  // terminal gone
+      if (n > 0) impl_->decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Steady::now());
+      continue;
+    }
+    if (auto event = impl_->decoder.Next(Steady::now())) return event;
+    if (until && Steady::now() >= *until) return std::nullopt;
+  }
+}
+
+void Terminal::Flush() {
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  impl_->decoder.Clear();
+}
+
+void Terminal::Suspend() {
+  impl_->Present();
+  impl_->LeaveRaw();
+}
+
+void Terminal::Resume() {
+  impl_->ReadSize();
+  impl_->EnterRaw();
+  Flush();
+}
+
+void Terminal::Finish() {
+  impl_->Present();
+  impl_->LeaveRaw();
+  const auto& con = Console();
+  const int keep = std::min(kRows, con.row + (con.column > 0 ? 1 : 0));
+  if (keep > 0) WriteAll(impl_->presenter.FinalText(TextScreen().planes, keep));
+}
+
+}  // namespace console

@@ -1,0 +1,39 @@
+// The real terminal: raw mode and the alternate screen behind one guard, the presenter that
+// shows the screen planes, and the key source that decodes what the user types.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/key_source.h"
+
+namespace console {
+
+class Terminal final : public KeySource {
+ public:
+  // Takes over the terminal on standard input/output; nullptr (with a message on standard
+  // error) when they are not a terminal.
+  static std::unique_ptr<Terminal> Start();
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  std::optional<TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
+  void Flush() override;
+
+  // Hands the terminal to a child program and takes it back (repainting everything).
+  void Suspend();
+  void Resume();
+
+  // Leaves the terminal as it was found and prints the console rows the program left
+  // visible (its farewell or its last message) on the normal screen.
+  void Finish();
+
+ private:
+  struct Impl;
+  explicit Terminal(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace console

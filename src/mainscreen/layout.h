@@ -1,0 +1,48 @@
+// The main screen's fixed geometry: frame, key help, menu bars, day cells of the month grids,
+// the work-area frame of the editors and the "Waiting" box.
+#pragma once
+
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace mainscreen {
+
+inline constexpr int kPaneRowOrigin = 3;
+inline constexpr int kMenuBarColumn = 4;
+inline constexpr int kMenuBarRow = 24;
+
+// Column origin of month pane p (0 previous, 1 cursor month, 2 next).
+constexpr int PaneColumnOrigin(int pane) { return 1 + 26 * pane; }
+
+// Menu items, numbered as the function keys that give their commands.
+inline constexpr int kItemEdit = 1;
+inline constexpr int kItemPreviousMonth = 2;
+inline constexpr int kItemToday = 3;
+inline constexpr int kItemNextMonth = 4;
+inline constexpr int kItemDate = 5;
+inline constexpr int kItemWeek = 6;
+inline constexpr int kItemMonthList = 7;
+inline constexpr int kItemCalendar = 8;
+inline constexpr int kItemNotices = 9;
+inline constexpr int kItemQuit = 10;
+
+// Grid position of day k = day + first-day offset (Sunday-first column, week row).
+int DayCellColumnOffset(int k);
+int DayCellRowOffset(int k);
+
+// The 80-byte pane line that blanks one week row of all three panes but keeps their borders.
+std::string_view BlankPaneLine();
+
+void DrawMainFrame();
+void DrawKeyHelp();
+void DrawMainMenuBar(int column, int row);
+void DrawViewMenuBar(int column, int row);
+void HighlightMenuItem(int column, int row, int item);
+void DrawDayCell(int column_origin, int row_origin, int day, int first_day_offset, console::ColorCode colour);
+void DrawGridSelectionMark(int column_origin, int row_origin, int day, int first_day_offset,
+                           console::ColorCode colour, int flag);
+void DrawWorkAreaFrame();
+void ShowWaiting();
+
+}  // namespace mainscreen

@@ -1,0 +1,342 @@
+#include "mainscreen/main_loop.h"
+
+#include <cstdio>
+
+#include "calendar/holidays.h"
+#include "console/clock.h"
+#include "console/console_text.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "data/schedule.h"
+#include "data/settings.h"
+#include "editing/popup.h"
+#include "mainscreen/layout.h"
+
+namespace mainscreen {
+
+using console::PutText;
+
+SharedState& Shared() {
+  static SharedState state;
+  return state;
+}
+
+void RememberDate(int year, int month, int day) { Shared().RememberedDate = {year, month, day}; }
+
+void RecallDate(int& year, int& month, int& day) {
+  year = Shared().RememberedDate.year;
+  month = Shared().RememberedDate.month;
+  day = Shared().RememberedDate.day;
+}
+
+namespace {
+
+// How much of the main screen a command needs rebuilt; each depth runs the ones after it.
+enum class Depth { Reload, FullRedraw, CalendarRedraw, PaneRedraw, CursorRefresh, KeyWait, Shutdown };
+
+constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
+
+class MainScreen {
+ public:
+  explicit MainScreen(bool startup_display_done) : startup_display_done_(startup_display_done) {
+    console::GetToday(cursor_.year, cursor_.month, cursor_.day);
+  }
+
+  calendar::Date Cursor() const { return cursor_; }
+
+  // Runs the loop from the first reload until a command ends the program.
+  void Run() {
+    Depth depth = Depth::Reload;
+    while (depth != Depth::Shutdown) {
+      switch (depth) {
+        case Depth::Reload:
+          Reload();
+          [[fallthrough]];
+        case Depth::FullRedraw:
+          FullRedraw();
+          [[fallthrough]];
+        case Depth::CalendarRedraw:
+          CalendarRedraw();
+          [[fallthrough]];
+        case Depth::PaneRedraw:
+          PaneRedraw();
+          [[fallthrough]];
+        case Depth::CursorRefresh:
+          if (!CursorRefresh()) return;
+          [[fallthrough]];
+        case Depth::KeyWait:
+          depth = Dispatch(console::WaitKey());
+          break;
+        case Depth::Shutdown:
+          break;
+      }
+    }
+  }
+
+ private:
+  int FirstDayOffset() const { return static_cast<int>(calendar::FirstDaySerial(cursor_.year, cursor_.month) % 7); }
+  console::ColorCode MarkerColour() const { return data::Schedule().current_marks[static_cast<std::size_t>(cursor_.day)]; }
+
+  void Reload() {
+    // The recurring events of the month join here when they exist.
+    data::Schedule().MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadAllMarks);
+  }
+
+  void FullRedraw() {
+    console::ClearScreen();
+    DrawMainFrame();
+    static const std::array<std::string_view, 3> kNames = {"仕事"_sj, "プライベート"_sj, "その他"_sj};
+    for (int i = 0; i < 3; ++i) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s%-12s", std::string("■"_sj).c_str(), std::string(kNames[static_cast<std::size_t>(i)]).c_str());
+      PutText(text, 64, 13 + i, editing::CategoryColour(i));
+    }
+    DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+    for (int p = 0; p < 3; ++p) {
+      PutText("日 "_sj, 4 + 26 * p, 4, console::kRed);
+      PutText("月 火 水 木 金 土"_sj, 7 + 26 * p, 4, console::kCyan);
+    }
+    console::DrawClockLine(console::kClockMain);
+  }
+
+  void CalendarRedraw() {
+    console::SetConsoleColor(console::kWhite);
+    for (int row = 5; row <= 10; ++row) PutText(BlankPaneLine(), 0, row, console::kWhite);
+  }
+
+  void PaneRedraw() {
+    int ty = 0, tm = 0, td = 0;
+    console::GetToday(ty, tm, td);
+    PutText(calendar::LongDateHeading(ty, tm, td), 24, 1, console::kCyan);
+    const auto& marks = data::Schedule();
+    const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
+    const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
+    const std::array<calendar::Date, 3> months = {prev, calendar::Date{cursor_.year, cursor_.month, 1}, next};
+    const std::array<const data::DayMarkArray*, 3> pane_marks = {&marks.previous_marks, &marks.current_marks,
+                                                                 &marks.next_marks};
+    for (int p = 0; p < 3; ++p) {
+      const auto& m = months[static_cast<std::size_t>(p)];
+      const int origin = PaneColumnOrigin(p);
+      char title[32];
+      std::snprintf(title, sizeof title, "%4d/%2s", m.year, calendar::DayNumberText(m.month).c_str());
+      PutText(title, origin + 9, kPaneRowOrigin, console::kCyan);
+      const int offset = static_cast<int>(calendar::FirstDaySerial(m.year, m.month) % 7);
+      const int length = calendar::DaysInMonth(m.year, m.month);
+      for (int d = 1; d <= length; ++d) {
+        if (p == 1) {
+          DrawGridSelectionMark(origin, kPaneRowOrigin, d, offset, console::kYellow,
+                                marks.DaySelection[static_cast<std::size_t>(d)]);
+        }
+        DrawDayCell(origin, kPaneRowOrigin, d, offset, (*pane_marks[static_cast<std::size_t>(p)])[static_cast<std::size_t>(d)]);
+      }
+    }
+    ShowCalendarSwitch();
+  }
+
+  void ShowCalendarSwitch() { PutText(Shared().CalendarSwitch == kSwitchOn ? "ON " : "OFF", 1, 24, console::kWhite); }
+
+  // Draws the cursor day and its lower pane; false when the start-up display ended the program.
+  bool CursorRefresh() {
+    const int length = calendar::DaysInMonth(cursor_.year, cursor_.month);
+    if (cursor_.day > length) cursor_.day = length;
+    const int offset = FirstDayOffset();
+    const console::ColorCode marker = MarkerColour();
+    DrawDayCell(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, offset, marker + console::kReverse);
+    PutText("■ "_sj, 3, 13, marker);
+    PutText(calendar::LongDateWithoutWeekday(cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
+    const int sunday_first = calendar::SundayFirstWeekday(cursor_.year, cursor_.month, cursor_.day);
+    const int weekday = calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day);
+    const console::ColorCode weekday_colour = sunday_first == 0 ? console::kRed : sunday_first == 6 ? console::kCyan : console::kWhite;
+    PutText(calendar::WeekdayName(weekday), 35, 13,
+            calendar::DayColour(cursor_.year, cursor_.month, cursor_.day, sunday_first, weekday_colour));
+    PutText(")", 37, 13, console::kWhite);
+    calendar::ShowHolidayName(cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
+    // The day's recurring events (while the calendar switch is on) and the start-up display
+    // of advance notices and today's schedule join here when they exist.
+    if (!startup_display_done_) startup_display_done_ = true;
+    return true;
+  }
+
+  void UnHighlight() {
+    DrawDayCell(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, FirstDayOffset(), MarkerColour());
+  }
+
+  void ToggleSelection() {
+    auto& flag = data::Schedule().DaySelection[static_cast<std::size_t>(cursor_.day)];
+    flag = flag == 1 ? 0 : 1;
+    DrawGridSelectionMark(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, FirstDayOffset(), console::kYellow, flag);
+  }
+
+  void ChangeMonth(const calendar::Date& month) {
+    cursor_.year = month.year;
+    cursor_.month = month.month;
+    ShowWaiting();
+    Reload();
+  }
+
+  // Moves the cursor to another date; a new month is loaded behind the "Waiting" box.
+  Depth MoveTo(const calendar::Date& date) {
+    const bool month_changed = date.year != cursor_.year || date.month != cursor_.month;
+    cursor_ = date;
+    if (!month_changed) return Depth::PaneRedraw;
+    ShowWaiting();
+    Reload();
+    return Depth::CalendarRedraw;
+  }
+
+  Depth Dispatch(console::KeyCode key) {
+    switch (key) {
+      case console::kKeyLeft:
+        UnHighlight();
+        if (--cursor_.day < 1) {
+          ChangeMonth(calendar::PreviousMonth(cursor_.year, cursor_.month));
+          cursor_.day = calendar::DaysInMonth(cursor_.year, cursor_.month);
+          return Depth::CalendarRedraw;
+        }
+        return Depth::CursorRefresh;
+      case console::kKeyRight:
+        UnHighlight();
+        if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) {
+          ChangeMonth(calendar::NextMonth(cursor_.year, cursor_.month));
+          cursor_.day = 1;
+          return Depth::CalendarRedraw;
+        }
+        return Depth::CursorRefresh;
+      case console::kKeyUp:
+        UnHighlight();
+        if (cursor_.day - 7 >= 1) cursor_.day -= 7;
+        return Depth::CursorRefresh;
+      case console::kKeyDown:
+        UnHighlight();
+        if (cursor_.day + 7 <= calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day += 7;
+        return Depth::CursorRefresh;
+      case console::kKeyTab:
+        ToggleSelection();
+        return Depth::CursorRefresh;
+      case '*':
+        ToggleSelection();
+        UnHighlight();
+        if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day = 1;
+        return Depth::CursorRefresh;
+      case '0':
+        data::Schedule().DaySelection.fill(0);
+        return Depth::PaneRedraw;
+      case '1':
+        data::Schedule().DaySelection.fill(1);
+        return Depth::PaneRedraw;
+      case console::kKeyEsc:
+      case 'Q':
+      case 'q':
+      case 0xC0:
+        return Depth::Shutdown;
+      case 'B':
+      case 'b':
+      case 0xBA: {
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemPreviousMonth);
+        const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
+        cursor_.year = prev.year;
+        cursor_.month = prev.month;
+        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        ShowWaiting();
+        Reload();
+        return Depth::CalendarRedraw;
+      }
+      case 'N':
+      case 'n':
+      case 0xD0: {
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemNextMonth);
+        const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
+        cursor_.year = next.year;
+        cursor_.month = next.month;
+        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        ShowWaiting();
+        Reload();
+        return Depth::CalendarRedraw;
+      }
+      case 'Z':
+      case 'z':
+      case 0xC2: {
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemToday);
+        calendar::Date today;
+        console::GetToday(today.year, today.month, today.day);
+        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        return MoveTo(today);
+      }
+      case 'M':
+      case 'm':
+      case 0xD3:
+        RememberDate(cursor_.year, cursor_.month, cursor_.day);
+        editing::Beep();
+        return Depth::KeyWait;
+      case 'C':
+      case 'c':
+      case 0xBF: {
+        calendar::Date recalled;
+        RecallDate(recalled.year, recalled.month, recalled.day);
+        return MoveTo(recalled);
+      }
+      case 'O':
+      case 'o':
+        Shared().CalendarSwitch = Shared().CalendarSwitch == kSwitchOn ? kSwitchOff : kSwitchOn;
+        ShowCalendarSwitch();
+        return Depth::CursorRefresh;
+      default:
+        return Depth::KeyWait;
+    }
+  }
+
+  calendar::Date cursor_;
+  bool startup_display_done_;
+};
+
+void Shutdown(const console::FunctionKeyTable& user_keys) {
+  console::ClearScreen();
+  editing::Beep();
+  PutText("スケジューラを終了しました。"_sj, 0, 0, console::kYellow);
+  char farewell[64];
+  std::snprintf(farewell, sizeof farewell, ">>>>> %s <<<<<", std::string(kVersionText).c_str());
+  PutText(farewell, 0, 1, console::kYellow);
+  console::MoveConsoleCursor(0, 3);
+  console::SetConsoleColor(console::kWhite);
+  console::SetFunctionKeys(user_keys);
+  console::ShowCursor(true);
+  console::ShowFunctionKeyLine(true);
+}
+
+}  // namespace
+
+int RunYoteika(const std::vector<std::string>& args) {
+  console::ClearScreen();
+  int year = 0, month = 0, day = 0;
+  console::GetToday(year, month, day);
+  RememberDate(year, month, day);
+  auto& settings = data::CurrentSettings();
+  settings.editor_command = "vz yoteika.tbl";
+  settings.secret_text = std::string("シークレットです。"_sj);
+  if (data::LoadSettingsTable() == data::kSettingsMissing) {
+    console::ShowFunctionKeyLine(true);
+    console::ConsoleWrite("テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
+    return kExitStatus;
+  }
+  // The daily start counter is consulted here for a start without arguments.
+  const bool skip_startup_display = args.size() == 1 && !args[0].empty() && args[0][0] == '1';
+
+  console::FunctionKeyTable user_keys;
+  console::GetFunctionKeys(user_keys);
+  console::SetFunctionKeys(console::MakeCommandKeyTable(user_keys));
+  console::ShowFunctionKeyLine(false);
+  console::ShowCursor(false);
+  data::Schedule().DaySelection.fill(0);
+
+  MainScreen screen(skip_startup_display);
+  try {
+    screen.Run();
+  } catch (const console::QuitRequest&) {
+    // Ctrl+C or a signal: end as ESC would.
+  }
+  Shutdown(user_keys);
+  return kExitStatus;
+}
+
+}  // namespace mainscreen

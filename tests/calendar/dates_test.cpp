@@ -1,0 +1,91 @@
+#include "calendar/dates.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "console/encoding.h"
+
+namespace calendar {
+namespace {
+
+using namespace std::chrono;
+
+// Serial day of a date by the standard library's calendar, 1 January of year 1 being day 1.
+long ReferenceSerial(int y, int m, int d) {
+  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
+  const sys_days origin{year{1} / January / 1};
+  return (day - origin).count() + 1;
+}
+
+TEST(DatesTest, EveryMonth1901To2100MatchesTheStandardCalendar) {
+  for (int y = 1901; y <= 2100; ++y) {
+    for (int m = 1; m <= 12; ++m) {
+      ASSERT_EQ(FirstDaySerial(y, m), static_cast<SerialDay>(ReferenceSerial(y, m, 1))) << y << "-" << m;
+      const auto last = year_month_day_last{year{y} / month{static_cast<unsigned>(m)} / last};
+      ASSERT_EQ(DaysInMonth(y, m), static_cast<int>(static_cast<unsigned>(last.day()))) << y << "-" << m;
+      for (int d = 1; d <= DaysInMonth(y, m); ++d) {
+        const weekday wd{sys_days{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)}};
+        ASSERT_EQ(SundayFirstWeekday(y, m, d), static_cast<int>(wd.c_encoding())) << y << "-" << m << "-" << d;
+        ASSERT_EQ(WeekdayIndex(y, m, d), static_cast<int>(wd.iso_encoding()) - 1) << y << "-" << m << "-" << d;
+      }
+    }
+  }
+}
+
+TEST(DatesTest, KnownSerialsAndLengths) {
+  EXPECT_EQ(FirstDaySerial(1901, 1), 693961u);
+  EXPECT_EQ(FirstDaySerial(1989, 1), 726103u);
+  EXPECT_EQ(FirstDaySerial(1993, 6), 727715u);
+  EXPECT_EQ(WeekdayIndex(1993, 6, 9), 2);
+  EXPECT_EQ(FirstDaySerial(2000, 3) - FirstDaySerial(2000, 2), 29u);
+  EXPECT_EQ(FirstDaySerial(1999, 3) - FirstDaySerial(1999, 2), 28u);
+  struct Case {
+    int year, month, days;
+  };
+  for (const Case& c : {Case{2000, 2, 29}, Case{1996, 2, 29}, Case{1900, 2, 28}, Case{1993, 2, 28},
+                        Case{1993, 0, 0}, Case{1993, 13, 0}}) {
+    EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+  }
+  // 1 January 1989: a Sunday in the first grid column.
+  EXPECT_EQ(WeekdayIndex(1989, 1, 1), 6);
+  EXPECT_EQ(SundayFirstWeekday(1989, 1, 1), 0);
+  EXPECT_EQ(FirstDaySerial(1989, 1) % 7, 0u);
+}
+
+TEST(DatesTest, NumberTexts) {
+  struct Case {
+    int n;
+    const char* day_text;
+    const char* full_width;  // tens then units
+  };
+  const Case cases[] = {
+      {0, " ", "  ０"}, {1, " 1", "  １"}, {5, " 5", "  ５"}, {6, " 6", "  ６"}, {12, "12", "１２"},
+      {31, "31", "３１"}, {38, "38", "３８"},
+      // Outside the tables: plain digits, and every digit full-width.
+      {99, "99", "９９"}, {100, "100", "１００"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DayNumberText(c.n), c.day_text) << c.n;
+    EXPECT_EQ(FullWidthTens(c.n) + FullWidthUnits(c.n), console::SjisFromSource(c.full_width)) << c.n;
+  }
+  EXPECT_EQ(DayNumberText(HeiseiYear(1989)), " 1");
+  EXPECT_EQ(DayNumberText(HeiseiYear(2019)), "31");
+}
+
+TEST(DatesTest, LongDateHeadings) {
+  EXPECT_EQ(LongDateHeading(1993, 6, 9), console::SjisFromSource("平成  ５年(1993)  ６月  ９日(水)"));
+  EXPECT_EQ(LongDateHeading(2026, 12, 20), console::SjisFromSource("平成３８年(2026)１２月２０日(日)"));
+  EXPECT_EQ(LongDateWithoutWeekday(1994, 1, 31), console::SjisFromSource("平成  ６年(1994)  １月３１日("));
+  EXPECT_EQ(WeekdayName(0), "月"_sj);
+  EXPECT_EQ(WeekdayName(6), "日"_sj);
+}
+
+TEST(DatesTest, NeighbouringMonthsCrossYearEnds) {
+  EXPECT_EQ(PreviousMonth(1994, 1), (Date{1993, 12, 1}));
+  EXPECT_EQ(NextMonth(1993, 12), (Date{1994, 1, 1}));
+  EXPECT_EQ(PreviousMonth(1993, 6), (Date{1993, 5, 1}));
+}
+
+}  // namespace
+}  // namespace calendar
