@@ -22,8 +22,8 @@ TEST(DatesTest, EveryMonth1901To2100MatchesTheStandardCalendar) {
   for (int y = 1901; y <= 2100; ++y) {
     for (int m = 1; m <= 12; ++m) {
       ASSERT_EQ(FirstDaySerial(y, m), static_cast<SerialDay>(ReferenceSerial(y, m, 1))) << y << "-" << m;
-      const auto last = year_month_day_last{year{y} / month{static_cast<unsigned>(m)} / last};
-      ASSERT_EQ(DaysInMonth(y, m), static_cast<int>(static_cast<unsigned>(last.day()))) << y << "-" << m;
+      const year_month_day_last month_end{year{y} / month{static_cast<unsigned>(m)} / std::chrono::last};
+      ASSERT_EQ(DaysInMonth(y, m), static_cast<int>(static_cast<unsigned>(month_end.day()))) << y << "-" << m;
       for (int d = 1; d <= DaysInMonth(y, m); ++d) {
         const weekday wd{sys_days{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)}};
         ASSERT_EQ(SundayFirstWeekday(y, m, d), static_cast<int>(wd.c_encoding())) << y << "-" << m << "-" << d;

@@ -1,0 +1,83 @@
+// The presenter: turns the two text planes into the bytes that bring the terminal from the
+// last presented frame to the new one (ECMA-48 cursor positions, SGR, cursor on/off). It does
+// no I/O; the terminal module writes what it returns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "console/glyphs.h"
+#include "console/screen.h"
+
+namespace console {
+
+struct PresenterOptions {
+  bool sjis_terminal = false;  // else UTF-8
+  bool ambiguous_wide = false;  // the terminal draws ambiguous-width glyphs (─ ■) two columns wide
+};
+
+// Where the console cursor is and whether it is shown.
+struct ConsoleCursor {
+  int column = 0;
+  int row = 0;
+  bool shown = false;
+};
+
+class Presenter {
+ public:
+  explicit Presenter(PresenterOptions options = {});
+
+  // Changes the terminal kind; the next frame repaints everything.
+  void SetOptions(PresenterOptions options);
+  // Forgets what the terminal shows; the next frame repaints everything.
+  void Invalidate();
+  // The bytes that change the terminal from the last presented frame to this one.
+  std::string Frame(const Planes& planes, ConsoleCursor cursor);
+  // Clears the terminal and shows a one-line notice that it is smaller than 80 x 25.
+  std::string TooSmallNotice(int columns, int rows);
+  // Rows 0..rows-1 as plain coloured lines for the normal screen after the program ends.
+  std::string FinalText(const Planes& planes, int rows);
+
+ private:
+  // The SGR state of one cell.
+  struct Pen {
+    int colour = 39;  // SGR foreground: 30-36, or 39 for the terminal's default
+    bool reverse = false;
+    bool blink = false;
+    bool underline = false;
+    bool operator==(const Pen&) const = default;
+  };
+  // What one screen cell shows; the right cell of a two-cell glyph has cells == 0.
+  struct Cell {
+    std::string text = " ";
+    Pen pen;
+    std::uint8_t cells = 1;
+    bool placed = false;
+    bool operator==(const Cell&) const = default;
+  };
+  using Grid = std::array<Cell, kColumns * kRows>;
+
+  static void Normalize(Cell& cell);
+  void Render(const Planes& planes, Grid& grid);
+  Glyph CachedDoubleByteGlyph(std::uint16_t jis);
+  void MoveTo(std::string& out, int column, int row);
+  void SetPen(std::string& out, const Pen& pen);
+  void EmitCell(std::string& out, const Grid& grid, int column, int row);
+  static Pen PenOf(std::uint8_t attribute);
+  static std::string SgrChange(const std::optional<Pen>& from, const Pen& to);
+
+  GlyphOptions glyph_options_;
+  std::unordered_map<std::uint16_t, Glyph> double_byte_cache_;
+  bool valid_ = false;      // shown_ and the terminal state below are known
+  Grid shown_;              // what the terminal shows
+  Grid next_;               // the frame being presented
+  int cursor_column_ = -1;  // the terminal cursor, -1 when unknown
+  int cursor_row_ = -1;
+  std::optional<Pen> pen_;              // the terminal's SGR state, unknown when empty
+  std::optional<bool> cursor_visible_;  // the terminal cursor's visibility, unknown when empty
+};
+
+}  // namespace console

@@ -1,0 +1,500 @@
+#include "console/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/encoding.h"
+#include "console/screen.h"
+#include "support/terminal_model.h"
+
+namespace console {
+namespace {
+
+using support::TerminalModel;
+using support::TerminalModelOptions;
+
+struct Mode {
+  std::string_view name;
+  PresenterOptions presenter;
+  TerminalModelOptions terminal;
+};
+
+// The two kinds of UTF-8 terminal: ambiguous-width glyphs one or two columns wide.
+const Mode kNarrowMode{"narrow", {false, false}, {80, 25, false, false}};
+const Mode kWideMode{"wide", {false, true}, {80, 25, true, false}};
+const Mode kSjisMode{"shift-jis", {true, false}, {80, 25, false, true}};
+const Mode kUtf8Modes[] = {kNarrowMode, kWideMode};
+
+const Planes& Screen() { return TextScreen().planes; }
+
+// The expectation that belongs to a mode.
+std::string_view Pick(const Mode& mode, std::string_view narrow, std::string_view wide,
+                      std::string_view sjis) {
+  if (mode.name == kNarrowMode.name) return narrow;
+  if (mode.name == kWideMode.name) return wide;
+  return sjis;
+}
+
+// Feeds output to a model and fails the test on anything the model did not understand.
+void FeedChecked(TerminalModel& model, std::string_view bytes) {
+  const std::size_t known = model.errors().size();
+  model.Feed(bytes);
+  for (std::size_t i = known; i < model.errors().size(); ++i)
+    ADD_FAILURE() << "terminal model: " << model.errors()[i];
+}
+
+// A terminal showing junk, as before the program's first frame.
+TerminalModel DirtyTerminal(const Mode& mode) {
+  TerminalModel model(mode.terminal);
+  const std::string square = mode.terminal.sjis ? "\x81\xA1" : "\xE2\x96\xA0";
+  FeedChecked(model, "\x1b[7;31mjunk junk junk\x1b[3;70H" + square + square + square +
+                         " junk\x1b[12;1Hxxxxxxxxxxxxxxxxxxxxx");
+  return model;
+}
+
+// A fresh presenter's full repaint of the current planes on a terminal showing junk.
+TerminalModel Repaint(const Mode& mode, ConsoleCursor cursor = {}) {
+  Presenter presenter(mode.presenter);
+  TerminalModel model = DirtyTerminal(mode);
+  FeedChecked(model, presenter.Frame(Screen(), cursor));
+  return model;
+}
+
+// Row dumps that differ between two models, for failure messages.
+std::string DiffRows(const TerminalModel& a, const TerminalModel& b) {
+  std::string out;
+  for (int row = 0; row < kRows; ++row) {
+    if (a.Dump(row) != b.Dump(row))
+      out += "row " + std::to_string(row) + ":\n  [" + a.Dump(row) + "]\n  [" + b.Dump(row) + "]\n";
+  }
+  return out.empty() ? "(same glyphs, different attributes)" : out;
+}
+
+struct PlacementRow {
+  int row;
+  std::string narrow;  // model dump: "~" is the right column of a wide glyph
+  std::string wide;
+  std::string sjis;
+};
+struct PlacementCase {
+  std::string_view name;
+  void (*draw)();
+  std::vector<PlacementRow> rows;
+};
+
+const std::string k78(78, ' ');
+
+TEST(PresenterTest, EveryGlyphLandsAtItsColumn) {
+  const PlacementCase cases[] = {
+      {"kanji and kana",
+       [] { PutText("漢字かなカナ"_sj, 2, 1, kWhite); },
+       {{1, "  漢~字~か~な~カ~ナ~", "  漢~字~か~な~カ~ナ~", "  漢~字~か~な~カ~ナ~"}}},
+      {"ambiguous symbols are placed absolutely",
+       [] { PutText("■★○※×a"_sj, 0, 1, kWhite); },
+       {{1, "■ ★ ○ ※ × a", "■~★~○~※~×~a", "■~★~○~※~×~a"}}},
+      {"Greek, Cyrillic and circled digits",
+       [] { PutText("αД①b"_sj, 5, 2, kGreen); },
+       {{2, "     α Д ① b", "     α~Д~①~b", "     α~Д~①~b"}}},
+      {"full-width digits and letters",
+       [] { PutText("１２Ａ3"_sj, 0, 3, kWhite); },
+       {{3, "１~２~Ａ~3", "１~２~Ａ~3", "１~２~Ａ~3"}}},
+      {"half-width katakana",
+       [] { PutText("ｶﾅｰﾄﾞx"_sj, 1, 4, kYellow); },
+       {{4, " ｶﾅｰﾄﾞx", " ｶﾅｰﾄﾞx", " ｶﾅｰﾄﾞx"}}},
+      {"single-byte line characters",
+       [] {
+         PutGraphicChars("\x98\x95\x91\x95\x99", 0, 5);
+         PutGraphicChars("\x93\x95\x8F\x95\x92", 0, 6);
+         PutGraphicChars("\x9A\x95\x90\x95\x9B", 0, 7);
+         PutGraphicChars("\x9C\x9D\x9E\x9F\x96x", 0, 8);
+       },
+       {{5, "┌─┬─┐", "+-+-+", "+-+-+"},
+        {6, "├─┼─┤", "+-+-+", "+-+-+"},
+        {7, "└─┴─┘", "+-+-+", "+-+-+"},
+        {8, "╭╮╰╯│x", "++++|x", "++++|x"}}},
+      {"a box of PC-98 double-byte pieces closes",
+       [] {
+         PutText("\x86\xAE\x86\xA2\x86\xB2", 0, 5, kWhite);
+         PutText("\x86\xA4  \x86\xA4", 0, 6, kWhite);
+         PutText("\x86\xB6\x86\xA2\x86\xBA|", 0, 7, kWhite);
+       },
+       {{5, "┌───┐", "┌~─~┐~", "┌~─~┐~"},
+        {6, "│   │", "│~  │~", "│~  │~"},
+        {7, "└───┘ |", "└~─~┘~|", "└~─~┘~|"}}},
+      {"text wraps from column 78 to the next row",
+       [] { PutText("ab漢c"_sj, 78, 9, kWhite); },
+       {{9, k78 + "ab", k78 + "ab", k78 + "ab"}, {10, "漢~c", "漢~c", "漢~c"}}},
+      {"an ambiguous glyph in the last two columns",
+       [] { PutText("■漢x"_sj, 78, 11, kRed); },
+       {{11, k78 + "■", k78 + "■~", k78 + "■~"}, {12, "漢~x", "漢~x", "漢~x"}}},
+      {"a line piece in the last two columns",
+       [] { PutText("\x86\xAE", 78, 13, kWhite); },
+       {{13, k78 + "┌─", k78 + "┌~", k78 + "┌~"}}},
+      {"a kanji split across rows shows as blanks",
+       [] { PutText("漢x"_sj, 79, 14, kWhite); },
+       {{14, "", "", ""}, {15, " x", " x", " x"}}},
+      {"the bottom-right corner",
+       [] { PutText("予z"_sj, 77, 24, kWhite); },
+       {{24, std::string(77, ' ') + "予~z", std::string(77, ' ') + "予~z",
+         std::string(77, ' ') + "予~z"}}},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetTextScreen();
+    c.draw();
+    for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode}) {
+      SCOPED_TRACE(mode.name);
+      const TerminalModel model = Repaint(mode);
+      for (const PlacementRow& row : c.rows) {
+        EXPECT_EQ(model.Dump(row.row), Pick(mode, row.narrow, row.wide, row.sjis))
+            << "row " << row.row;
+      }
+    }
+  }
+}
+
+TEST(PresenterTest, ColoursAndAttributesReachTheCells) {
+  ResetTextScreen();
+  PutText("w", 0, 0, kWhite);
+  PutText("b", 1, 0, kBlue);
+  PutText("r", 2, 0, kRed);
+  PutText("m", 3, 0, kMagenta);
+  PutText("g", 4, 0, kGreen);
+  PutText("c", 5, 0, kCyan);
+  PutText("y", 6, 0, kYellow);
+  PutText("漢"_sj, 7, 0, kCyan + kReverse);
+  auto& attrs = TextScreen().planes.attrs;
+  PutText("k", 9, 0, kWhite);
+  attrs[18] = 0x01;  // black
+  PutText("u", 10, 0, kWhite);
+  attrs[20] = kAttrWhite | kAttrUnderline;
+  PutText("l", 11, 0, kWhite);
+  attrs[22] = kAttrRed | kAttrShown | kAttrBlink;
+  PutText("s", 12, 0, kWhite);
+  attrs[24] = kAttrRed;  // secret: shown bit clear
+  const TerminalModel model = Repaint(kNarrowMode);
+  const int expected[] = {39, 34, 31, 35, 32, 36, 33, 36, 36, 30, 39, 31};
+  for (int column = 0; column < 12; ++column)
+    EXPECT_EQ(model.At(column, 0).foreground, expected[column]) << column;
+  EXPECT_EQ(model.Dump(0), "wbrmgcy漢~kul");
+  EXPECT_TRUE(model.At(7, 0).reverse);
+  EXPECT_TRUE(model.At(8, 0).reverse);
+  EXPECT_FALSE(model.At(9, 0).reverse);
+  EXPECT_TRUE(model.At(10, 0).underline);
+  EXPECT_TRUE(model.At(11, 0).blink);
+  EXPECT_EQ(model.At(12, 0).glyph, " ");
+}
+
+// Changes applied one after another; after each the diff must leave the terminal as a repaint
+// would.
+struct Step {
+  std::string_view name;
+  void (*change)();
+  ConsoleCursor cursor;
+};
+
+const Step kSteps[] = {
+    {"coloured text",
+     [] {
+       PutText("予定表 YOTEIKA"_sj, 0, 0, kCyan);
+       PutText("■★漢字"_sj, 20, 0, kRed);
+       PutText("ｶﾅ"_sj, 30, 0, kGreen);
+     },
+     {0, 0, false}},
+    {"reverse menu bar",
+     [] { PutText(" 1:日付  2:一覧  3:終了                    "_sj, 0, 24, kCyan + kReverse); },
+     {3, 24, true}},
+    {"reverse goes away", [] { PutText("  2:一覧 "_sj, 8, 24, kWhite); }, {3, 24, true}},
+    {"kanji shifted by one column", [] { PutText("漢字"_sj, 21, 0, kRed); }, {0, 0, false}},
+    {"left half overwritten", [] { PutText("a", 21, 0, kYellow); }, {22, 0, true}},
+    {"right half overwritten", [] { PutText("bc", 24, 0, kYellow); }, {22, 0, true}},
+    {"ambiguous glyph moved", [] { PutText("x■"_sj, 20, 0, kMagenta); }, {0, 5, true}},
+    {"kanji over an ambiguous glyph", [] { PutText("雨"_sj, 21, 0, kWhite); }, {0, 5, true}},
+    {"box of double-byte pieces",
+     [] {
+       PutText("\x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
+       PutText("\x86\xA4 abc\x86\xA4", 10, 6, kWhite);
+       PutText("\x86\xB6\x86\xA2\x86\xA2\x86\xBA", 10, 7, kWhite);
+     },
+     {12, 6, true}},
+    {"box shifted by one column",
+     [] {
+       PutText(" \x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
+       PutText(" \x86\xA4 abc\x86\xA4", 10, 6, kWhite);
+       PutText(" \x86\xB6\x86\xA2\x86\xA2\x86\xBA", 10, 7, kWhite);
+     },
+     {13, 6, true}},
+    {"single-byte lines over the pieces",
+     [] { PutGraphicChars("\x98\x95\x95\x95\x95\x95\x95\x95\x99", 10, 5); },
+     {13, 6, true}},
+    {"blink and underline",
+     [] {
+       PutText("blinkyline", 0, 2, kYellow);
+       auto& attrs = TextScreen().planes.attrs;
+       for (int c = 0; c < 6; ++c)
+         attrs[static_cast<std::size_t>(2 * kRowBytes + c * 2)] |= kAttrBlink;
+       for (int c = 3; c < 9; ++c)
+         attrs[static_cast<std::size_t>(2 * kRowBytes + c * 2)] |= kAttrUnderline;
+     },
+     {0, 0, false}},
+    {"blink goes away, underline stays",
+     [] {
+       auto& attrs = TextScreen().planes.attrs;
+       for (int c = 0; c < 9; ++c)
+         attrs[static_cast<std::size_t>(2 * kRowBytes + c * 2)] &= ~kAttrBlink;
+     },
+     {0, 0, false}},
+    {"secret text",
+     [] {
+       PutText("秘密 secret"_sj, 40, 3, kRed + kReverse);
+       auto& attrs = TextScreen().planes.attrs;
+       for (int c = 40; c < 51; ++c)
+         attrs[static_cast<std::size_t>(3 * kRowBytes + c * 2)] &= ~kAttrShown;
+     },
+     {0, 0, false}},
+    {"letters", [] { PutText("abcdefgh", 60, 20, kWhite); }, {0, 0, false}},
+    {"ambiguous glyphs over letters", [] { PutText("■★"_sj, 60, 20, kRed); }, {0, 0, false}},
+    {"ambiguous glyphs over ambiguous glyphs one column later",
+     [] { PutText("○※"_sj, 61, 20, kRed); },
+     {0, 0, false}},
+    {"control bytes",
+     [] { PutGraphicChars("\x01\x1b[2J\x07\x7f\x0d\x0a", 60, 10); },
+     {79, 24, true}},
+    {"text wrapping past column 79",
+     [] { PutText("wrap■予定"_sj, 76, 15, kGreen); },
+     {79, 15, true}},
+    {"kanji across the row end", [] { PutText("ab漢"_sj, 78, 16, kWhite); }, {0, 17, true}},
+    {"screen cleared", [] { ResetTextScreen(); }, {0, 0, true}},
+    {"full line of kanji",
+     [] {
+       PutText(
+           "日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本"_sj,
+           0, 12, kBlue);
+     },
+     {0, 0, false}},
+    {"every other cell changed",
+     [] { PutText("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_sj, 1, 12, kBlue); },
+     {0, 0, false}},
+};
+
+TEST(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
+  for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode}) {
+    SCOPED_TRACE(mode.name);
+    ResetTextScreen();
+    Presenter presenter(mode.presenter);
+    TerminalModel incremental = DirtyTerminal(mode);
+    FeedChecked(incremental, presenter.Frame(Screen(), {}));
+    for (const Step& step : kSteps) {
+      SCOPED_TRACE(step.name);
+      step.change();
+      FeedChecked(incremental, presenter.Frame(Screen(), step.cursor));
+      const TerminalModel repaint = Repaint(mode, step.cursor);
+      EXPECT_TRUE(incremental.Visible() == repaint.Visible()) << DiffRows(incremental, repaint);
+      EXPECT_EQ(incremental.cursor_visible(), step.cursor.shown);
+      EXPECT_EQ(repaint.cursor_visible(), step.cursor.shown);
+      if (step.cursor.shown) {
+        EXPECT_EQ(incremental.cursor_column(), step.cursor.column);
+        EXPECT_EQ(incremental.cursor_row(), step.cursor.row);
+        EXPECT_EQ(repaint.cursor_column(), step.cursor.column);
+        EXPECT_EQ(repaint.cursor_row(), step.cursor.row);
+      }
+    }
+  }
+}
+
+TEST(PresenterTest, InvalidateRepaintsOnATerminalShowingJunk) {
+  struct Case {
+    std::string_view name;
+    void (*invalidate)(Presenter&);
+  };
+  const Case cases[] = {
+      {"Invalidate", [](Presenter& p) { p.Invalidate(); }},
+      {"SetOptions",
+       [](Presenter& p) {
+         p.SetOptions({false, false});
+       }},
+      {"TooSmallNotice", [](Presenter& p) { p.TooSmallNotice(40, 10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetTextScreen();
+    PutText("予定■ abc"_sj, 3, 4, kRed);
+    Presenter presenter;
+    presenter.Frame(Screen(), {1, 1, true});
+    c.invalidate(presenter);
+    TerminalModel model = DirtyTerminal(kNarrowMode);
+    FeedChecked(model, presenter.Frame(Screen(), {1, 1, true}));
+    EXPECT_TRUE(model.Visible() == Repaint(kNarrowMode).Visible())
+        << DiffRows(model, Repaint(kNarrowMode));
+    EXPECT_TRUE(model.cursor_visible());
+    EXPECT_EQ(model.Dump(4), "   予~定~■  abc");
+  }
+}
+
+TEST(PresenterTest, SmallChangesGiveSmallOutput) {
+  for (const Mode& mode : kUtf8Modes) {
+    SCOPED_TRACE(mode.name);
+    ResetTextScreen();
+    for (int row = 0; row < kRows; ++row)
+      PutText("予定表 ■ schedule ─ 月火水木金土日 ｶﾅ 1234567890"_sj, 0, row, row % 8);
+    Presenter presenter(mode.presenter);
+    const ConsoleCursor cursor{10, 20, true};
+    presenter.Frame(Screen(), cursor);
+    EXPECT_EQ(presenter.Frame(Screen(), cursor), "");
+
+    PutText("X", 40, 12, kRed + kReverse);
+    EXPECT_LT(presenter.Frame(Screen(), cursor).size(), 40u);
+    PutText("雨"_sj, 2, 7, kGreen);
+    EXPECT_LT(presenter.Frame(Screen(), cursor).size(), 40u);
+    PutText("★"_sj, 50, 3, kYellow);
+    EXPECT_LT(presenter.Frame(Screen(), cursor).size(), 40u);
+    EXPECT_LE(presenter.Frame(Screen(), {11, 20, true}).size(),
+              std::string_view("\x1b[21;12H").size());
+    EXPECT_EQ(presenter.Frame(Screen(), {11, 20, false}), "\x1b[?25l");
+  }
+}
+
+TEST(PresenterTest, OrphanHalvesShowAsBlanksWithoutShiftingLaterColumns) {
+  struct Case {
+    std::string_view name;
+    std::string_view text;  // written over "漢字かな|" at column 10
+    int column;
+    std::string_view narrow;
+    std::string_view wide;
+  };
+  const std::string pad(10, ' ');
+  const Case cases[] = {
+      {"left half of a kanji", "a", 10, "a 字~か~な~|", "a 字~か~な~|"},
+      {"right half of a kanji", "b", 11, " b字~か~な~|", " b字~か~な~|"},
+      {"right half of one and left half of the next", "xy", 11, " xy か~な~|", " xy か~な~|"},
+      {"a kanji one column later", "漢"_sj, 13, "漢~ 漢~ な~|", "漢~ 漢~ な~|"},
+      {"an ambiguous glyph one column later", "■"_sj, 13, "漢~ ■  な~|", "漢~ ■~ な~|"},
+      {"a line piece one column later", "\x86\xA2", 13, "漢~ ── な~|", "漢~ ─~ な~|"},
+      {"an ambiguous glyph over a right half and a letter", "■"_sj, 17, "漢~字~か~ ■",
+       "漢~字~か~ ■~"},
+      {"a control byte over a right half", "\x01", 15, "漢~字~ ?な~|", "漢~字~ ?な~|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Mode& mode : kUtf8Modes) {
+      SCOPED_TRACE(mode.name);
+      ResetTextScreen();
+      PutText("漢字かな|"_sj, 10, 2, kWhite);
+      Presenter presenter(mode.presenter);
+      TerminalModel incremental(mode.terminal);
+      FeedChecked(incremental, presenter.Frame(Screen(), {}));
+      PutText(c.text, c.column, 2, kWhite);
+      FeedChecked(incremental, presenter.Frame(Screen(), {}));
+      const std::string expected = pad + std::string(Pick(mode, c.narrow, c.wide, ""));
+      EXPECT_EQ(incremental.Dump(2), expected) << "after a diff";
+      EXPECT_EQ(Repaint(mode).Dump(2), expected) << "after a repaint";
+    }
+  }
+}
+
+// True when the output holds no control byte other than ESC, CR and LF.
+::testing::AssertionResult OnlySafeBytes(std::string_view out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if ((b < 0x20 && b != 0x1B && b != '\r' && b != '\n') || b == 0x7F)
+      return ::testing::AssertionFailure() << "byte " << static_cast<int>(b) << " at " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PresenterTest, ControlBytesInThePlanesAreNeverSentRaw) {
+  // Every byte value in every position of both planes, from a fixed pseudo-random sequence.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(seed >> 16);
+  };
+  for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode}) {
+    SCOPED_TRACE(mode.name);
+    Presenter presenter(mode.presenter);
+    TerminalModel model(mode.terminal);
+    for (int round = 0; round < 3; ++round) {
+      ResetTextScreen();
+      auto& planes = TextScreen().planes;
+      for (std::size_t i = 0; i < kScreenBytes; ++i) {
+        planes.chars[i] = next();
+        planes.attrs[i] = next();
+      }
+      // Some pairs that read as double-byte characters, valid or not.
+      for (std::size_t i = 0; i + 3 < kScreenBytes; i += 16) {
+        planes.chars[i] = next() & 0x7F;
+        planes.chars[i + 2] = planes.chars[i] + 0x80;
+        planes.chars[i + 3] = planes.chars[i + 1];
+      }
+      const std::string frame = presenter.Frame(planes, {5, 5, round == 1});
+      EXPECT_TRUE(OnlySafeBytes(frame));
+      FeedChecked(model, frame);
+      EXPECT_TRUE(OnlySafeBytes(presenter.FinalText(planes, kRows)));
+    }
+  }
+  ResetTextScreen();
+  PutGraphicChars(std::string("\x01\x07\x08\x09\x0a\x0d\x1b\x7f\x00x", 10), 0, 0);
+  EXPECT_EQ(Repaint(kNarrowMode).Dump(0), "???????? x");
+}
+
+TEST(PresenterTest, FinalTextIsPlainColouredLines) {
+  ResetTextScreen();
+  PutText("ab", 0, 0, kRed);
+  PutText("c", 0, 1, kWhite);
+  EXPECT_EQ(Presenter().FinalText(Screen(), 3), "\x1b[0;31mab\x1b[0m\r\nc\r\n\r\n\x1b[0m");
+
+  ResetTextScreen();
+  PutText("予定■ x  "_sj, 0, 0, kRed);
+  PutText("ｶﾅ 日"_sj, 2, 1, kCyan + kReverse);
+  PutText("end   "_sj, 10, 1, kWhite);
+  for (const Mode& mode : kUtf8Modes) {
+    SCOPED_TRACE(mode.name);
+    const std::string text = Presenter(mode.presenter).FinalText(Screen(), 2);
+    EXPECT_TRUE(OnlySafeBytes(text));
+    EXPECT_EQ(text.find(" \r\n"), std::string::npos) << "trailing blanks";
+    EXPECT_EQ(text.find('H'), std::string::npos) << "no cursor positioning";
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text.substr(text.size() - 4), "\x1b[0m");
+    TerminalModel model(mode.terminal);
+    FeedChecked(model, text);
+    EXPECT_EQ(model.Dump(0), Pick(mode, "予~定~■  x", "予~定~■~ x", ""));
+    EXPECT_EQ(model.Dump(1), "  ｶﾅ 日~   end");
+    EXPECT_EQ(model.Dump(2), "");
+    EXPECT_EQ(model.cursor_row(), 2);
+    EXPECT_EQ(model.cursor_column(), 0);
+    EXPECT_EQ(model.At(0, 0).foreground, 31);
+    EXPECT_EQ(model.At(4, 0).foreground, 31);
+    for (int column = 2; column < 7; ++column) {
+      EXPECT_TRUE(model.At(column, 1).reverse) << column;
+      EXPECT_EQ(model.At(column, 1).foreground, 36) << column;
+    }
+    EXPECT_FALSE(model.At(10, 1).reverse);
+    EXPECT_EQ(model.At(10, 1).foreground, 39);
+  }
+}
+
+TEST(PresenterTest, TooSmallNoticeFitsOnOneLine) {
+  for (int columns : {60, 20, 1}) {
+    SCOPED_TRACE(columns);
+    Presenter presenter;
+    ResetTextScreen();
+    PutText("予定"_sj, 0, 0, kWhite);
+    presenter.Frame(Screen(), {0, 0, true});
+    TerminalModel model({columns, 10, false, false});
+    model.Feed("junk");
+    FeedChecked(model, presenter.TooSmallNotice(columns, 10));
+    EXPECT_FALSE(model.cursor_visible());
+    EXPECT_EQ(model.Dump(1), "");
+    EXPECT_LT(static_cast<int>(model.Dump(0).size()), columns);
+    if (columns >= 60) {
+      EXPECT_NE(model.Dump(0).find("80x25"), std::string::npos) << model.Dump(0);
+    }
+    EXPECT_EQ(model.Dump(0).find("junk"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,77 @@
+// A small terminal emulator for tests: it understands the sequences the presenter may send
+// (CUP, CHA, CUF, CUB, SGR, ?25h/l, ED, EL, BEL, CR, LF and UTF-8 or Shift-JIS text), keeps
+// per cell the glyph and its attributes, and draws East Asian ambiguous-width glyphs one or two
+// columns wide as a real terminal of either kind does. Anything else is recorded as an error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+// Columns a code point takes on a terminal that draws ambiguous-width glyphs narrow or wide.
+int CodePointWidth(char32_t code_point, bool ambiguous_wide);
+
+struct ModelCell {
+  std::string glyph = " ";  // UTF-8; empty for the right column of a wide glyph
+  int foreground = 39;      // SGR 30-37, 39
+  bool reverse = false;
+  bool blink = false;
+  bool underline = false;
+  bool operator==(const ModelCell&) const = default;
+};
+
+struct TerminalModelOptions {
+  int columns = 80;
+  int rows = 25;
+  bool ambiguous_wide = false;
+  bool sjis = false;  // text arrives as Shift-JIS (CP932) instead of UTF-8
+};
+
+class TerminalModel {
+ public:
+  explicit TerminalModel(TerminalModelOptions options = {});
+
+  // Interprets terminal output; a sequence may be split across calls.
+  void Feed(std::string_view bytes);
+
+  const ModelCell& At(int column, int row) const;
+  // The row's glyphs, "~" for the right column of a wide glyph, trailing blanks trimmed.
+  std::string Dump(int row) const;
+  // All cells as they look: a blank that is neither reversed nor underlined has no colour.
+  std::vector<ModelCell> Visible() const;
+
+  int cursor_column() const { return column_; }
+  int cursor_row() const { return row_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  int bells() const { return bells_; }
+  // What the model did not understand (unknown sequences, raw control bytes, bad encoding).
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  ModelCell& Cell(int column, int row);
+  void Print(const std::string& glyph, int width);
+  void BreakWideAt(int column);
+  void LineFeed();
+  void EraseCells(int from_column, int from_row, int to_column, int to_row);
+  void Csi(char final_byte);
+  void Sgr();
+  void Error(std::string message);
+
+  TerminalModelOptions options_;
+  std::vector<ModelCell> cells_;
+  int column_ = 0;
+  int row_ = 0;
+  bool wrap_pending_ = false;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+  ModelCell pen_;  // attributes for new text (glyph unused)
+  std::vector<std::string> errors_;
+
+  enum class State { kGround, kEscape, kCsi } state_ = State::kGround;
+  std::string params_;   // CSI parameter bytes
+  std::string pending_;  // an incomplete multibyte character
+};
+
+}  // namespace support

@@ -1,0 +1,45 @@
+// Drives a real binary in a detached tmux session of 80 x 25 for end-to-end tests.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+class TmuxSession {
+ public:
+  // Starts `command` (run by /bin/sh in `directory`) in a new session on a private server.
+  TmuxSession(const std::string& command, const std::string& directory, int width = 80, int height = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  static bool Available();
+
+  // Sends tmux key names (e.g. "F3", "Left", "q") one by one.
+  void SendKeys(const std::string& keys);
+  // Sends literal text.
+  void SendText(const std::string& text);
+  // The pane as plain text (trailing blanks trimmed per line), or with escape sequences.
+  std::string Capture(bool with_escapes = false) const;
+  // Waits until the pane contains the text and has stopped changing; false on time-out.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Waits until the screen has not changed for a while.
+  void WaitSettled() const;
+  // The exit status once the program has ended.
+  std::optional<int> WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // The process id of the program in the pane.
+  int PanePid() const;
+  // A line of the plain capture (0-based).
+  std::string Line(int row) const;
+
+ private:
+  std::string Tmux(const std::string& args) const;
+  std::string socket_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
+}  // namespace testing_support
