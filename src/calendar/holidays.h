@@ -1,12 +1,25 @@
 // Public holidays: the colour of a day label and the holiday name of the cursor day.
 #pragma once
 
+#include <string_view>
+
 #include "console/screen.h"
 
 namespace calendar {
 
 inline constexpr int kHolidayNameLowerPane = 0;  // mark and name in the main screen's lower pane
 inline constexpr int kHolidayNameInline = 1;     // name printed at the console cursor
+
+// What the holiday calendar says about one date.
+enum class HolidayKind { kOrdinary, kHoliday, kSubstitute };
+struct HolidayLookup {
+  HolidayKind kind = HolidayKind::kOrdinary;
+  std::string_view name;  // Shift-JIS; empty for an ordinary day
+};
+
+// Looks a date up in the fixed holiday calendar; `is_monday` decides whether the day after a
+// holiday is its substitute. Holiday dates of the month are tested before the days after them.
+HolidayLookup LookUpHoliday(int year, int month, int day, bool is_monday);
 
 // The weekday colour: red on Sunday, cyan on Saturday, white otherwise (WeekdayIndex numbering).
 console::ColorCode WeekdayColour(int weekday_index);

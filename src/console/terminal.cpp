@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/console_text.h"
+#include "console/encoding.h"
 #include "console/key_decoder.h"
 #include "console/presenter.h"
 #include "console/screen.h"
@@ -83,13 +84,6 @@ std::string Capability(const char* name, const char* fallback) {
   char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
   return s;
-}
-
-bool IsShiftJisCodeset(std::string_view codeset) {
-  for (std::string_view name : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS932", "IBM-943"}) {
-    if (::strcasecmp(std::string(codeset).c_str(), std::string(name).c_str()) == 0) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -186,6 +180,35 @@ struct Terminal::Impl {
     out.append(static_cast<std::size_t>(con.pending_bells), '\a');
     con.pending_bells = 0;
     WriteAll(out);
+  }
+
+  // Waits for one key on the normal screen (raw mode is on); Ctrl+C, a hang-up or a lost
+  // terminal end the program at the next key wait, as they do everywhere else.
+  void WaitOneKey() {
+    for (;;) {
+      if (g_quit_signal) return;
+      struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+      const int ready = ::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        g_quit_signal = 1;
+        return;
+      }
+      if (fds[1].revents & POLLIN) DrainWakePipe();
+      if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[256];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        g_quit_signal = 1;
+        return;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
+      const auto event = decoder.Next(now);
+      if (event && event->kind == TermEvent::Kind::Interrupt) g_quit_signal = 1;
+      return;
+    }
   }
 
   void DrainWakePipe() {
@@ -300,6 +323,17 @@ void Terminal::Resume() {
   impl_->ReadSize();
   impl_->EnterRaw();
   Flush();
+}
+
+void Terminal::PromptAndResume(std::string_view prompt) {
+  const std::string text = impl_->sjis ? std::string(prompt) : SjisToUtf8(prompt).value_or(std::string(prompt));
+  // Raw input without the alternate screen, so the child's output stays in view.
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &impl_->raw);
+  g_raw_active = 1;
+  WriteAll("\x1b[33m" + text + "\x1b[0m\x1b[?25l");
+  impl_->WaitOneKey();
+  WriteAll("\r\n");
+  Resume();
 }
 
 void Terminal::Finish() {

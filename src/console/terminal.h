@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/key_source.h"
+#include "console/outside.h"
 
 namespace console {
 
-class Terminal final : public KeySource {
+class Terminal final : public KeySource, public ChildTerminal {
  public:
   // Takes over the terminal on standard input/output; nullptr (with a message on standard
   // error) when they are not a terminal.
@@ -23,8 +25,10 @@ class Terminal final : public KeySource {
   void Flush() override;
 
   // Hands the terminal to a child program and takes it back (repainting everything).
-  void Suspend();
-  void Resume();
+  void Suspend() override;
+  void Resume() override;
+  // After a child: the prompt on the normal screen below the child's output, one key, resume.
+  void PromptAndResume(std::string_view prompt) override;
 
   // Leaves the terminal as it was found and prints the console rows the program left
   // visible (its farewell or its last message) on the normal screen.

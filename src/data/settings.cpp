@@ -33,22 +33,34 @@ constexpr std::string_view kTableFileName = "Yoteika.tbl";
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 constexpr char kEndOfFileMark = '\x1A';
 
-enum class Section { kNone, kEditor, kWhen, kWhere, kWho, kWork, kPrivate, kOther, kSecret, kTimes, kMojisize };
+enum class Section {
+  kNone,
+  kEditor,
+  kWhen,
+  kWhere,
+  kWho,
+  kWork,
+  kPrivate,
+  kOther,
+  kSecret,
+  kTimes,
+  kMojisize
+};
 
 struct Keyword {
   std::string_view name;
   Section section;
 };
 constexpr std::array<Keyword, 10> kKeywords = {{{"EDITOR", Section::kEditor},
-                                                 {"WHEN", Section::kWhen},
-                                                 {"WHERE", Section::kWhere},
-                                                 {"WHO", Section::kWho},
-                                                 {"WORK", Section::kWork},
-                                                 {"PRIVATE", Section::kPrivate},
-                                                 {"ETC", Section::kOther},
-                                                 {"SECRET", Section::kSecret},
-                                                 {"TIMES", Section::kTimes},
-                                                 {"MOJISIZE", Section::kMojisize}}};
+                                                {"WHEN", Section::kWhen},
+                                                {"WHERE", Section::kWhere},
+                                                {"WHO", Section::kWho},
+                                                {"WORK", Section::kWork},
+                                                {"PRIVATE", Section::kPrivate},
+                                                {"ETC", Section::kOther},
+                                                {"SECRET", Section::kSecret},
+                                                {"TIMES", Section::kTimes},
+                                                {"MOJISIZE", Section::kMojisize}}};
 
 // True for the bytes that separate tokens.
 bool IsTokenSpace(char c) {
@@ -62,7 +74,8 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 bool FindKeyword(std::string_view word, Section& section) {
   for (const Keyword& k : kKeywords) {
     if (k.name.size() == word.size() &&
-        std::equal(word.begin(), word.end(), k.name.begin(), [](char a, char b) { return AsciiUpper(a) == b; })) {
+        std::equal(word.begin(), word.end(), k.name.begin(),
+                   [](char a, char b) { return AsciiUpper(a) == b; })) {
       section = k.section;
       return true;
     }
@@ -101,21 +114,39 @@ void HandleToken(Settings& s, Section& section, std::string_view token) {
   if (short_form.front() == ';') return;
   if (FindKeyword(short_form, section)) return;
   switch (section) {
-    case Section::kWhen: AddPhrase(s.when, short_form); break;
-    case Section::kWhere: AddPhrase(s.where, short_form); break;
-    case Section::kWho: AddPhrase(s.who, short_form); break;
-    case Section::kWork: AddPhrase(s.work, short_form); break;
-    case Section::kPrivate: AddPhrase(s.private_list, short_form); break;
-    case Section::kOther: AddPhrase(s.other, short_form); break;
+    case Section::kWhen:
+      AddPhrase(s.when, short_form);
+      break;
+    case Section::kWhere:
+      AddPhrase(s.where, short_form);
+      break;
+    case Section::kWho:
+      AddPhrase(s.who, short_form);
+      break;
+    case Section::kWork:
+      AddPhrase(s.work, short_form);
+      break;
+    case Section::kPrivate:
+      AddPhrase(s.private_list, short_form);
+      break;
+    case Section::kOther:
+      AddPhrase(s.other, short_form);
+      break;
     case Section::kEditor:
-      s.editor_command = std::string(short_form.substr(0, console::SjisCutLength(short_form, kEditorCommandBytes)));
+      s.editor_command = std::string(
+          short_form.substr(0, console::SjisCutLength(short_form, kEditorCommandBytes)));
       break;
     case Section::kSecret:
       s.secret_text = std::string(token.substr(0, console::SjisCutLength(token, kSecretTextBytes)));
       break;
-    case Section::kTimes: s.starts_per_day = DecimalValue(token); break;
-    case Section::kMojisize: s.character_size = DecimalValue(token); break;
-    case Section::kNone: break;
+    case Section::kTimes:
+      s.starts_per_day = DecimalValue(token);
+      break;
+    case Section::kMojisize:
+      s.character_size = DecimalValue(token);
+      break;
+    case Section::kNone:
+      break;
   }
 }
 

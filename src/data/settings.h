@@ -10,7 +10,7 @@
 
 namespace data {
 
-inline constexpr int kPhraseSlots = 20;  // item slots 0..19
+inline constexpr int kPhraseSlots = 20;                     // item slots 0..19
 inline constexpr int kPhraseCountLimit = kPhraseSlots - 1;  // highest index the count reaches
 inline constexpr std::size_t kPhraseBytes = 18;
 inline constexpr std::size_t kEditorCommandBytes = 15;
@@ -18,7 +18,7 @@ inline constexpr std::size_t kSecretTextBytes = 49;
 inline constexpr std::size_t kTokenBytes = 65;  // longest token the loader takes
 
 // The index of the last fixed item of a list.
-inline constexpr int kChoiceFixedLast = 1;    // when, where, who: "指定なし", "キーボード入力"
+inline constexpr int kChoiceFixedLast = 1;  // when, where, who: "指定なし", "キーボード入力"
 inline constexpr int kCategoryFixedLast = 0;  // work, private, other: "キーボード入力"
 
 // Results of LoadSettingsTable.

@@ -1,5 +1,6 @@
 #include "data/settings.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "console/encoding.h"
 #include "console/screen.h"
 
@@ -29,7 +28,8 @@ using namespace std::string_view_literals;
 class ScopedWorkDir {
  public:
   ScopedWorkDir() : old_(std::filesystem::current_path()) {
-    std::string templ = (std::filesystem::temp_directory_path() / "yoteika-settings-XXXXXX").string();
+    std::string templ =
+        (std::filesystem::temp_directory_path() / "yoteika-settings-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     dir_ = templ;
     std::filesystem::current_path(dir_);
@@ -67,14 +67,15 @@ std::string Readable(std::string_view sjis) {
   };
   for (std::size_t i = 0; i < sjis.size();) {
     const auto b = static_cast<unsigned char>(sjis[i]);
-    const std::size_t width =
-        console::IsSjisLead(b) && i + 1 < sjis.size() && console::IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))
-            ? 2
-            : 1;
+    const std::size_t width = console::IsSjisLead(b) && i + 1 < sjis.size() &&
+                                      console::IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))
+                                  ? 2
+                                  : 1;
     const bool convertible = width == 2 || (b >= 0xA1 && b <= 0xDF);  // pairs and half-width kana
     if (b >= 0x20 && b < 0x7F) {
       out += static_cast<char>(b);
-    } else if (auto utf8 = convertible ? console::SjisToUtf8(sjis.substr(i, width)) : std::nullopt; utf8) {
+    } else if (auto utf8 = convertible ? console::SjisToUtf8(sjis.substr(i, width)) : std::nullopt;
+               utf8) {
       out += *utf8;
     } else {
       for (std::size_t k = 0; k < width; ++k) escape(static_cast<unsigned char>(sjis[i + k]));
@@ -108,11 +109,16 @@ std::map<std::string, std::string> Describe(const Settings& s) {
           {"mojisize", std::to_string(s.character_size)}};
 }
 
-const std::map<std::string, std::string> kInitial = {
-    {"when", ""},     {"where", ""},   {"who", ""},
-    {"work", ""},     {"private", ""}, {"other", ""},
-    {"editor", "vz yoteika.tbl"},      {"secret", "シークレットです。"},
-    {"times", "3"},   {"mojisize", "0"}};
+const std::map<std::string, std::string> kInitial = {{"when", ""},
+                                                     {"where", ""},
+                                                     {"who", ""},
+                                                     {"work", ""},
+                                                     {"private", ""},
+                                                     {"other", ""},
+                                                     {"editor", "vz yoteika.tbl"},
+                                                     {"secret", "シークレットです。"},
+                                                     {"times", "3"},
+                                                     {"mojisize", "0"}};
 
 // Checks the fixed items and the limits every loaded list keeps.
 void ExpectListShape(const Settings& s, const std::string& label) {
@@ -127,7 +133,8 @@ void ExpectListShape(const Settings& s, const std::string& label) {
   }
   for (const PhraseList* list : {&s.when, &s.where, &s.who, &s.work, &s.private_list, &s.other}) {
     EXPECT_LE(list->count, 19) << label;
-    for (int i = 0; i <= list->count; ++i) EXPECT_LE(list->items[static_cast<std::size_t>(i)].size(), 18u) << label;
+    for (int i = 0; i <= list->count; ++i)
+      EXPECT_LE(list->items[static_cast<std::size_t>(i)].size(), 18u) << label;
   }
   EXPECT_LE(s.editor_command.size(), 15u) << label;
   EXPECT_LE(s.secret_text.size(), 49u) << label;
@@ -151,8 +158,8 @@ std::string NumberedItems(const std::string& prefix, int n) {
 
 struct LoadCase {
   std::string name;
-  std::string before;  // a table loaded first; empty for none
-  std::string file;    // Shift-JIS bytes of the table
+  std::string before;                           // a table loaded first; empty for none
+  std::string file;                             // Shift-JIS bytes of the table
   std::map<std::string, std::string> expected;  // the settings that differ from the initial ones
 };
 
@@ -160,49 +167,113 @@ std::vector<LoadCase> LoadCases() {
   return {
       {"EmptyFileLeavesOnlyTheFixedItems", "", "", {}},
       {"OnlyWhiteSpace", "", " \r\n\t \r\n", {}},
-      {"EverySectionOneWordPerLine", "",
-       Sj("WHEN\r\n朝\r\n昼\r\nWHERE\r\n本社\r\nWHO\r\n部長\r\nWORK\r\n会議\r\nPRIVATE\r\n映画\r\nETC\r\n銀行\r\n"
+      {"EverySectionOneWordPerLine",
+       "",
+       Sj("WHEN\r\n朝\r\n昼\r\nWHERE\r\n本社\r\nWHO\r\n部長\r\nWORK\r\n会議\r\nPRIVATE\r\n映画\r\nE"
+          "TC\r\n銀行\r\n"
           "EDITOR\r\nnano\r\nSECRET\r\n秘密です\r\nTIMES\r\n9\r\nMOJISIZE\r\n2\r\n"),
-       {{"when", "朝|昼"}, {"where", "本社"}, {"who", "部長"}, {"work", "会議"}, {"private", "映画"},
-        {"other", "銀行"}, {"editor", "nano"}, {"secret", "秘密です"}, {"times", "9"}, {"mojisize", "2"}}},
-      {"KeywordsAndItemsOnOneLine", "", Sj("WHEN 朝 夜 WHO 部長 課長"), {{"when", "朝|夜"}, {"who", "部長|課長"}}},
-      {"KeywordsIgnoreCase", "",
-       Sj("when 朝 Where 本社 wHo 部長 work 会議 Private 映画 etc 銀行 editor nano secret 秘密 times 5 mojisize 1"),
-       {{"when", "朝"}, {"where", "本社"}, {"who", "部長"}, {"work", "会議"}, {"private", "映画"},
-        {"other", "銀行"}, {"editor", "nano"}, {"secret", "秘密"}, {"times", "5"}, {"mojisize", "1"}}},
-      {"KeywordMustBeTheWholeToken", "", Sj("WHEN WHENEVER WHEN: ＷＨＯ 朝 WHOM"),
+       {{"when", "朝|昼"},
+        {"where", "本社"},
+        {"who", "部長"},
+        {"work", "会議"},
+        {"private", "映画"},
+        {"other", "銀行"},
+        {"editor", "nano"},
+        {"secret", "秘密です"},
+        {"times", "9"},
+        {"mojisize", "2"}}},
+      {"KeywordsAndItemsOnOneLine",
+       "",
+       Sj("WHEN 朝 夜 WHO 部長 課長"),
+       {{"when", "朝|夜"}, {"who", "部長|課長"}}},
+      {"KeywordsIgnoreCase",
+       "",
+       Sj("when 朝 Where 本社 wHo 部長 work 会議 Private 映画 etc 銀行 editor nano secret 秘密 "
+          "times 5 mojisize 1"),
+       {{"when", "朝"},
+        {"where", "本社"},
+        {"who", "部長"},
+        {"work", "会議"},
+        {"private", "映画"},
+        {"other", "銀行"},
+        {"editor", "nano"},
+        {"secret", "秘密"},
+        {"times", "5"},
+        {"mojisize", "1"}}},
+      {"KeywordMustBeTheWholeToken",
+       "",
+       Sj("WHEN WHENEVER WHEN: ＷＨＯ 朝 WHOM"),
        {{"when", "WHENEVER|WHEN:|ＷＨＯ|朝|WHOM"}}},
       {"TokensBeforeTheFirstKeywordAreIgnored", "", Sj("朝 9 nano 秘密 WHEN 夜"), {{"when", "夜"}}},
-      {"CommentIsOneTokenOnly", "", Sj(";設定 WHEN ;いつ 朝 ;WHO 夜 ; 二つの 語\r\n;WORK"),
+      {"CommentIsOneTokenOnly",
+       "",
+       Sj(";設定 WHEN ;いつ 朝 ;WHO 夜 ; 二つの 語\r\n;WORK"),
        {{"when", "朝|夜|二つの|語"}}},
       {"SemicolonInsideATokenIsText", "", Sj("WHEN 朝;昼"), {{"when", "朝;昼"}}},
-      {"WhenKeepsEighteenItems", "", "WHEN" + Numbered("t", 19) + " WHO p", {{"when", NumberedItems("t", 18)}, {"who", "p"}}},
-      {"WorkKeepsNineteenItems", "", "WORK" + Numbered("w", 20) + " ETC e",
+      {"WhenKeepsEighteenItems",
+       "",
+       "WHEN" + Numbered("t", 19) + " WHO p",
+       {{"when", NumberedItems("t", 18)}, {"who", "p"}}},
+      {"WorkKeepsNineteenItems",
+       "",
+       "WORK" + Numbered("w", 20) + " ETC e",
        {{"work", NumberedItems("w", 19)}, {"other", "e"}}},
-      {"SameKeywordTwiceAddsToOneList", "", Sj("WHEN 朝 WHO 部長 when 夜"), {{"when", "朝|夜"}, {"who", "部長"}}},
-      {"ReloadRebuildsListsButKeepsTheOtherSettings", Sj("WHEN 朝 WORK 会議 TIMES 9 EDITOR nano SECRET 内緒"),
-       Sj("WHEN 夜"), {{"when", "夜"}, {"times", "9"}, {"editor", "nano"}, {"secret", "内緒"}}},
-      {"ReloadOfAnEmptyFileKeepsTheOtherSettings", Sj("WHO 部長 MOJISIZE 4"), "", {{"mojisize", "4"}}},
+      {"SameKeywordTwiceAddsToOneList",
+       "",
+       Sj("WHEN 朝 WHO 部長 when 夜"),
+       {{"when", "朝|夜"}, {"who", "部長"}}},
+      {"ReloadRebuildsListsButKeepsTheOtherSettings",
+       Sj("WHEN 朝 WORK 会議 TIMES 9 EDITOR nano SECRET 内緒"),
+       Sj("WHEN 夜"),
+       {{"when", "夜"}, {"times", "9"}, {"editor", "nano"}, {"secret", "内緒"}}},
+      {"ReloadOfAnEmptyFileKeepsTheOtherSettings",
+       Sj("WHO 部長 MOJISIZE 4"),
+       "",
+       {{"mojisize", "4"}}},
       {"EditorLastTokenWins", "", "EDITOR vz yoteika.tbl", {{"editor", "yoteika.tbl"}}},
-      {"EditorCutTo15Bytes", "", "EDITOR abcdefghijklmnopqrstuvwxyz", {{"editor", "abcdefghijklmno"}}},
-      {"EditorCutAtACharacterBoundary", "", Sj("EDITOR あいうえおかきく"), {{"editor", "あいうえおかき"}}},
-      {"SecretTakesTheWholeToken", "", Sj("SECRET 秘密の予定があります。内容は見せられません"),
+      {"EditorCutTo15Bytes",
+       "",
+       "EDITOR abcdefghijklmnopqrstuvwxyz",
+       {{"editor", "abcdefghijklmno"}}},
+      {"EditorCutAtACharacterBoundary",
+       "",
+       Sj("EDITOR あいうえおかきく"),
+       {{"editor", "あいうえおかき"}}},
+      {"SecretTakesTheWholeToken",
+       "",
+       Sj("SECRET 秘密の予定があります。内容は見せられません"),
        {{"secret", "秘密の予定があります。内容は見せられません"}}},
       {"SecretLastTokenWins", "", Sj("SECRET 秘密 内緒"), {{"secret", "内緒"}}},
-      {"SecretCutAtACharacterBoundary", "", Sj("SECRET あいうえおかきくけこさしすせそたちつてとなにぬねの"),
+      {"SecretCutAtACharacterBoundary",
+       "",
+       Sj("SECRET あいうえおかきくけこさしすせそたちつてとなにぬねの"),
        {{"secret", "あいうえおかきくけこさしすせそたちつてとなにぬね"}}},
-      {"SecretCutTo49Bytes", "", Sj("SECRET aあいうえおかきくけこさしすせそたちつてとなにぬねの"),
+      {"SecretCutTo49Bytes",
+       "",
+       Sj("SECRET aあいうえおかきくけこさしすせそたちつてとなにぬねの"),
        {{"secret", "aあいうえおかきくけこさしすせそたちつてとなにぬね"}}},
       {"TimesWithoutDigitsIsZero", "", "TIMES x5", {{"times", "0"}}},
-      {"WordsAfterANumberReplaceIt", "", Sj("WHEN 朝 TIMES 5 夜"), {{"when", "朝"}, {"times", "0"}}},
+      {"WordsAfterANumberReplaceIt",
+       "",
+       Sj("WHEN 朝 TIMES 5 夜"),
+       {{"when", "朝"}, {"times", "0"}}},
       {"ItemOf18BytesIsKept", "", Sj("WORK あいうえおかきくけ"), {{"work", "あいうえおかきくけ"}}},
-      {"LongItemCutTo18BytesMaySplitACharacter", "", Sj("WHEN aあいうえおかきくけ"),
+      {"LongItemCutTo18BytesMaySplitACharacter",
+       "",
+       Sj("WHEN aあいうえおかきくけ"),
        {{"when", "aあいうえおかきく\\x82"}}},
       {"FullWidthBlankDoesNotSeparate", "", Sj("WHEN 朝　昼"), {{"when", "朝　昼"}}},
-      {"EveryKindOfWhiteSpaceSeparates", "", Sj("WHEN\t朝\r昼\n夜\v深夜\f早朝  \t\r\n 正午"),
+      {"EveryKindOfWhiteSpaceSeparates",
+       "",
+       Sj("WHEN\t朝\r昼\n夜\v深夜\f早朝  \t\r\n 正午"),
        {{"when", "朝|昼|夜|深夜|早朝|正午"}}},
-      {"NulEndsTheTokenText", "", Sj("WHEN 朝\0昼 \0夜 深夜 WHO\0x 部長"sv), {{"when", "朝|深夜"}, {"who", "部長"}}},
-      {"BinaryJunkIsKeptAsBytes", "", "WHO \x80\xFF\xFD\x01 \x1b[2J \x82"s,
+      {"NulEndsTheTokenText",
+       "",
+       Sj("WHEN 朝\0昼 \0夜 深夜 WHO\0x 部長"sv),
+       {{"when", "朝|深夜"}, {"who", "部長"}}},
+      {"BinaryJunkIsKeptAsBytes",
+       "",
+       "WHO \x80\xFF\xFD\x01 \x1b[2J \x82"s,
        {{"who", "\\x80\\xFF\\xFD\\x01|\\x1B[2J|\\x82"}}},
       {"CtrlZEndsTheFile", "", Sj("WHEN 朝\r\n\x1a"), {{"when", "朝"}}},
       {"CtrlZInsideATokenEndsTheFile", "", Sj("WHEN 朝\x1aWHO 部長"), {{"when", "朝"}}},
@@ -235,10 +306,26 @@ TEST(SettingsTest, LoadTable) {
 }
 
 TEST(SettingsTest, NumbersConvertLikeStrtolClampedTo16Bits) {
-  const std::vector<std::string> tokens = {"0",     "9",      "-1",   "+32767", "32768",   "-32768", "-32769",
-                                           "007",   "12abc",  "x",    "-",      "+-3",     "3.9",    "-0",
-                                           "65535", "100000", Sj("１２"), "99999999999999999999",
-                                           "-99999999999999999999", "5" + Sj("回")};
+  const std::vector<std::string> tokens = {"0",
+                                           "9",
+                                           "-1",
+                                           "+32767",
+                                           "32768",
+                                           "-32768",
+                                           "-32769",
+                                           "007",
+                                           "12abc",
+                                           "x",
+                                           "-",
+                                           "+-3",
+                                           "3.9",
+                                           "-0",
+                                           "65535",
+                                           "100000",
+                                           Sj("１２"),
+                                           "99999999999999999999",
+                                           "-99999999999999999999",
+                                           "5" + Sj("回")};
   for (const std::string& token : tokens) {
     SCOPED_TRACE(Readable(token));
     ResetSettings();
@@ -294,9 +381,12 @@ TEST(SettingsTest, ShowsTheWaitingTextWhenTheFileOpens) {
   console::ResetTextScreen();
   ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
   EXPECT_EQ(console::RowSjis(11), std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
-  EXPECT_EQ(console::RowSjis(12), std::string(30, ' ') + "  Waiting\xA5\xA5\xA5\xA5\xA5" + std::string(36, ' '));
+  EXPECT_EQ(console::RowSjis(12),
+            std::string(30, ' ') + "  Waiting\xA5\xA5\xA5\xA5\xA5" + std::string(36, ' '));
   const auto& attrs = console::TextScreen().planes.attrs;
-  auto attr = [&attrs](int column, int row) { return attrs[static_cast<std::size_t>(row * 160 + column * 2)]; };
+  auto attr = [&attrs](int column, int row) {
+    return attrs[static_cast<std::size_t>(row * 160 + column * 2)];
+  };
   for (int c = 30; c < 46; ++c) EXPECT_EQ(attr(c, 11), console::AttributeByte(5)) << c;
   for (int c = 30; c < 44; ++c) EXPECT_EQ(attr(c, 12), console::AttributeByte(5)) << c;
   EXPECT_EQ(attr(29, 11), console::AttributeByte(console::kWhite));
@@ -318,7 +408,8 @@ std::string Junk(std::size_t n) {
 TEST(SettingsTest, HugeFileWithHugeTokensAndJunk) {
   ResetSettings();
   ScopedWorkDir dir;
-  std::string file = "SECRET " + std::string(3'000'000, 's') + " WHEN " + std::string(3'000'000, 'x');
+  std::string file =
+      "SECRET " + std::string(3'000'000, 's') + " WHEN " + std::string(3'000'000, 'x');
   for (int i = 0; i < 100'000; ++i) file += Sj(" 朝");
   file += " WHO " + Junk(2'000'000) + " TIMES 8";
   dir.Write("YOTEIKA.TBL", file);
@@ -334,7 +425,8 @@ TEST(SettingsTest, HugeFileWithHugeTokensAndJunk) {
 }
 
 TEST(SettingsTest, SampleTableLoads) {
-  std::ifstream in(std::filesystem::path(YOTEIKA_SOURCE_DIR) / "examples/sample/YOTEIKA.TBL", std::ios::binary);
+  std::ifstream in(std::filesystem::path(YOTEIKA_SOURCE_DIR) / "examples/sample/YOTEIKA.TBL",
+                   std::ios::binary);
   ASSERT_TRUE(in) << "examples/sample/YOTEIKA.TBL";
   std::stringstream content;
   content << in.rdbuf();
@@ -356,9 +448,11 @@ TEST(SettingsTest, SampleTableLoads) {
   for (std::string token; tokens >> token;) {
     if (token[0] == ';') continue;
     std::string upper = token;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-    if (upper == "WHEN" || upper == "WHERE" || upper == "WHO" || upper == "WORK" || upper == "PRIVATE" ||
-        upper == "ETC" || upper == "EDITOR" || upper == "SECRET" || upper == "TIMES" || upper == "MOJISIZE") {
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper == "WHEN" || upper == "WHERE" || upper == "WHO" || upper == "WORK" ||
+        upper == "PRIVATE" || upper == "ETC" || upper == "EDITOR" || upper == "SECRET" ||
+        upper == "TIMES" || upper == "MOJISIZE") {
       section = upper;
     } else {
       words[section].push_back(token);
@@ -373,13 +467,17 @@ TEST(SettingsTest, SampleTableLoads) {
   const Settings& s = CurrentSettings();
   ExpectListShape(s, "sample");
   const std::vector<std::pair<std::string, std::pair<const PhraseList*, int>>> lists = {
-      {"WHEN", {&s.when, kChoiceFixedLast}},   {"WHERE", {&s.where, kChoiceFixedLast}},
-      {"WHO", {&s.who, kChoiceFixedLast}},     {"WORK", {&s.work, kCategoryFixedLast}},
-      {"PRIVATE", {&s.private_list, kCategoryFixedLast}}, {"ETC", {&s.other, kCategoryFixedLast}}};
+      {"WHEN", {&s.when, kChoiceFixedLast}},
+      {"WHERE", {&s.where, kChoiceFixedLast}},
+      {"WHO", {&s.who, kChoiceFixedLast}},
+      {"WORK", {&s.work, kCategoryFixedLast}},
+      {"PRIVATE", {&s.private_list, kCategoryFixedLast}},
+      {"ETC", {&s.other, kCategoryFixedLast}}};
   for (const auto& [keyword, entry] : lists) {
     SCOPED_TRACE(keyword);
     const auto& [list, fixed_last] = entry;
-    std::vector<std::string> loaded(list->items.begin() + fixed_last + 1, list->items.begin() + list->count + 1);
+    std::vector<std::string> loaded(list->items.begin() + fixed_last + 1,
+                                    list->items.begin() + list->count + 1);
     EXPECT_EQ(loaded, words[keyword]);
     EXPECT_GE(list->count - fixed_last, 10) << "a useful number of phrases";
     for (const std::string& item : loaded) {
@@ -392,7 +490,7 @@ TEST(SettingsTest, SampleTableLoads) {
   EXPECT_EQ(&s.Category(1), &s.private_list);
   EXPECT_EQ(&s.Category(2), &s.other);
   EXPECT_EQ(words["EDITOR"].size(), 1u) << "one word: only the last counts";
-  EXPECT_EQ(s.editor_command, "nano");
+  EXPECT_EQ(s.editor_command, "./edit-tbl");  // the script next to the table opens it
   EXPECT_EQ(s.starts_per_day, 9);
   EXPECT_TRUE(console::SjisToUtf8(s.secret_text).has_value());
   EXPECT_EQ(words["SECRET"].size(), 1u);

@@ -61,7 +61,7 @@ TEST_F(MainScreenTest, MainScreenOf9June1993) {
       "│   30 31                 │                          │                         │\n"
       "╰─────────────────────────┴──────────────────────────┴─────────────────────────╯\n"
       "╭─────────────────────────────────────────────────────────────╮╭───────────────╮\n"
-      "│  ■ 平成  ５年(1993)  ６月  ９日(水)                        ││■仕事         │\n"
+      "│  ■ 平成  ５年(1993)  ６月  ９日(水)  祝   国民の休日       ││■仕事         │\n"
       "╰─────────────────────────────────────────────────────────────╯│■プライベート │\n"
       "╭─────────────────────────────────────────────────────────────╮│■その他       │\n"
       "│                                                             ││[RET ] 確    認│\n"
@@ -88,7 +88,8 @@ TEST_F(MainScreenTest, ColoursOfTheMainScreen) {
       {36, 3, 5, "pane title"},     {30, 4, 2, "Sunday header"},
       {33, 4, 5, "weekday header"}, {40, 6, 8, "cursor day, reverse white"},
       {36, 5, 7, "ordinary day"},   {3, 13, 0, "marker"},
-      {6, 13, 7, "lower pane date"}, {35, 13, 7, "weekday name"},
+      {6, 13, 7, "lower pane date"}, {35, 13, 2, "weekday name of a holiday"},
+      {39, 13, 10, "holiday mark"},      {45, 13, 2, "holiday name"},
       {64, 13, 3, "legend work"},   {64, 14, 4, "legend private"},
       {64, 15, 6, "legend other"},  {64, 16, 7, "key help"},
       {1, 24, 7, "calendar switch"}, {4, 24, 13, "menu bar"},
