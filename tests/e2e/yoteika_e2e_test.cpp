@@ -98,4 +98,36 @@ TEST_F(YoteikaEndToEnd, MissingSettingsTableLeavesItsMessage) {
   EXPECT_EQ(tmux.Line(0), "テーブルファイル(YOTEIKA.TBL)が見つかりません.") << tmux.Capture();
 }
 
+TEST_F(YoteikaEndToEnd, CtrlCAndSigtermEndCleanly) {
+  {
+    TmuxSession tmux(Command("1993-06-09 10:00:00", "1"), dir_.string());
+    ASSERT_TRUE(tmux.WaitFor("1993/ 6")) << tmux.Capture();
+    tmux.SendKeys("C-c");
+    const auto status = tmux.WaitExit();
+    ASSERT_TRUE(status.has_value()) << tmux.Capture();
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(tmux.Line(0), "スケジューラを終了しました。") << tmux.Capture();
+  }
+  {
+    TmuxSession tmux(Command("1993-06-09 10:00:00", "1"), dir_.string());
+    ASSERT_TRUE(tmux.WaitFor("1993/ 6")) << tmux.Capture();
+    // Only the program of this pane's session gets the signal (not the faketime wrapper).
+    RunCommand("pkill -TERM -x yoteika -s " + std::to_string(tmux.PanePid()));
+    const auto status = tmux.WaitExit();
+    ASSERT_TRUE(status.has_value()) << tmux.Capture();
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(tmux.Line(0), "スケジューラを終了しました。") << tmux.Capture();
+    // The terminal is back in cooked mode: the shell's echo of the marker line shows it.
+    EXPECT_NE(tmux.Capture().find("[exit 1]"), std::string::npos);
+  }
+}
+
+TEST_F(YoteikaEndToEnd, SmallTerminalShowsANoticeUntilResized) {
+  TmuxSession tmux(Command("1993-06-09 10:00:00", "1"), dir_.string(), 60, 20);
+  ASSERT_TRUE(tmux.WaitFor("80x25")) << tmux.Capture();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("1993/ 6")) << tmux.Capture();
+  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos) << tmux.Capture();
+}
+
 }  // namespace

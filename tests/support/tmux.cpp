@@ -115,6 +115,10 @@ std::optional<int> TmuxSession::WaitExit(std::chrono::milliseconds limit) const 
   return std::nullopt;
 }
 
+void TmuxSession::Resize(int width, int height) {
+  Tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
 int TmuxSession::PanePid() const {
   const std::string pid = Tmux("display-message -p -t main '#{pane_pid}'");
   return pid.empty() ? -1 : std::stoi(pid);

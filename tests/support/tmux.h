@@ -29,6 +29,8 @@ class TmuxSession {
   void WaitSettled() const;
   // The exit status once the program has ended.
   std::optional<int> WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Resizes the window (the program gets SIGWINCH).
+  void Resize(int width, int height);
   // The process id of the program in the pane.
   int PanePid() const;
   // A line of the plain capture (0-based).
