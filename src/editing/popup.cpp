@@ -1,8 +1,170 @@
 #include "editing/popup.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "console/console_text.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
 
 namespace editing {
+
+namespace {
+
+// The PC-98 double-byte line pieces of the box (not CP932 text).
+constexpr std::string_view kTopLeft = "\x86\xAE";
+constexpr std::string_view kHorizontal = "\x86\xA2";
+constexpr std::string_view kTopRight = "\x86\xB2";
+constexpr std::string_view kVertical = "\x86\xA4";
+constexpr std::string_view kBottomLeft = "\x86\xB6";
+constexpr std::string_view kBottomRight = "\x86\xBA";
+constexpr int kBoxLines = 10;   // horizontal pieces in the top and bottom rows
+constexpr int kBoxInside = 20;  // blank columns between the vertical pieces
+constexpr int kItemText = 18;   // columns of an item between its brackets
+
+// Banner placement: the box stands at columns 28-53; the text starts at column 34.
+constexpr int kBannerBoxColumn = 29;
+constexpr int kBannerTextColumn = 34;
+constexpr int kBannerRow = 9;
+constexpr int kBannerSearchRow = 18;
+constexpr std::string_view kBannerRendition = "\x1b[5;41m";
+
+// One top or bottom row of the box: a blank, a corner, ten lines, a corner, a blank.
+std::string BoxEdge(std::string_view left, std::string_view right) {
+  std::string edge = " ";
+  edge += left;
+  for (int i = 0; i < kBoxLines; ++i) edge += kHorizontal;
+  edge += right;
+  edge += ' ';
+  return edge;
+}
+
+// An item as "[%-18s]" prints it: padded with blanks to 18 bytes, never cut.
+std::string FormatItem(std::string_view item) {
+  item = item.substr(0, item.find('\0'));  // %s ends at a zero byte
+  std::string out = "[";
+  out += item;
+  if (item.size() < static_cast<std::size_t>(kItemText)) out.append(kItemText - item.size(), ' ');
+  out += ']';
+  return out;
+}
+
+// The banner text of a kind; empty for a kind that has none.
+std::string_view BannerText(int kind) {
+  switch (kind) {
+    case 0:
+    case 2:
+    case 5:
+    case 6:
+      return "書き込み中！"_sj;
+    case 1:
+    case 4:
+      return "削  除  中！"_sj;
+    case 3:
+      return "検　索  中！"_sj;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void DrawPopupBox(console::ColorCode colour, int n, int column, int row) {
+  const console::ColorCode reverse = colour + console::kReverse;
+  static const std::string kTop = BoxEdge(kTopLeft, kTopRight);
+  static const std::string kBottom = BoxEdge(kBottomLeft, kBottomRight);
+  static const std::string kMiddle =
+      " " + std::string(kVertical) + std::string(kBoxInside, ' ') + std::string(kVertical) + " ";
+  console::PutText(kTop, column - 1, row, reverse);
+  for (int r = row + 1; r <= row + n + 2; ++r) console::PutText(kMiddle, column - 1, r, reverse);
+  console::PutText(kBottom, column - 1, row + n + 3, reverse);
+}
+
+MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
+                             std::span<const std::string_view> items, int last, int column, int row) {
+  last = std::min({last, static_cast<int>(items.size()) - 1, kMaxListItems - 1});
+  const console::ColorCode reverse = colour + console::kReverse;
+  const int item_column = column + 2;
+  auto draw_item = [&](int i, console::ColorCode c) {
+    console::PutText(FormatItem(items[static_cast<std::size_t>(i)]), item_column, row + 2 + i, c);
+  };
+
+  DrawPopupBox(colour, last, column, row);
+  console::PutText(title, item_column, row + 1, reverse);
+  for (int i = 0; i <= last; ++i) draw_item(i, reverse);
+  int cursor = 0;
+  if (last >= 0) draw_item(cursor, colour);
+
+  for (;;) {
+    const MenuKeyResult key = ReadMenuKey();
+    switch (key) {
+      case kMenuLeft:
+      case kMenuTab:
+      case kMenuEsc:
+        return key;
+      case kMenuRight:
+        return kMenuRightBase + cursor;
+      case kMenuReturn:
+        return cursor;
+      case kMenuDown:
+      case kMenuUp:
+        if (last < 0) break;
+        draw_item(cursor, reverse);
+        cursor += key;
+        if (cursor > last) cursor = 0;
+        if (cursor < 0) cursor = last;
+        draw_item(cursor, colour);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour, std::span<const std::string> items,
+                             int last, int column, int row) {
+  const std::vector<std::string_view> views(items.begin(), items.end());
+  return SelectFromList(title, colour, std::span<const std::string_view>(views), last, column, row);
+}
+
+MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
+                             std::initializer_list<std::string_view> items, int last, int column, int row) {
+  return SelectFromList(title, colour, std::span<const std::string_view>(items.begin(), items.size()), last, column,
+                        row);
+}
+
+MenuKeyResult ReadMenuKey() {
+  for (;;) {
+    switch (console::ReadKeyDirect()) {
+      case console::kKeyReturn:
+        return kMenuReturn;
+      case console::kKeyRight:
+        return kMenuRight;
+      case console::kKeyLeft:
+        return kMenuLeft;
+      case console::kKeyTab:
+        return kMenuTab;
+      case console::kKeyEsc:
+        return kMenuEsc;
+      case console::kKeyDown:
+        return kMenuDown;
+      case console::kKeyUp:
+        return kMenuUp;
+      default:
+        break;
+    }
+  }
+}
+
+void ShowBusyBanner(int kind) {
+  const int row = kind == kBusySearching ? kBannerSearchRow : kBannerRow;
+  DrawPopupBox(console::kRed, -1, kBannerBoxColumn, row);
+  console::MoveConsoleCursor(kBannerTextColumn, row + 1);
+  const std::string_view text = BannerText(kind);
+  if (text.empty()) return;  // an unknown kind prints nothing
+  console::ConsoleWrite(std::string(kBannerRendition) + std::string(text));
+}
 
 void Beep() { console::ConsoleWrite("\a"); }
 

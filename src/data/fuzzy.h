@@ -1,0 +1,55 @@
+// The fuzzy file YOTEIKA.fzy: plans without a date, one "%1d %1d %1d %s" line each (category,
+// secret flag, notice flag, text), at most seven, in the user's order, until the user registers
+// them into a day of the schedule file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace data {
+
+inline constexpr std::string_view kFuzzyFileName = "YOTEIKA.fzy";
+inline constexpr int kMaxFuzzyPlans = 7;
+
+// What the readers see of the fuzzy file.
+//
+// A file edited by hand may hold more than seven plans. Readers see only the first seven, but
+// the lines after the seventh plan are the user's data: they are kept verbatim in beyond_seven
+// and every write puts them back at the end of the file, so no write loses them (a plan removed
+// from the first seven lets the next one move up).
+struct FuzzyFile {
+  std::vector<std::string> lines;         // the plans, re-formatted with "%1d %1d %1d %s", at most 7
+  std::vector<std::string> beyond_seven;  // non-blank lines after the seventh plan, without line ends
+};
+
+// One plan line as "%1d %1d %1d %s" writes it.
+std::string FormatFuzzyLine(int category, int secret, int notice, std::string_view text);
+
+// The plan on one line read with "%1d %1d %1d %s" (white space around the fields, a single digit
+// per flag, the text up to the next white space; the rest of the line is ignored), re-formatted;
+// empty when the line does not fit the format.
+std::string ParseFuzzyLine(std::string_view line);
+
+// The plans of a file's content: LF or CR LF line ends, a last line without its line end, blank
+// lines, malformed lines (skipped) and texts of any length are all read safely.
+FuzzyFile ParseFuzzyFile(std::string_view content);
+
+// Reads the fuzzy file (its name matched without regard to case); a missing or unreadable file
+// has no plans.
+FuzzyFile ReadFuzzyFile();
+
+// Replaces the fuzzy file with the first seven of the given lines, each unchanged and followed by
+// CR LF, then the lines the current file holds after its seventh plan. The file is created under
+// the canonical name when it does not exist. The new content replaces the old file in one step;
+// on failure (also when the existing file cannot be read) the old file stays as it was and false
+// is returned.
+bool WriteFuzzyFile(const std::vector<std::string>& lines);
+
+// The number of plans the readers see (0-7); an empty file counts as a missing one.
+int CountFuzzyLines();
+
+// The schedule line of a plan registered into a day: "%4d %2d %2d %s" with the fuzzy line.
+std::string FuzzyToScheduleLine(std::string_view fuzzy_line, int year, int month, int day);
+
+}  // namespace data
