@@ -7,9 +7,13 @@
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
+#include "console/line_input.h"
+#include "console/outside.h"
 #include "console/screen.h"
+#include "console/settings_editor.h"
 #include "data/schedule.h"
 #include "data/settings.h"
+#include "data/start_counter.h"
 #include "editing/popup.h"
 #include "mainscreen/layout.h"
 
@@ -281,6 +285,24 @@ class MainScreen {
         Shared().CalendarSwitch = Shared().CalendarSwitch == kSwitchOn ? kSwitchOff : kSwitchOn;
         ShowCalendarSwitch();
         return Depth::CursorRefresh;
+      case 'X':
+      case 'x': {
+        console::SaveScreen(console::MainScreenSave());
+        std::string line;
+        if (console::InputLine(console::kInputDirect, line) == 1) {
+          console::ClearScreen();
+          console::RunCommandLineAndWaitKey(line, "どれかキーを押して下さい....."_sj);
+          console::ShowCursor(false);
+        }
+        console::RestoreScreen(console::MainScreenSave());
+        return Depth::KeyWait;
+      }
+      case 'E':
+      case 'e':
+        console::SaveScreen(console::MainScreenSave());
+        console::EditSettingsTable();
+        console::RestoreScreen(console::MainScreenSave());
+        return Depth::KeyWait;
       default:
         return Depth::KeyWait;
     }
@@ -319,7 +341,13 @@ int RunYoteika(const std::vector<std::string>& args) {
     console::ConsoleWrite("テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
     return kExitStatus;
   }
-  // The daily start counter is consulted here for a start without arguments.
+  if (args.empty()) {
+    Shared().FirstStartToday = data::CheckDailyStarts(year, month, day);
+    if (Shared().FirstStartToday == data::kStartRefused) {
+      console::ClearScreen();
+      return kExitStatus;
+    }
+  }
   const bool skip_startup_display = args.size() == 1 && !args[0].empty() && args[0][0] == '1';
 
   console::FunctionKeyTable user_keys;

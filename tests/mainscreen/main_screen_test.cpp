@@ -269,5 +269,40 @@ TEST_F(MainScreenTest, TodayIn2026ShowsItsHeisei38Heading) {
   EXPECT_EQ(PaneTitle(2), "2027/ 1");
 }
 
+TEST_F(MainScreenTest, StartsWithoutArgumentsAreCounted) {
+  WriteFile("YOTEIKA.TBL", console::SjisFromSource("TIMES 3\r\n"));
+  for (int start = 1; start <= 3; ++start) {
+    SetUp();
+    WriteFile("YOTEIKA.TBL", console::SjisFromSource("TIMES 3\r\n"));
+    if (start > 1) WriteFile("yoteika.cnt", "1993 6 9 " + std::to_string(start - 1) + "\r\n");
+    EXPECT_EQ(Run({}), kScriptEnded) << start;
+    EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 " + std::to_string(start) + "\r\n");
+    EXPECT_EQ(Shared().FirstStartToday, start == 1 ? 9 : 0);
+    TearDown();
+  }
+  // The fourth start of the day is refused: cleared screen, no farewell, file unchanged.
+  SetUp();
+  WriteFile("YOTEIKA.TBL", console::SjisFromSource("TIMES 3\r\n"));
+  WriteFile("yoteika.cnt", "1993 6 9 3\r\n");
+  EXPECT_EQ(Run({}), kExitStatus);
+  EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 3\r\n");
+  EXPECT_EQ(Dump(0, 1), "\n\n");
+  console::FunctionKeyTable now;
+  console::GetFunctionKeys(now);
+  EXPECT_EQ(now, console::PlatformKeyTable());
+}
+
+TEST_F(MainScreenTest, ArgumentsLeaveTheCounterAlone) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"1"}, std::vector<std::string>{"2"},
+                                               std::vector<std::string>{"1", "x"}}) {
+    SetUp();
+    WriteFile("yoteika.cnt", "1993 6 9 99\r\n");
+    EXPECT_EQ(Run(args), kScriptEnded);
+    EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 99\r\n");
+    EXPECT_EQ(Shared().FirstStartToday, 0);
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace mainscreen

@@ -1,0 +1,126 @@
+#include "console/line_input.h"
+
+#include <optional>
+#include <vector>
+
+#include "console/console_text.h"
+#include "console/keyboard.h"
+#include "console/outside.h"
+#include "console/screen.h"
+#include "data/files.h"
+
+namespace console {
+namespace {
+
+constexpr int kBoxColumn = 26;
+constexpr int kBoxTopRow = 10;
+constexpr int kPromptColumn = 28;
+constexpr int kBoxPieces = 12;  // double-byte line pieces between the corners
+
+constexpr KeyCode kKeyBackspace = 0x08;  // the console's erase code, also sent by ←
+
+// Draws the yellow frame and the "?" prompt, leaving the console cursor after the prompt.
+void DrawInputBox() {
+  SetConsoleColor(kYellow);
+  std::string top = "\x86\xAE";
+  std::string bottom = "\x86\xB6";
+  for (int i = 0; i < kBoxPieces; ++i) {
+    top += "\x86\xA2";
+    bottom += "\x86\xA2";
+  }
+  top += "\x86\xB2";
+  bottom += "\x86\xBA";
+  MoveConsoleCursor(kBoxColumn, kBoxTopRow);
+  ConsoleWrite(top);
+  MoveConsoleCursor(kBoxColumn, kBoxTopRow + 1);
+  ConsoleWrite("\x86\xA4" + std::string(kBoxPieces * 2, ' ') + "\x86\xA4");
+  MoveConsoleCursor(kBoxColumn, kBoxTopRow + 2);
+  ConsoleWrite(bottom);
+  ShowCursor(true);
+  SetConsoleColor(kWhite);
+  MoveConsoleCursor(kPromptColumn, kBoxTopRow + 1);
+  ConsoleWrite("?");
+}
+
+// True for a single-byte code the line takes as a character.
+bool IsLineCharacter(KeyCode code) {
+  return (code >= 0x20 && code <= 0x7E) || (code >= 0xA1 && code <= 0xDF);
+}
+
+// The typed line, character by character, as the console echoes and erases it.
+class LineEditor {
+ public:
+  // Reads keys until RETURN and gives back the line.
+  std::string Read() {
+    for (;;) {
+      auto press = ReadKeyPress(std::nullopt);
+      if (!press) continue;
+      if (press->IsDoubleByte()) {
+        Append(press->character);
+      } else if (press->code == kKeyReturn) {
+        return line_;
+      } else if (press->code == kKeyBackspace) {
+        EraseLast();
+      } else if (press->code == kKeyEsc) {
+        while (!widths_.empty()) EraseLast();
+      } else if (IsLineCharacter(press->code)) {
+        Append(std::string(1, static_cast<char>(press->code)));
+      }
+    }
+  }
+
+ private:
+  // Keeps and echoes one character, or beeps when it would not fit.
+  void Append(const std::string& character) {
+    if (line_.size() + character.size() > kInputLineBytes) {
+      ConsoleWrite("\a");
+      return;
+    }
+    line_ += character;
+    widths_.push_back(character.size());
+    ConsoleWrite(character);
+  }
+
+  // Removes the last character and blanks its cells.
+  void EraseLast() {
+    if (widths_.empty()) return;
+    const std::size_t width = widths_.back();
+    widths_.pop_back();
+    line_.resize(line_.size() - width);
+    const std::string back(width, '\b');
+    ConsoleWrite(back + std::string(width, ' ') + back);
+  }
+
+  std::string line_;
+  std::vector<std::size_t> widths_;
+};
+
+// Runs the input-method switch program once, when it is in the current directory.
+void RunInputMethodSwitch(const std::optional<std::string>& program) {
+  if (program) RunCommandLine("./" + *program);
+}
+
+}  // namespace
+
+int InputLine(int mode, std::string& destination) {
+  DrawInputBox();
+  const std::optional<std::string> input_switch =
+      mode == kInputWithSwitch ? data::FindFileNoCase("fepsw.com") : std::nullopt;
+  RunInputMethodSwitch(input_switch);
+  std::string line;
+  try {
+    line = LineEditor().Read();
+  } catch (const QuitRequest&) {
+    // The program is ending: the input method still goes back off.
+    RunInputMethodSwitch(input_switch);
+    ShowCursor(false);
+    throw;
+  }
+  RunInputMethodSwitch(input_switch);
+  ShowCursor(false);
+  if (line.empty()) return 0;
+  destination = CopySubstring(line, 1, static_cast<int>(kInputLineBytes));
+  return 1;
+}
+
+}  // namespace console

@@ -1,0 +1,30 @@
+// EVTADD: the line-mode tool that appends yearly, monthly, weekly and birthday lines to the
+// recurring-event file of the current directory, asking for each field on the console.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace evtadd {
+
+// What the console (terminal or pipe) speaks: UTF-8, or Shift-JIS passed through unchanged.
+enum class ConsoleEncoding { kUtf8, kShiftJis };
+
+// The console encoding for a locale's codeset name (nl_langinfo(CODESET)): the Shift-JIS
+// names pass bytes through, everything else (UTF-8, C/POSIX) is taken as UTF-8.
+ConsoleEncoding EncodingOfCodeset(std::string_view codeset);
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFailure = 1;  // usage text, file not opened or not written
+
+// Longest text or name taken, in Shift-JIS bytes (the tool's line buffer less its terminator).
+inline constexpr std::size_t kTextBytes = 255;
+
+// Runs the tool with its command-line arguments (without the program name) in the current
+// directory, talking on `in` and `out`; returns the exit status.
+int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+        ConsoleEncoding encoding);
+
+}  // namespace evtadd
