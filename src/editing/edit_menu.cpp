@@ -1,0 +1,279 @@
+#include "editing/edit_menu.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "console/encoding.h"
+#include "data/schedule.h"
+#include "editing/day_editor.h"
+#include "editing/fuzzy_menu.h"
+#include "editing/popup.h"
+#include "mainscreen/layout.h"
+
+namespace editing {
+namespace {
+
+// Menu items in their order.
+constexpr int kItemNewOrChange = 0;
+constexpr int kItemDelete = 1;
+constexpr int kItemMainSwap = 2;
+constexpr int kItemInsert = 3;
+constexpr int kItemTypeChange = 4;
+
+// The day's lines shown in the work area and offered by the line lists.
+constexpr int kShownLines = 7;
+
+// Byte positions (1-based) of the fields of a stored line that the operations take or change.
+constexpr int kCategoryByte = 12;
+constexpr std::size_t kSecretOffset = 13;  // byte 14
+constexpr std::size_t kNoticeOffset = 15;  // byte 16
+
+// The day's lines as the operations work on them.
+struct DayLineSet {
+  std::vector<std::string> shown;   // the first seven lines, offered by the lists
+  std::vector<std::string> hidden;  // lines after the seventh, kept as they are
+};
+
+// Right-aligns a text in `width` bytes, as "%4s" does.
+std::string PadLeft(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// "１行目" ... for lines 1 to count, after the optional leading items.
+std::vector<std::string> LineItems(int count, std::vector<std::string> items = {}) {
+  static const std::array<std::string_view, kShownLines> kNames = {"１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj,
+                                                                   "５行目"_sj, "６行目"_sj, "７行目"_sj};
+  for (int i = 0; i < count && i < kShownLines; ++i) items.emplace_back(kNames[static_cast<std::size_t>(i)]);
+  return items;
+}
+
+// The loaded lines of the day, or nullopt when they cannot all be known.
+std::optional<DayLineSet> LoadDayLines(int year, int month, int day) {
+  const auto lines = data::LinesOfDay(day);
+  if (!lines) return std::nullopt;
+  DayLineSet set;
+  for (const auto& line : *lines) {
+    const auto entry = data::ParseScheduleEntry(line);
+    if (!entry || entry->year != year || entry->month != month || entry->day != day) continue;
+    auto& target = static_cast<int>(set.shown.size()) < kShownLines ? set.shown : set.hidden;
+    target.push_back(data::FormatScheduleEntry(*entry));
+  }
+  return set;
+}
+
+// Draws the work area with the day's heading and its lines, each with its S and Y marks.
+void DrawDayLines(int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
+  mainscreen::DrawWorkAreaFrame();
+  const std::string heading = std::string("平成"_sj) + PadLeft(calendar::DayNumberText(calendar::HeiseiYear(year)), 4) +
+                              std::string("年"_sj) + PadLeft(calendar::DayNumberText(month), 4) +
+                              std::string("月"_sj) + PadLeft(calendar::DayNumberText(day), 4) +
+                              std::string("日("_sj) + std::string(calendar::WeekdayName(weekday_index)) + ")";
+  console::PutText(heading, 20, 14, console::kWhite);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const auto entry = data::ParseScheduleEntry(lines[n]);
+    if (!entry) continue;
+    const int row = 15 + static_cast<int>(n);
+    const console::ColorCode colour = CategoryColour(entry->category);
+    if (entry->secret != 0) console::PutText("S", 2, row, colour);
+    if (entry->notice != 0) console::PutText("Y", 3, row, colour);
+    char text[128];
+    std::snprintf(text, sizeof text, "%2d%-10s", static_cast<int>(n) + 1, entry->text.c_str());
+    console::PutText(text, 5, row, colour);
+  }
+}
+
+// The day's new lines after the operation on item x of its line list.
+std::vector<std::string> NewDayLines(int kind, int x, const DayLineSet& set, int secret, int notice) {
+  std::vector<std::string> lines;
+  const auto chosen = static_cast<std::size_t>(x);
+  switch (kind) {
+    case kLineOpMainSwap:
+      lines.push_back(set.shown[chosen]);
+      for (std::size_t i = 0; i < set.shown.size(); ++i) {
+        if (i != chosen) lines.push_back(set.shown[i]);
+      }
+      break;
+    case kLineOpDelete:
+      if (x == 0) return lines;  // "すべて削除" empties the day
+      for (std::size_t i = 0; i < set.shown.size(); ++i) {
+        if (i + 1 != chosen) lines.push_back(set.shown[i]);
+      }
+      break;
+    default:
+      lines = set.shown;
+      lines[chosen][kSecretOffset] = secret != 0 ? '1' : '0';
+      lines[chosen][kNoticeOffset] = notice != 0 ? '1' : '0';
+      break;
+  }
+  lines.insert(lines.end(), set.hidden.begin(), set.hidden.end());
+  return lines;
+}
+
+// Where the dialog of a line operation stands.
+enum class Step { kLineList, kSecret, kNotice, kConfirm, kWrite };
+
+// The list of the kind's lines; returns the chosen item, or nullopt when the user left it.
+std::optional<int> ChooseLine(int kind, int count, console::ColorCode marker) {
+  console::RestoreScreen(console::EditScreenSave());
+  std::vector<std::string> items;
+  std::string_view title;
+  switch (kind) {
+    case kLineOpMainSwap:
+      title = "どれと入換しますか？"_sj;
+      items = LineItems(count);
+      break;
+    case kLineOpDelete:
+      title = "何行目を消しますか？"_sj;
+      items = LineItems(count == 1 ? 0 : count, {std::string("すべて削除"_sj)});
+      break;
+    default:
+      title = "何行目を変更ですか？"_sj;
+      items = LineItems(count);
+      break;
+  }
+  const int last = static_cast<int>(items.size()) - 1;
+  // The raw result: → returns values beyond the items and leaves the list like ←.
+  const MenuKeyResult x = SelectFromList(title, marker, items, last, 35, 4);
+  if (x < 0 || x > last) return std::nullopt;
+  return x;
+}
+
+// A flag list of the type change ("指定なし" or the flag); nullopt for ← and ESC (the flag set
+// to 0 on ←), and the list again on TAB with the flag set to 0.
+std::optional<int> ChooseFlag(std::string_view title, console::ColorCode colour, std::string_view item, int column,
+                              int row, int& flag) {
+  for (;;) {
+    console::RestoreScreen(console::EditScreenSave());
+    const int r = SelectFromList(title, colour, {"指定なし"_sj, item}, 1, column, row) % kMenuRightBase;
+    if (r == 0 || r == 1) {
+      flag = r;
+      return r;
+    }
+    if (r == kMenuEsc) return std::nullopt;
+    flag = 0;
+    if (r == kMenuLeft) return std::nullopt;
+    // TAB: the list again.
+  }
+}
+
+}  // namespace
+
+// Shows the menu until an operation reports something other than "nothing done" or the user leaves.
+int ShowEditModeMenu(int year, int month, int day, int weekday_index, console::ColorCode marker) {
+  static const std::array<std::string_view, 5> kItems = {"新規/変更"_sj, "削除"_sj, "メイン入換"_sj, "挿入"_sj,
+                                                          "タイプ変更"_sj};
+  for (;;) {
+    console::SaveScreen(console::EditScreenSave());
+    const int choice = SelectFromList("モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, 33, 2) % kMenuRightBase;
+    int result = data::kResultNothing;
+    switch (choice) {
+      case kItemNewOrChange:
+        result = EditDay(year, month, day, weekday_index, marker, kEditNewOrChange);
+        break;
+      case kItemDelete:
+        result = RunLineOperation(kLineOpDelete, year, month, day, weekday_index, marker);
+        break;
+      case kItemMainSwap:
+        result = RunLineOperation(kLineOpMainSwap, year, month, day, weekday_index, marker);
+        break;
+      case kItemInsert:
+        result = EditDay(year, month, day, weekday_index, marker, kEditInsert);
+        break;
+      case kItemTypeChange:
+        result = RunLineOperation(kLineOpTypeChange, year, month, day, weekday_index, marker);
+        break;
+      default:  // ←, TAB, ESC
+        return marker;
+    }
+    if (result != data::kResultNothing) return result;
+    console::RestoreScreen(console::EditScreenSave());
+  }
+}
+
+// Loads and shows the day's lines, lets the user choose one (and its new type), confirms and
+// rewrites the day in place.
+int RunLineOperation(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker) {
+  if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister || kind == kLineOpFuzzyStarRegister) {
+    return RunFuzzyLineOperation(kind, year, month, day, weekday_index, marker);
+  }
+  if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange) return marker;
+
+  console::RestoreScreen(console::EditScreenSave());
+  if (data::Schedule().ScheduleFileMissing == 1) return marker;
+  const auto set = LoadDayLines(year, month, day);
+  if (!set) {
+    // Some of the day's lines lie beyond the table and the file cannot be read again.
+    Beep();
+    return marker;
+  }
+  const int count = static_cast<int>(set->shown.size());
+  if (count > 0) DrawDayLines(year, month, day, weekday_index, set->shown);
+  if (kind == kLineOpMainSwap && count == 1) return data::kResultNothing;
+  if (count == 0) return marker;
+  console::SaveScreen(console::EditScreenSave());
+
+  int x = 0;
+  int secret = 0;
+  int notice = 0;
+  Step step = Step::kLineList;
+  while (step != Step::kWrite) {
+    switch (step) {
+      case Step::kLineList: {
+        const auto chosen = ChooseLine(kind, count, marker);
+        if (!chosen) return data::kResultNothing;
+        x = *chosen;
+        step = kind == kLineOpTypeChange ? Step::kSecret : Step::kConfirm;
+        break;
+      }
+      case Step::kSecret:
+        if (ChooseFlag("シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 40, 6, secret)) {
+          step = Step::kNotice;
+        } else {
+          console::RestoreScreen(console::EditScreenSave());
+          step = Step::kLineList;
+        }
+        break;
+      case Step::kNotice:
+        // The secret list restores the screen itself before it is shown again.
+        step = ChooseFlag("予告指定"_sj, console::kWhite, "予告"_sj, 48, 8, notice) ? Step::kConfirm : Step::kSecret;
+        if (step == Step::kConfirm) console::RestoreScreen(console::EditScreenSave());
+        break;
+      case Step::kConfirm: {
+        Beep();
+        const MenuKeyResult r = SelectFromList("よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+        if (r == kMenuReturn || r == kMenuTab) {
+          step = Step::kWrite;
+        } else {
+          console::RestoreScreen(console::EditScreenSave());
+          step = r == kMenuEsc && kind == kLineOpTypeChange ? Step::kNotice : Step::kLineList;
+        }
+        break;
+      }
+      case Step::kWrite:
+        break;
+    }
+  }
+
+  console::RestoreScreen(console::EditScreenSave());
+  ShowBusyBanner(kind);
+  if (!data::ReplaceDayInPlace(year, month, day, NewDayLines(kind, x, *set, secret, notice))) return data::kResultFailed;
+  switch (kind) {
+    case kLineOpMainSwap: {
+      const std::string digit = console::CopySubstring(set->shown[static_cast<std::size_t>(x)], kCategoryByte, 1);
+      return CategoryColour(digit.empty() ? -1 : digit[0] - '0');
+    }
+    case kLineOpDelete:
+      return x == 0 ? 0 : kResultLineDeleted;
+    default:
+      return marker;
+  }
+}
+
+}  // namespace editing

@@ -1,0 +1,31 @@
+// The edit-mode menu of one day and the operations on the day's existing lines: make a line
+// the day's main (first) line, delete one line or all of them, change a line's type (secret
+// and notice flags). New and changed lines and insertions go to the day entry editor.
+#pragma once
+
+#include "console/screen.h"
+
+namespace editing {
+
+// Kinds of the day's line operations (the fuzzy operations are kinds 4-6).
+inline constexpr int kLineOpMainSwap = 0;    // "メイン入換": the chosen line moves to the top
+inline constexpr int kLineOpDelete = 1;      // "削除": one line or all of them
+inline constexpr int kLineOpTypeChange = 2;  // "タイプ変更": new secret and notice flags
+
+// Result of a single-line deletion: no category colour, so the caller always redraws.
+inline constexpr int kResultLineDeleted = 9;
+
+// The menu "モード選択" for the day; a day without a marker colour is offered only "新規/変更".
+// Returns the result of the operation carried out (a colour code, or data::kResultFailed when
+// the file could not be rewritten), or the marker colour when the menu is left with ←, TAB or
+// ESC. Expects the month of the day to be loaded; the caller reloads it afterwards.
+int ShowEditModeMenu(int year, int month, int day, int weekday_index, console::ColorCode marker);
+
+// One line operation on the day's lines (kinds 4-6 go to the fuzzy operations). Returns
+// data::kResultNothing when nothing was done, the marker colour when the day has no lines or
+// the schedule file was missing at the last load (and after a type change), data::kResultFailed
+// when the rewrite failed, the moved line's category colour after a main swap, and 0 or
+// kResultLineDeleted after deleting all lines or one.
+int RunLineOperation(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+
+}  // namespace editing
