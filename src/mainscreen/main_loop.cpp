@@ -11,11 +11,17 @@
 #include "console/outside.h"
 #include "console/screen.h"
 #include "console/settings_editor.h"
+#include "data/recurring_events.h"
 #include "data/schedule.h"
 #include "data/settings.h"
 #include "data/start_counter.h"
+#include "editing/date_dialog.h"
+#include "editing/delete_menu.h"
+#include "editing/edit_menu.h"
+#include "editing/fuzzy_menu.h"
 #include "editing/popup.h"
 #include "mainscreen/layout.h"
+#include "mainscreen/recurring_pane.h"
 
 namespace mainscreen {
 
@@ -82,8 +88,15 @@ class MainScreen {
   int FirstDayOffset() const { return static_cast<int>(calendar::FirstDaySerial(cursor_.year, cursor_.month) % 7); }
   console::ColorCode MarkerColour() const { return data::Schedule().current_marks[static_cast<std::size_t>(cursor_.day)]; }
 
+  int Weekday() const { return calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day); }
+
+  // After an edit only the cursor month's lines and marks change.
+  void ReloadCurrentMonth() {
+    data::Schedule().MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadCurrentMarks);
+  }
+
   void Reload() {
-    // The recurring events of the month join here when they exist.
+    data::LoadRecurringEvents(cursor_.month);
     data::Schedule().MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadAllMarks);
   }
 
@@ -156,8 +169,8 @@ class MainScreen {
             calendar::DayColour(cursor_.year, cursor_.month, cursor_.day, sunday_first, weekday_colour));
     PutText(")", 37, 13, console::kWhite);
     calendar::ShowHolidayName(cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
-    // The day's recurring events (while the calendar switch is on) and the start-up display
-    // of advance notices and today's schedule join here when they exist.
+    if (Shared().CalendarSwitch == kSwitchOn) ShowRecurringEvents(cursor_.year, cursor_.month, cursor_.day, weekday);
+    // The start-up display of advance notices and today's schedule joins here when it exists.
     if (!startup_display_done_) startup_display_done_ = true;
     return true;
   }
@@ -301,6 +314,53 @@ class MainScreen {
       case 'e':
         console::SaveScreen(console::MainScreenSave());
         console::EditSettingsTable();
+        console::RestoreScreen(console::MainScreenSave());
+        return Depth::KeyWait;
+      case 0x1C:
+      case '|':
+      case 0xB0: {
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemEdit);
+        console::SaveScreen(console::MainScreenSave());
+        const console::ColorCode marker = MarkerColour();
+        const int result = editing::ShowEditModeMenu(cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
+        ReloadCurrentMonth();
+        console::RestoreScreen(console::MainScreenSave());
+        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        return result == marker ? Depth::KeyWait : Depth::PaneRedraw;
+      }
+      case 'J':
+      case 'j':
+      case 0xCF: {
+        console::SaveScreen(console::MainScreenSave());
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemDate);
+        const calendar::Date asked = editing::AskDate(cursor_.year, cursor_.month, cursor_.day);
+        console::RestoreScreen(console::MainScreenSave());
+        return MoveTo(asked);
+      }
+      case 'D':
+      case 'd': {
+        console::SaveScreen(console::MainScreenSave());
+        const int result = editing::ShowDeleteMenu(cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+        console::RestoreScreen(console::MainScreenSave());
+        if (result != data::kResultChanged) return Depth::KeyWait;
+        ShowWaiting();
+        ReloadCurrentMonth();
+        return Depth::CalendarRedraw;
+      }
+      case 'F':
+      case 'f': {
+        console::SaveScreen(console::MainScreenSave());
+        const int result = editing::ShowFuzzyMenu(cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+        console::RestoreScreen(console::MainScreenSave());
+        if (result != data::kResultChanged) return Depth::KeyWait;
+        ShowWaiting();
+        ReloadCurrentMonth();
+        return Depth::CalendarRedraw;
+      }
+      case 'H':
+      case 'h':
+        console::SaveScreen(console::MainScreenSave());
+        editing::ShowFuzzyPlans();
         console::RestoreScreen(console::MainScreenSave());
         return Depth::KeyWait;
       default:

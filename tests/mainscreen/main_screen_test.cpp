@@ -63,7 +63,7 @@ TEST_F(MainScreenTest, MainScreenOf9June1993) {
       "╭─────────────────────────────────────────────────────────────╮╭───────────────╮\n"
       "│  ■ 平成  ５年(1993)  ６月  ９日(水)  祝   国民の休日       ││■仕事         │\n"
       "╰─────────────────────────────────────────────────────────────╯│■プライベート │\n"
-      "╭─────────────────────────────────────────────────────────────╮│■その他       │\n"
+      "╭─── 6/ 9─────────────────────────────────────────────────────╮│■その他       │\n"
       "│                                                             ││[RET ] 確    認│\n"
       "│                                                             ││[HOME] ﾌｧｼﾞ選択│\n"
       "│                                                             ││[HELP] ﾌｧｼﾞ表示│\n"
@@ -277,7 +277,9 @@ TEST_F(MainScreenTest, StartsWithoutArgumentsAreCounted) {
     if (start > 1) WriteFile("yoteika.cnt", "1993 6 9 " + std::to_string(start - 1) + "\r\n");
     EXPECT_EQ(Run({}), kScriptEnded) << start;
     EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 " + std::to_string(start) + "\r\n");
-    EXPECT_EQ(Shared().FirstStartToday, start == 1 ? 9 : 0);
+    // The first listing of the day's recurring events has gone through all lines and
+    // cleared the first-start flag; the counter's result shows in the file.
+    EXPECT_EQ(Shared().FirstStartToday, 0);
     TearDown();
   }
   // The fourth start of the day is refused: cleared screen, no farewell, file unchanged.

@@ -1,0 +1,144 @@
+#include "editing/date_dialog.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console_text.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace editing {
+
+namespace {
+
+// The PC-98 double-byte line pieces of the box (not CP932 text).
+constexpr std::string_view kTopLeft = "\x86\xAE";
+constexpr std::string_view kHorizontal = "\x86\xA2";
+constexpr std::string_view kTopRight = "\x86\xB2";
+constexpr std::string_view kVertical = "\x86\xA4";
+constexpr std::string_view kBottomLeft = "\x86\xB6";
+constexpr std::string_view kBottomRight = "\x86\xBA";
+
+constexpr console::ColorCode kDialogColour = console::kYellow;
+constexpr int kBoxColumn = 26;
+constexpr int kBoxTop = 10;
+constexpr int kEntryRow = 12;
+constexpr int kResultRow = 13;
+constexpr int kBoxLines = 12;   // horizontal pieces of the top and bottom rows
+constexpr int kBoxInside = 24;  // blank columns between the vertical pieces
+constexpr int kHeiseiOffset = 1988;
+constexpr std::size_t kFieldDigits = 2;
+
+// One field of the dialog: where it asks, what it accepts and where its result goes.
+struct Field {
+  std::string_view prompt;
+  int prompt_column;
+  int echo_column;
+  int low;
+  int high;
+};
+
+// The piece n times over.
+std::string Repeat(std::string_view piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Prints console text at (column, row).
+void PrintAt(int column, int row, std::string_view text) {
+  console::MoveConsoleCursor(column, row);
+  console::ConsoleWrite(text);
+}
+
+// A box row between two vertical pieces with the given inside.
+std::string BoxRow(std::string_view inside) {
+  return std::string(kVertical) + std::string(inside) + std::string(kVertical);
+}
+
+// Blanks the entry row between its vertical pieces.
+void PrintEmptyEntryRow() { PrintAt(kBoxColumn, kEntryRow, BoxRow(std::string(kBoxInside, ' '))); }
+
+// Prints the five rows of the box with its heading.
+void PrintBox() {
+  PrintAt(kBoxColumn, kBoxTop,
+          std::string(kTopLeft) + Repeat(kHorizontal, kBoxLines) + std::string(kTopRight));
+  PrintAt(kBoxColumn, kBoxTop + 1, BoxRow("      " + std::string("指定年月日"_sj) + "        "));
+  PrintEmptyEntryRow();
+  PrintAt(kBoxColumn, kResultRow, BoxRow(std::string(kBoxInside, ' ')));
+  PrintAt(kBoxColumn, kBoxTop + 4,
+          std::string(kBottomLeft) + Repeat(kHorizontal, kBoxLines) + std::string(kBottomRight));
+}
+
+// The digits right-aligned in two columns, as "%2s" prints them.
+std::string TwoColumns(const std::string& digits) {
+  return digits.size() >= kFieldDigits ? digits
+                                       : std::string(kFieldDigits - digits.size(), ' ') + digits;
+}
+
+// Reads one field; its value (the fallback when empty or out of range), or nullopt for ESC.
+std::optional<int> ReadField(const Field& field, int fallback) {
+  PrintEmptyEntryRow();
+  PrintAt(field.prompt_column, kEntryRow, field.prompt);
+  std::string digits;
+  for (;;) {
+    console::FlushKeyboard();
+    const console::KeyCode key = console::ReadKeyDirect();
+    if (key == console::kKeyEsc) return std::nullopt;
+    if (key == console::kKeyReturn) break;
+    if (key >= '0' && key <= '9') {
+      if (digits.size() == kFieldDigits) break;  // a third digit ends the field and is dropped
+      digits.push_back(static_cast<char>(key));
+    } else if (key == console::kKeyLeft) {  // Backspace arrives as the ← code
+      if (!digits.empty()) digits.pop_back();
+    } else {
+      continue;
+    }
+    PrintAt(field.echo_column, kEntryRow, TwoColumns(digits));
+  }
+  const int value = digits.empty() ? 0 : std::stoi(digits);
+  return value >= field.low && value <= field.high ? value : fallback;
+}
+
+// Prints a number as "%2d".
+std::string TwoDigits(int n) {
+  const std::string s = std::to_string(n);
+  return s.size() >= 2 ? s : " " + s;
+}
+
+}  // namespace
+
+calendar::Date AskDate(int year, int month, int day) {
+  const calendar::Date passed{year, month, day};
+  console::SetConsoleColor(kDialogColour);
+  PrintBox();
+  console::ShowCursor(true);
+  auto give_back = [](calendar::Date date) {
+    console::ShowCursor(false);
+    return date;
+  };
+
+  const auto heisei = ReadField({"平成?年 "_sj, 29, 37, kFirstHeiseiYear, kLastHeiseiYear},
+                                calendar::HeiseiYear(year));
+  if (!heisei) return give_back(passed);
+  PrintAt(28, kResultRow, std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
+
+  const auto new_month = ReadField({"?月 "_sj, 32, 37, 1, 12}, month);
+  if (!new_month) return give_back(passed);
+  PrintAt(37, kResultRow, TwoDigits(*new_month) + std::string("月"_sj));
+
+  const auto new_day = ReadField({"?日 "_sj, 32, 36, 1, 31}, day);
+  if (!new_day) return give_back(passed);
+  return give_back({*heisei + kHeiseiOffset, *new_month, *new_day});
+}
+
+void AskDate(int year, int month, int day, int& out_year, int& out_month, int& out_day) {
+  const calendar::Date chosen = AskDate(year, month, day);
+  out_year = chosen.year;
+  out_month = chosen.month;
+  out_day = chosen.day;
+}
+
+}  // namespace editing

@@ -1,0 +1,253 @@
+#include "editing/fuzzy_menu.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "data/files.h"
+#include "data/fuzzy.h"
+#include "data/schedule.h"
+#include "editing/day_editor.h"
+#include "editing/popup.h"
+#include "mainscreen/layout.h"
+#include "views/sentence_ending.h"
+
+namespace editing {
+
+namespace {
+
+constexpr console::ColorCode kMenuColour = console::kGreen;
+constexpr int kMenuColumn = 33;
+constexpr int kMenuRow = 2;
+constexpr int kMenuLastItem = 3;
+constexpr int kListColumn = 35;
+constexpr int kListRow = 4;
+constexpr int kConfirmColumn = 51;
+constexpr int kConfirmRow = 12;
+constexpr int kFirstPlanRow = 15;
+constexpr int kPlansTitleColumn = 23;
+constexpr int kPlansTitleRow = 14;
+constexpr int kSentenceColumn = 3;
+
+// The menu's items in their order.
+enum MenuItem { kSetPlans = 0, kDeletePlans = 1, kRegisterPlans = 2, kStarRegisterPlans = 3 };
+
+// One plan of the fuzzy file, taken apart.
+struct Plan {
+  int category = 0;
+  int secret = 0;
+  int notice = 0;
+  std::string_view text;
+};
+
+// The fields of a plan line as the fuzzy reader re-formats it ("%1d %1d %1d %s").
+Plan SplitPlan(std::string_view line) {
+  auto digit = [&](std::size_t i) { return i < line.size() ? line[i] - '0' : 0; };
+  return {digit(0), digit(2), digit(4), line.size() > 6 ? line.substr(6) : std::string_view()};
+}
+
+// Shows the plans in the work area, each in its category colour with its secret and notice marks.
+void ShowPlanLines(const std::vector<std::string>& plans) {
+  for (std::size_t n = 0; n < plans.size(); ++n) {
+    const Plan plan = SplitPlan(plans[n]);
+    const console::ColorCode colour = CategoryColour(plan.category);
+    const int row = kFirstPlanRow + static_cast<int>(n);
+    if (plan.secret != 0) console::PutText("S", 2, row, colour);
+    if (plan.notice != 0) console::PutText("Y", 3, row, colour);
+    char number[16];
+    std::snprintf(number, sizeof number, "%2d", static_cast<int>(n) + 1);
+    std::string shown = number;
+    shown += plan.text;
+    if (plan.text.size() < 10) shown.append(10 - plan.text.size(), ' ');
+    console::PutText(shown, 5, row, colour);
+  }
+}
+
+// Lets the user choose "all" (0) or plan k (k) and confirm; nullopt when he leaves the list.
+std::optional<int> ChoosePlans(int kind, int plan_count, console::ColorCode marker) {
+  static const std::array<std::string_view, data::kMaxFuzzyPlans> kLineItems = {
+      "１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj, "５行目"_sj, "６行目"_sj, "７行目"_sj};
+  std::vector<std::string_view> items;
+  items.push_back(kind == kLineOpFuzzyDelete ? "すべて削除"_sj : "すべて登録"_sj);
+  for (int k = 0; k < plan_count && k < data::kMaxFuzzyPlans; ++k)
+    items.push_back(kLineItems[static_cast<std::size_t>(k)]);
+  const std::string_view title =
+      kind == kLineOpFuzzyDelete ? "何行目を消しますか？"_sj : "何行目を登録しますか"_sj;
+  // With a single plan, "all" is the only item.
+  const int last = plan_count == 1 ? 0 : plan_count;
+
+  for (;;) {
+    const MenuKeyResult x = SelectFromList(title, marker, std::span<const std::string_view>(items),
+                                           last, kListColumn, kListRow);
+    if (x < 0 || x > last) return std::nullopt;
+    Beep();
+    const MenuKeyResult answer =
+        SelectFromList("よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1,
+                       kConfirmColumn, kConfirmRow);
+    if (answer == kMenuReturn || answer == kMenuTab) return x;
+    console::RestoreScreen(console::EditScreenSave());
+  }
+}
+
+// The plans the choice stands for: all of them for 0, plan k for k.
+std::vector<std::string> ChosenPlans(const std::vector<std::string>& plans, int x) {
+  if (x == 0) return plans;
+  return {plans[static_cast<std::size_t>(x - 1)]};
+}
+
+// Every plan except plan k.
+std::vector<std::string> AllBut(const std::vector<std::string>& plans, int k) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (static_cast<int>(i) != k - 1) kept.push_back(plans[i]);
+  }
+  return kept;
+}
+
+// The schedule lines of plans registered into a day.
+std::vector<std::string> ScheduleLines(const std::vector<std::string>& plans, int year, int month,
+                                       int day) {
+  std::vector<std::string> lines;
+  for (const auto& plan : plans) lines.push_back(data::FuzzyToScheduleLine(plan, year, month, day));
+  return lines;
+}
+
+// The schedule file as it stands, to put back should the second half of a registration fail.
+struct ScheduleSnapshot {
+  std::string name;
+  std::string bytes;
+};
+std::optional<ScheduleSnapshot> TakeScheduleSnapshot() {
+  const auto bytes = data::ReadScheduleFile();
+  const auto name = data::FindFileNoCase(data::kScheduleFileName);
+  if (!bytes || !name) return std::nullopt;
+  return ScheduleSnapshot{*name, *bytes};
+}
+
+// Registers the chosen plans into the day and takes the registered ones out of the fuzzy file.
+// When the fuzzy file cannot be written, the schedule file gets its old content back, so a
+// plan is never left in both files.
+int RegisterIntoDay(const std::vector<std::string>& plans, int x, int year, int month, int day) {
+  const auto snapshot = TakeScheduleSnapshot();
+  std::vector<data::DayAppend> targets = {
+      {year, month, day, ScheduleLines(ChosenPlans(plans, x), year, month, day)}};
+  if (!data::AppendToDays(targets)) return data::kResultFailed;
+  const int registered = targets.front().appended;
+  if (registered == 0)
+    return data::kResultChanged;  // the day was full: the fuzzy file stays as it is
+
+  const std::vector<std::string> kept =
+      x == 0 ? std::vector<std::string>(plans.begin() + registered, plans.end()) : AllBut(plans, x);
+  if (data::WriteFuzzyFile(kept)) return data::kResultChanged;
+  if (snapshot && data::WriteFileAtomically(snapshot->name, snapshot->bytes))
+    return data::kResultFailed;
+  return data::kResultChanged;  // the schedule file could not be put back: the caller must reload
+                                // it
+}
+
+// Registers copies of the chosen plans into every selected day of the month in one pass.
+int RegisterIntoSelectedDays(const std::vector<std::string>& plans, int x, int year, int month) {
+  const std::vector<std::string> chosen = ChosenPlans(plans, x);
+  const auto& selection = data::Schedule().DaySelection;
+  std::vector<data::DayAppend> targets;
+  const int days = calendar::DaysInMonth(year, month);
+  for (int d = 1; d <= days && d < data::kDayIndexes; ++d) {
+    if (selection[static_cast<std::size_t>(d)] != 0)
+      targets.push_back({year, month, d, ScheduleLines(chosen, year, month, d)});
+  }
+  return data::AppendToDays(targets) ? data::kResultChanged : data::kResultFailed;
+}
+
+}  // namespace
+
+int ShowFuzzyMenu(int year, int month, int day, int weekday_index, console::ColorCode marker) {
+  const int count = data::CountFuzzyLines();
+  console::SaveScreen(console::EditScreenSave());
+  for (;;) {
+    // Without plans only "set" is offered.
+    const MenuKeyResult choice =
+        SelectFromList(
+            "ファジー機能選択"_sj, kMenuColour,
+            {"ファジーの設定"_sj, "ファジーの削除"_sj, "ファジーの登録"_sj, "ファジーの＊登録"_sj},
+            count != 0 ? kMenuLastItem : 0, kMenuColumn, kMenuRow) %
+        kMenuRightBase;
+    int result = 0;
+    switch (choice) {
+      case kSetPlans:
+        result = EditDay(year, month, day, weekday_index, marker, kEditFuzzy);
+        break;
+      case kDeletePlans:
+        result = RunFuzzyLineOperation(kLineOpFuzzyDelete, year, month, day, weekday_index, marker);
+        break;
+      case kRegisterPlans:
+        result =
+            RunFuzzyLineOperation(kLineOpFuzzyRegister, year, month, day, weekday_index, marker);
+        break;
+      case kStarRegisterPlans:
+        result = RunFuzzyLineOperation(kLineOpFuzzyStarRegister, year, month, day, weekday_index,
+                                       marker);
+        break;
+      default:  // ←, TAB, ESC
+        return marker;
+    }
+    if (result != data::kResultNothing) return result;
+    console::RestoreScreen(console::EditScreenSave());
+  }
+}
+
+int RunFuzzyLineOperation(int kind, int year, int month, int day, int /*weekday_index*/,
+                          console::ColorCode marker) {
+  if (kind != kLineOpFuzzyDelete && kind != kLineOpFuzzyRegister &&
+      kind != kLineOpFuzzyStarRegister)
+    return marker;
+  console::RestoreScreen(console::EditScreenSave());
+  mainscreen::DrawWorkAreaFrame();
+  if (!data::FindFileNoCase(data::kFuzzyFileName)) return marker;
+  const data::FuzzyFile file = data::ReadFuzzyFile();
+  const std::vector<std::string>& plans = file.lines;
+  if (plans.empty()) return marker;  // an unreadable or empty file: nothing to choose from
+  ShowPlanLines(plans);
+  console::SaveScreen(console::EditScreenSave());
+
+  const auto x = ChoosePlans(kind, static_cast<int>(plans.size()), marker);
+  if (!x) return data::kResultNothing;
+  console::RestoreScreen(console::EditScreenSave());
+  ShowBusyBanner(kind);
+
+  switch (kind) {
+    case kLineOpFuzzyDelete:
+      data::WriteFuzzyFile(*x == 0 ? std::vector<std::string>() : AllBut(plans, *x));
+      return marker;  // also when the write failed: the file is as it was
+    case kLineOpFuzzyRegister:
+      return RegisterIntoDay(plans, *x, year, month, day);
+    default:
+      return RegisterIntoSelectedDays(plans, *x, year, month);
+  }
+}
+
+void ShowFuzzyPlans() {
+  const data::FuzzyFile file = data::ReadFuzzyFile();
+  if (file.lines.empty()) return;
+  mainscreen::DrawWorkAreaFrame();
+  console::PutText(">>>>>>>  ファジーな用事 <<<<<<<<"_sj, kPlansTitleColumn, kPlansTitleRow,
+                   console::kCyan);
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    const Plan plan = SplitPlan(file.lines[i]);
+    // A text edited by hand may be longer than a composed one; it is cut to the longest composed
+    // text.
+    const std::string_view text =
+        plan.text.substr(0, console::SjisCutLength(plan.text, data::kMaxTextBytes));
+    console::PutText(views::AppendSentenceEnding(text, views::EndingPair::kFuzzy), kSentenceColumn,
+                     kFirstPlanRow + static_cast<int>(i), CategoryColour(plan.category));
+  }
+  console::ReadKeyDirect();
+}
+
+}  // namespace editing

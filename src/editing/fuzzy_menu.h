@@ -1,0 +1,20 @@
+// The fuzzy plan functions: the fuzzy menu, the fuzzy line operations and the plans list.
+#pragma once
+
+#include "console/screen.h"
+
+namespace editing {
+
+// Line operation kinds of the fuzzy functions (the day's line operations are 0-2).
+inline constexpr int kLineOpFuzzyDelete = 4;
+inline constexpr int kLineOpFuzzyRegister = 5;
+inline constexpr int kLineOpFuzzyStarRegister = 6;
+
+// The fuzzy function menu for the cursor day; 55 when the schedule file changed.
+int ShowFuzzyMenu(int year, int month, int day, int weekday_index, console::ColorCode marker);
+// Kinds 4-6 of the line operations.
+int RunFuzzyLineOperation(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+// The list of fuzzy plans with their sentence endings.
+void ShowFuzzyPlans();
+
+}  // namespace editing

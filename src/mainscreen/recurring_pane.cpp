@@ -1,0 +1,103 @@
+#include "mainscreen/recurring_pane.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "console/outside.h"
+#include "console/screen.h"
+#include "data/recurring_events.h"
+#include "data/start_counter.h"
+#include "editing/popup.h"
+#include "mainscreen/main_loop.h"
+
+namespace mainscreen {
+namespace {
+
+using console::PutText;
+
+constexpr int kRecurringLastRow = kRecurringFirstRow + kRecurringShownLines - 1;
+constexpr int kMarkColumn = 4;
+constexpr int kTextColumn = 6;
+constexpr int kWhiteReverse = console::kWhite + console::kReverse;
+
+// One row of the cleared work box: its left border and 57 blanks.
+std::string ClearedRow() { return "\x96" + std::string(57, ' '); }
+
+// Draws the prompt box of six rows from the double-byte line pieces.
+void DrawPromptBox() {
+  constexpr std::string_view kHorizontal = "\x86\xA2";
+  constexpr std::string_view kVertical = "\x86\xA4";
+  std::string top = "\x86\xAE", bottom = "\x86\xB6";
+  for (int i = 0; i < 15; ++i) {
+    top += kHorizontal;
+    bottom += kHorizontal;
+  }
+  top += "\x86\xB2";
+  bottom += "\x86\xBA";
+  const std::string middle = std::string(kVertical) + std::string(30, ' ') + std::string(kVertical);
+  PutText(top, 22, 9, console::kYellow);
+  for (int row = 10; row <= 13; ++row) PutText(middle, 22, row, console::kYellow);
+  PutText(bottom, 22, 14, console::kYellow);
+}
+
+// Asks whether to run the reservation's command; Y runs it and waits for a key after its output.
+void AskToRunReservation(const std::string& command) {
+  console::SaveScreen(console::MainScreenSave());
+  DrawPromptBox();
+  PutText("今日は"_sj, 30, 10, console::kWhite);
+  PutText(command, 24, 11, kWhiteReverse);
+  PutText(" の実行日です。"_sj, 36, 11, console::kWhite);
+  PutText("実行しますか(Yes/NO)"_sj, 28, 12, console::kCyan);
+  editing::Beep();
+  const console::KeyCode key = console::WaitKey();
+  if (key == 'Y' || key == 'y') {
+    console::ClearScreen();
+    console::RunCommandLineAndWaitKey(command, "どれかキーを押して下さい....."_sj);
+  }
+  console::ShowCursor(false);
+  console::RestoreScreen(console::MainScreenSave());
+}
+
+}  // namespace
+
+void ShowRecurringEvents(int year, int month, int day, int weekday) {
+  console::SetConsoleColor(console::kWhite);
+  const std::string cleared = ClearedRow();
+  for (int row = kRecurringFirstRow; row <= kRecurringLastRow; ++row) PutText(cleared, 0, row, console::kWhite);
+  char date[16];
+  std::snprintf(date, sizeof date, "%2d/%2d", month, day);
+  PutText(date, kMarkColumn, kRecurringFirstRow - 1, console::kWhite);
+
+  const data::RecurringTable& table = data::Recurring();
+  int shown = 0;
+  for (int i = 0; i < table.count; ++i) {
+    data::RecurringMatch match = data::MatchRecurringEvent(table.Line(i), month, day, weekday);
+    const int row = kRecurringFirstRow + shown;
+    switch (match.kind) {
+      case data::RecurringKind::kNoMatch:
+        continue;
+      case data::RecurringKind::kOrdinary:
+        PutText("★"_sj, kMarkColumn, row, match.colour);
+        PutText(match.text, kTextColumn, row, match.colour);
+        break;
+      case data::RecurringKind::kBirthday:
+        PutText(std::string("★"_sj) + std::to_string(year - match.birth_year) + std::string("歳の"_sj) + match.text,
+                kMarkColumn, row, match.colour);
+        break;
+      case data::RecurringKind::kReservation:
+        if (Shared().FirstStartToday == data::kFirstStartToday) {
+          match.text = match.command;
+          AskToRunReservation(match.command);
+        }
+        PutText(std::string("★実行日 "_sj) + match.text, kMarkColumn, row, match.colour);
+        break;
+    }
+    if (++shown == kRecurringShownLines) return;
+  }
+  Shared().FirstStartToday = 0;
+}
+
+}  // namespace mainscreen
