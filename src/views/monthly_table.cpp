@@ -1,0 +1,181 @@
+#include "views/monthly_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calendar/dates.h"
+#include "calendar/holidays.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "data/schedule.h"
+#include "editing/popup.h"
+
+namespace views {
+
+namespace {
+
+// The PC-98 double-byte line pieces of the box (not CP932 text).
+constexpr std::string_view kTopLeft = "\x86\xAE";
+constexpr std::string_view kTopRight = "\x86\xB2";
+constexpr std::string_view kBottomLeft = "\x86\xB6";
+constexpr std::string_view kBottomRight = "\x86\xBA";
+constexpr std::string_view kHorizontal = "\x86\xA2";
+constexpr std::string_view kVertical = "\x86\xA4";
+
+// Box placement: columns 51-79, rows 3-21, inside columns 54-77.
+constexpr int kBoxColumn = 51;
+constexpr int kBoxTopRow = 3;
+constexpr int kBoxBottomRow = 21;
+constexpr int kBoxLines = 12;   // horizontal pieces in the top and bottom rows
+constexpr int kBoxInside = 24;  // blank columns between the vertical pieces
+constexpr console::ColorCode kBoxColour = console::kWhite;
+
+constexpr int kTitleColumn = 57;
+constexpr int kTitleRow = 4;
+constexpr console::ColorCode kTitleColour = console::kCyan;
+
+// Days 1-15 stand in the left column from row 5 on, days 16-31 in the right one.
+constexpr int kDaysInLeftColumn = 15;
+constexpr int kLeftLabelColumn = 54;
+constexpr int kRightLabelColumn = 66;
+constexpr int kFirstDayRow = 5;
+constexpr int kLabelWidth = 4;  // "%2s%s": the day number and the weekday kanji
+constexpr int kInitialsShown = 4;
+constexpr int kInitialWidth = 2;
+
+// One top or bottom row of the box: a blank, a corner, twelve lines, a corner.
+std::string BoxEdge(std::string_view left, std::string_view right) {
+  std::string edge = " ";
+  edge += left;
+  for (int i = 0; i < kBoxLines; ++i) edge += kHorizontal;
+  edge += right;
+  return edge;
+}
+
+// Draws the box and the month's title.
+void DrawBoxAndTitle(int year, int month) {
+  console::PutText(BoxEdge(kTopLeft, kTopRight), kBoxColumn, kBoxTopRow, kBoxColour);
+  std::string side = " ";
+  side += kVertical;
+  side.append(kBoxInside, ' ');
+  side += kVertical;
+  for (int row = kBoxTopRow + 1; row < kBoxBottomRow; ++row) {
+    console::PutText(side, kBoxColumn, row, kBoxColour);
+  }
+  console::PutText(BoxEdge(kBottomLeft, kBottomRight), kBoxColumn, kBoxBottomRow, kBoxColour);
+
+  std::string title(std::string("月予定表("_sj));
+  std::array<char, 16> digits{};
+  std::snprintf(digits.data(), digits.size(), "%4d", year);
+  title += digits.data();
+  title += '/';
+  title += calendar::DayNumberText(month);
+  title += ')';
+  console::PutText(title, kTitleColumn, kTitleRow, kTitleColour);
+}
+
+// Column of a day's label.
+int LabelColumn(int day) { return day <= kDaysInLeftColumn ? kLeftLabelColumn : kRightLabelColumn; }
+// Row of a day's label and initials.
+int DayRow(int day) {
+  return kFirstDayRow + (day <= kDaysInLeftColumn ? day - 1 : day - kDaysInLeftColumn - 1);
+}
+
+// The day's own colour: red on Sundays and holidays, cyan on Saturdays, white otherwise.
+console::ColorCode DayColourOf(int year, int month, int day) {
+  return calendar::DayColour(year, month, day, calendar::SundayFirstWeekday(year, month, day),
+                             calendar::WeekdayColour(calendar::WeekdayIndex(year, month, day)));
+}
+
+// Prints a day's label "%2s%s" (day number and weekday) in the colour.
+void PutDayLabel(int year, int month, int day, console::ColorCode colour) {
+  std::string label = calendar::DayNumberText(day);
+  label += calendar::WeekdayName(calendar::WeekdayIndex(year, month, day));
+  console::PutText(label, LabelColumn(day), DayRow(day), colour);
+}
+
+// The full-width initial of a category; two blanks for a category without a name.
+std::string_view CategoryInitial(int category) {
+  switch (category) {
+    case editing::kCategoryWork:
+      return "仕"_sj;
+    case editing::kCategoryPrivate:
+      return "プ"_sj;
+    case editing::kCategoryOther:
+      return "そ"_sj;
+    default:
+      return "  ";
+  }
+}
+
+// Prints the initials of the first four entries of every day of the loaded month table; the
+// entries after the fourth of a day leave no sign. Lines of days the month does not have are
+// skipped, as there is no label for them.
+void PutInitials(int days_in_month) {
+  const data::ScheduleState& state = data::Schedule();
+  std::array<int, data::kDayIndexes> shown{};
+  const int last = std::min(state.MonthTableLast, data::kMonthTableKept - 1);
+  for (int i = 0; i <= last; ++i) {
+    const std::optional<data::ScheduleEntry> entry =
+        data::ParseScheduleEntry(state.MonthTable[static_cast<std::size_t>(i)]);
+    if (!entry || entry->day < 1 || entry->day > days_in_month) continue;
+    int& k = shown[static_cast<std::size_t>(entry->day)];
+    if (k >= kInitialsShown) continue;
+    const int column = LabelColumn(entry->day) + kLabelWidth + kInitialWidth * k;
+    console::PutText(CategoryInitial(entry->category), column, DayRow(entry->day),
+                     editing::CategoryColour(entry->category) + console::kReverse);
+    ++k;
+  }
+}
+
+// The cursor day after a cursor key; nullopt for any other key.
+std::optional<int> MoveCursor(int day, int days_in_month, console::KeyCode key) {
+  switch (key) {
+    case console::kKeyDown:
+      return day >= days_in_month ? 1 : day + 1;
+    case console::kKeyUp:
+      return day <= 1 ? days_in_month : day - 1;
+    case console::kKeyLeft:
+      if (day == 31) return kDaysInLeftColumn;  // the last day has no neighbour on its row
+      return day - kDaysInLeftColumn >= 1 ? day - kDaysInLeftColumn : day;
+    case console::kKeyRight:
+      return day + kDaysInLeftColumn <= days_in_month ? day + kDaysInLeftColumn : day;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// Draws the table, then moves the cursor until a key other than a cursor key picks the day.
+int ShowMonthlyTable(int year, int month, int day) {
+  const int days_in_month = calendar::DaysInMonth(year, month);
+  if (days_in_month < 1) return day;
+  int cursor = std::clamp(day, 1, days_in_month);
+
+  DrawBoxAndTitle(year, month);
+  for (int d = 1; d <= days_in_month; ++d) {
+    PutDayLabel(year, month, d,
+                calendar::HighlightIfSameDay(year, month, d, year, month, cursor,
+                                             DayColourOf(year, month, d)));
+  }
+  PutInitials(days_in_month);
+
+  for (;;) {
+    const console::ColorCode colour = DayColourOf(year, month, cursor);
+    PutDayLabel(year, month, cursor, colour + console::kReverse);
+    const console::KeyCode key = console::WaitKey();
+    PutDayLabel(year, month, cursor, colour);
+    const std::optional<int> next = MoveCursor(cursor, days_in_month, key);
+    if (!next) return cursor;
+    cursor = *next;
+  }
+}
+
+}  // namespace views
