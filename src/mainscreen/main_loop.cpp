@@ -21,6 +21,8 @@
 #include "editing/fuzzy_menu.h"
 #include "editing/popup.h"
 #include "mainscreen/layout.h"
+#include "views/monthly_table.h"
+#include "views/weekly_schedule.h"
 #include "mainscreen/recurring_pane.h"
 
 namespace mainscreen {
@@ -356,6 +358,26 @@ class MainScreen {
         ShowWaiting();
         ReloadCurrentMonth();
         return Depth::CalendarRedraw;
+      }
+      case 'W':
+      case 'w':
+      case 0xC3: {
+        calendar::Date shown = cursor_;
+        if (views::ShowWeeklySchedule(cursor_.year, cursor_.month, cursor_.day, shown.year, shown.month, shown.day) ==
+            views::WeeklyResult::kLeft) {
+          const bool month_changed = shown.year != cursor_.year || shown.month != cursor_.month;
+          cursor_ = shown;
+          if (month_changed) Reload();
+        }
+        return Depth::FullRedraw;
+      }
+      case '/': {
+        console::SaveScreen(console::MainScreenSave());
+        const int chosen = views::ShowMonthlyTable(cursor_.year, cursor_.month, cursor_.day);
+        console::RestoreScreen(console::MainScreenSave());
+        UnHighlight();
+        cursor_.day = chosen;
+        return Depth::CursorRefresh;
       }
       case 'H':
       case 'h':

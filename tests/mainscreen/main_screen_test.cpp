@@ -306,5 +306,24 @@ TEST_F(MainScreenTest, ArgumentsLeaveTheCounterAlone) {
   }
 }
 
+TEST_F(MainScreenTest, MonthlyTablePicksTheCursorDay) {
+  keys_.Push({Char("/"), Key(PcKey::Down), Char("\x0d")});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(LowerPaneDate(), "平成  ５年(1993)  ６月１０日(");
+  EXPECT_EQ(ColourAt(42, 6), 8);  // the cursor moved to the 10th
+  EXPECT_EQ(ColourAt(39, 6), 7);
+}
+
+TEST_F(MainScreenTest, WeeklyViewReturnsToAnIntactMainScreen) {
+  WriteFile("YOTEIKA.DAT", "1993  6 10 0 0 0 abc\r\n");
+  EXPECT_EQ(Run(), kScriptEnded);
+  const std::string before = Dump();
+  SetUp();
+  WriteFile("YOTEIKA.DAT", "1993  6 10 0 0 0 abc\r\n");
+  keys_.Push({Char("w"), Esc()});
+  EXPECT_EQ(Run(), kScriptEnded);
+  EXPECT_EQ(Dump(), before);
+}
+
 }  // namespace
 }  // namespace mainscreen

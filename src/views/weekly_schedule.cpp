@@ -1,0 +1,300 @@
+#include "views/weekly_schedule.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "calendar/dates.h"
+#include "calendar/holidays.h"
+#include "console/clock.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "data/schedule.h"
+#include "data/settings.h"
+#include "editing/date_dialog.h"
+#include "editing/popup.h"
+#include "mainscreen/main_loop.h"
+#include "views/sentence_ending.h"
+
+namespace views {
+
+using calendar::Date;
+using console::PutText;
+
+namespace {
+
+// PC-98 single-byte line characters of the frame.
+constexpr char kHorizontal = '\x95';
+constexpr char kVertical = '\x96';
+constexpr char kCross = '\x8F';
+constexpr char kTeeUp = '\x90';
+constexpr char kTeeDown = '\x91';
+constexpr char kTeeLeft = '\x92';
+constexpr char kTeeRight = '\x93';
+constexpr char kRoundTopLeft = '\x9C';
+constexpr char kRoundTopRight = '\x9D';
+constexpr char kRoundBottomLeft = '\x9E';
+constexpr char kRoundBottomRight = '\x9F';
+
+constexpr int kDaysShown = 7;
+constexpr int kEntriesShownPerDay = 2;
+constexpr int kSentenceBytes = 60;
+constexpr int kDividerColumn = 14;  // the vertical line between the date column and the entries
+constexpr int kMenuColumn = 4;
+constexpr int kMenuRow = 24;
+constexpr int kBottomRow = 23;
+constexpr console::ColorCode kMenuPlain = console::kCyan + console::kReverse;   // 13
+constexpr console::ColorCode kMenuStep = console::kYellow + console::kReverse;  // 14
+
+// First screen row of day i's block.
+constexpr int BlockRow(int i) { return 3 * i + 3; }
+
+// A row of line characters: the left piece, horizontal lines with the middle piece at the
+// divider column, and the right piece (all single-byte cells in white).
+void PutRuleRow(int row, char left, char middle, char right) {
+  std::string line(console::kColumns, kHorizontal);
+  line.front() = left;
+  line[kDividerColumn] = middle;
+  line.back() = right;
+  console::PutGraphicChars(line, 0, row);
+}
+
+// Right-aligns a text in two columns, as "%2s" prints it.
+std::string TwoColumns(std::string text) {
+  if (text.size() < 2) text.insert(0, 2 - text.size(), ' ');
+  return text;
+}
+
+// The month's first-day serial plus the day, the key by which the view orders and spaces days.
+std::uint32_t DayKey(int year, int month, int day) {
+  return calendar::FirstDaySerial(year, month) + static_cast<std::uint32_t>(day);
+}
+
+// The date moved by n days, across month and year ends by the real month lengths.
+Date AddDays(Date date, int n) {
+  for (; n > 0; --n) {
+    if (++date.day > calendar::DaysInMonth(date.year, date.month)) {
+      date = calendar::NextMonth(date.year, date.month);  // day 1 of the next month
+    }
+  }
+  for (; n < 0; ++n) {
+    if (--date.day < 1) {
+      date = calendar::PreviousMonth(date.year, date.month);
+      date.day = calendar::DaysInMonth(date.year, date.month);
+    }
+  }
+  return date;
+}
+
+// The date made a real calendar date: month into 1-12, day into the month's length.
+Date ValidDate(Date date) {
+  date.month = std::clamp(date.month, 1, 12);
+  date.day = std::clamp(date.day, 1, calendar::DaysInMonth(date.year, date.month));
+  return date;
+}
+
+// True when the entry's day exists in its month; a line dated 30 February belongs to no day.
+bool IsCalendarDate(const data::ScheduleEntry& entry) {
+  return entry.day <= calendar::DaysInMonth(entry.year, entry.month);
+}
+
+// True when the entry lies before the date (compared field by field, so even years the day
+// serial does not cover order correctly).
+bool IsBefore(const data::ScheduleEntry& entry, const Date& date) {
+  return std::tie(entry.year, entry.month, entry.day) < std::tie(date.year, date.month, date.day);
+}
+
+// "平成%s年(%4d年)" of the start date, at its place on the title row.
+void PrintYearLine(const Date& start) {
+  char western[16];
+  std::snprintf(western, sizeof western, "%4d", start.year);
+  const std::string line = std::string("平成"_sj) +
+                           calendar::DayNumberText(calendar::HeiseiYear(start.year)) +
+                           std::string("年("_sj) + western + std::string("年)"_sj);
+  PutText(line, 48, 1, console::kWhite);
+}
+
+// The date cells and the holiday name of day i of the week.
+void PrintDayBlock(int i, const Date& date) {
+  const int row = BlockRow(i);
+  const int weekday = calendar::WeekdayIndex(date.year, date.month, date.day);
+  const console::ColorCode colour =
+      calendar::DayColour(date.year, date.month, date.day,
+                          calendar::SundayFirstWeekday(date.year, date.month, date.day),
+                          calendar::WeekdayColour(weekday));
+  PutText(TwoColumns(calendar::DayNumberText(date.month)) + "/" +
+              TwoColumns(calendar::DayNumberText(date.day)) + "(",
+          2, row, console::kWhite);
+  PutText(calendar::WeekdayName(weekday), 8, row, colour);
+  PutText(")", 10, row, console::kWhite);
+  console::MoveConsoleCursor(2, row + 1);
+  calendar::ShowHolidayName(date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
+}
+
+// The sentence of a shown entry: the secret text (with a beep) when it is masked, else its
+// text with the ending of its tense against today's key.
+std::string EntrySentence(const data::ScheduleEntry& entry, int masking, std::uint32_t today_key) {
+  if (entry.secret == masking) {
+    editing::Beep();
+    return data::CurrentSettings().secret_text;
+  }
+  const EndingPair pair = DayKey(entry.year, entry.month, entry.day) < today_key
+                              ? EndingPair::kPast
+                              : EndingPair::kPresent;
+  return AppendSentenceEnding(entry.text, pair);
+}
+
+// Draws the whole week from the start date; false when the schedule file cannot be read, in
+// which case the drawing stops after the date blocks.
+bool DrawWeek(const Date& start, int masking) {
+  std::array<int, kDaysShown> counts{};
+  int previous_day = -1;
+  int entry_number = 0;
+  DrawWeeklyFrame();
+  PrintYearLine(start);
+  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(i, AddDays(start, i));
+
+  const std::int64_t start_key = DayKey(start.year, start.month, start.day);
+  Date today;
+  console::GetToday(today.year, today.month, today.day);
+  const std::uint32_t today_key = DayKey(today.year, today.month, today.day);
+
+  const auto bytes = data::ReadScheduleFile();
+  if (!bytes) return false;
+  data::ScheduleReader reader(*bytes);
+  data::ScheduleEntry entry;
+  while (reader.Next(entry)) {
+    if (!IsCalendarDate(entry) || IsBefore(entry, start)) continue;
+    const std::int64_t k =
+        static_cast<std::int64_t>(DayKey(entry.year, entry.month, entry.day)) - start_key;
+    if (k < 0) continue;
+    if (k >= kDaysShown) break;  // the file is in date order: nothing later belongs to the week
+    const int day_index = static_cast<int>(k);
+    ++counts[static_cast<std::size_t>(day_index)];
+    if (day_index == previous_day) {
+      ++entry_number;
+    } else {
+      entry_number = 0;
+      previous_day = day_index;
+    }
+    if (entry_number >= kEntriesShownPerDay) continue;
+    const std::string sentence = EntrySentence(entry, masking, today_key);
+    const int row = BlockRow(day_index) + entry_number;
+    PutText("■"_sj, 16, row, editing::CategoryColour(entry.category));
+    PutText(console::CopySubstring(sentence, 1, kSentenceBytes), 18, row, console::kWhite);
+  }
+  for (int i = 0; i < kDaysShown; ++i) {
+    PutText("[" + std::to_string(counts[static_cast<std::size_t>(i)]) + "]", 11, BlockRow(i),
+            console::kCyan);
+  }
+  return true;
+}
+
+}  // namespace
+
+void DrawWeeklyMenuBar(int column, int row) {
+  const std::string_view blanks = "      ";
+  PutText(blanks, column, row, kMenuPlain);
+  PutText("↑前週"_sj, column + 7, row, kMenuStep);
+  PutText("今　週"_sj, column + 14, row, kMenuPlain);
+  PutText("↓次週"_sj, column + 21, row, kMenuStep);
+  PutText("指定日"_sj, column + 28, row, kMenuPlain);
+  for (int offset : {38, 45, 52, 59, 66}) PutText(blanks, column + offset, row, kMenuPlain);
+}
+
+void DrawWeeklyFrame() {
+  console::ClearScreen();
+  PutRuleRow(0, kRoundTopLeft, kHorizontal, kRoundTopRight);
+  console::PutGraphicChars(std::string{kVertical, ' '}, 0, 1);
+  PutText(" YOTEIKA Ver 3.15", 2, 1, console::kWhite);
+  PutText("週  間  予  定  表"_sj, 25, 1, console::kWhite);
+  console::PutGraphicChars(std::string(1, kVertical), 79, 1);
+  PutRuleRow(2, kTeeRight, kTeeDown, kTeeLeft);
+  for (int i = 0; i < kDaysShown; ++i) {
+    for (int row : {BlockRow(i), BlockRow(i) + 1}) {
+      for (int column : {0, kDividerColumn, console::kColumns - 1}) {
+        console::PutGraphicChars(std::string(1, kVertical), column, row);
+      }
+    }
+    if (i + 1 < kDaysShown) PutRuleRow(BlockRow(i) + 2, kTeeRight, kCross, kTeeLeft);
+  }
+  PutRuleRow(kBottomRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);
+  DrawWeeklyMenuBar(kMenuColumn, kMenuRow);
+}
+
+WeeklyResult ShowWeeklySchedule(int year, int month, int day, int& out_year, int& out_month,
+                                int& out_day) {
+  Date start = ValidDate({year, month, day});
+  int masking = kWeeklyMaskSecret;
+  for (;;) {
+    if (!DrawWeek(start, masking)) return WeeklyResult::kScheduleFileMissing;
+    bool redraw = false;
+    while (!redraw) {
+      redraw = true;
+      switch (console::WaitKey()) {
+        case console::kKeyDown:
+        case 'n':
+          start = AddDays(start, kDaysShown);
+          break;
+        case console::kKeyUp:
+        case 'b':
+          start = AddDays(start, -kDaysShown);
+          break;
+        case '+':
+          start = AddDays(start, 1);
+          break;
+        case '-':
+          start = AddDays(start, -1);
+          break;
+        case 'Z':
+        case 'z':
+        case 0xC2:
+          console::GetToday(start.year, start.month, start.day);
+          break;
+        case 'C':
+        case 'c':
+        case 0xBF: {
+          Date recalled;
+          mainscreen::RecallDate(recalled.year, recalled.month, recalled.day);
+          start = ValidDate(recalled);
+          break;
+        }
+        case 'M':
+        case 'm':
+        case 0xD3:
+          mainscreen::RememberDate(start.year, start.month, start.day);
+          editing::Beep();
+          redraw = false;
+          break;
+        case 'J':
+        case 'j':
+        case 0xCF:
+          start = ValidDate(editing::AskDate(start.year, start.month, start.day));
+          break;
+        case 'P':
+        case 'p':
+        case 0xBE:
+          masking = masking == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret;
+          break;
+        case console::kKeyEsc:
+        case 'Q':
+        case 'q':
+        case 0xC0:
+          out_year = start.year;
+          out_month = start.month;
+          out_day = start.day;
+          return WeeklyResult::kLeft;
+        default:
+          redraw = false;
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace views
