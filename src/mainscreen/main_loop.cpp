@@ -21,6 +21,8 @@
 #include "editing/fuzzy_menu.h"
 #include "editing/popup.h"
 #include "mainscreen/layout.h"
+#include "views/advance_notices.h"
+#include "views/day_schedule.h"
 #include "views/monthly_table.h"
 #include "views/weekly_schedule.h"
 #include "mainscreen/recurring_pane.h"
@@ -172,8 +174,25 @@ class MainScreen {
     PutText(")", 37, 13, console::kWhite);
     calendar::ShowHolidayName(cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
     if (Shared().CalendarSwitch == kSwitchOn) ShowRecurringEvents(cursor_.year, cursor_.month, cursor_.day, weekday);
-    // The start-up display of advance notices and today's schedule joins here when it exists.
-    if (!startup_display_done_) startup_display_done_ = true;
+    if (!startup_display_done_) return RunStartupDisplay();
+    return true;
+  }
+
+  // The advance notices and today's schedule, once, over the main screen; false when the user
+  // left with ESC there, which ends the program.
+  bool RunStartupDisplay() {
+    console::SaveScreen(console::MainScreenSave());
+    HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemNotices);
+    int ty = 0, tm = 0, td = 0;
+    console::GetToday(ty, tm, td);
+    if (views::ShowAdvanceNotices(ty, tm, td, views::kNoticesQuiet, views::kEscapeIsLeave) == views::kNoticesLeave)
+      return false;
+    const console::ColorCode marker = data::Schedule().current_marks[static_cast<std::size_t>(td)];
+    if (views::ShowDaySchedule(ty, tm, td, calendar::WeekdayIndex(ty, tm, td), views::kMaskSecrets, views::kWaitIfEmpty,
+                               marker, views::kDayScheduleAtStartUp) == views::kDayScheduleLeave)
+      return false;
+    console::RestoreScreen(console::MainScreenSave());
+    startup_display_done_ = true;
     return true;
   }
 
@@ -359,6 +378,20 @@ class MainScreen {
         ReloadCurrentMonth();
         return Depth::CalendarRedraw;
       }
+      case console::kKeyReturn:
+        console::SaveScreen(console::MainScreenSave());
+        views::ShowDaySchedule(cursor_.year, cursor_.month, cursor_.day, Weekday(), views::kMaskSecrets,
+                               views::kWaitIfEmpty, MarkerColour(), views::kDayScheduleFromMain);
+        console::RestoreScreen(console::MainScreenSave());
+        return Depth::KeyWait;
+      case '_':
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemNotices);
+        PutText("           ", 65, 1, console::kWhite);
+        console::SaveScreen(console::MainScreenSave());
+        views::ShowAdvanceNotices(cursor_.year, cursor_.month, cursor_.day, views::kNoticesShowEmpty, views::kEscapeIsEsc);
+        console::RestoreScreen(console::MainScreenSave());
+        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        return Depth::KeyWait;
       case 'W':
       case 'w':
       case 0xC3: {

@@ -41,7 +41,7 @@ TEST(EditingEndToEnd, NewEntryColoursItsDayOnTheMainScreen) {
   }
   tmux.SendKeys("Enter");
   // Back on the main screen: move the cursor off the 9th and read its colour.
-  ASSERT_TRUE(tmux.WaitFor("[RET ]")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitForGone("書込み再確認")) << tmux.Capture();
   tmux.SendKeys("Right");
   ASSERT_TRUE(tmux.WaitFor("  ６月１０日(")) << tmux.Capture();
   std::istringstream screen(tmux.Capture(true));

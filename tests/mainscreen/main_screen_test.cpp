@@ -325,5 +325,24 @@ TEST_F(MainScreenTest, WeeklyViewReturnsToAnIntactMainScreen) {
   EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(MainScreenTest, StartupDisplayShowsNoticesAndTodayOnce) {
+  const std::string dat = "1993  6  9 0 0 1 " + console::SjisFromSource("会議") + "\r\n";
+  WriteFile("YOTEIKA.DAT", dat);
+  EXPECT_EQ(Run({"1"}), kScriptEnded);
+  const std::string main_screen = Dump();
+  // ESC in the advance notices ends the program with the farewell.
+  SetUp();
+  WriteFile("YOTEIKA.DAT", dat);
+  keys_.Push(Esc());
+  EXPECT_EQ(Run({"2"}), kExitStatus);
+  EXPECT_EQ(Row(0, 0, 28), "スケジューラを終了しました。");
+  // Other keys go on to today's schedule and then to the main screen, as it was.
+  SetUp();
+  WriteFile("YOTEIKA.DAT", dat);
+  keys_.Push({Char(" "), Char(" ")});
+  EXPECT_EQ(Run({"2"}), kScriptEnded);
+  EXPECT_EQ(Dump(), main_screen);
+}
+
 }  // namespace
 }  // namespace mainscreen

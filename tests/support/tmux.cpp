@@ -104,6 +104,18 @@ bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds lim
   return false;
 }
 
+bool TmuxSession::WaitForGone(const std::string& text, std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) == std::string::npos) {
+      WaitSettled();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 std::optional<int> TmuxSession::WaitExit(std::chrono::milliseconds limit) const {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {

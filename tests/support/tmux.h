@@ -25,6 +25,8 @@ class TmuxSession {
   std::string Capture(bool with_escapes = false) const;
   // Waits until the pane contains the text and has stopped changing; false on time-out.
   bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Waits until the text has left the pane and the pane has stopped changing; false on time-out.
+  bool WaitForGone(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Waits until the screen has not changed for a while.
   void WaitSettled() const;
   // The exit status once the program has ended.

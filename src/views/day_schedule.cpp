@@ -1,0 +1,170 @@
+#include "views/day_schedule.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "console/clock.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "data/schedule.h"
+#include "data/settings.h"
+#include "editing/popup.h"
+#include "views/sentence_ending.h"
+
+namespace views {
+
+namespace {
+
+// PC-98 single-byte line characters of the frame.
+constexpr char kTopLeft = '\x98';
+constexpr char kTopRight = '\x99';
+constexpr char kBottomLeft = '\x9A';
+constexpr char kBottomRight = '\x9B';
+constexpr char kHorizontal = '\x95';
+constexpr char kVertical = '\x96';
+
+constexpr int kFrameLeft = 1;
+constexpr int kFrameRight = 78;
+constexpr int kFrameBottom = 21;
+constexpr int kBlankRow = 20;  // the row above the bottom line stays empty
+
+constexpr int kHeaderColumn = 4;
+constexpr int kTitleColumn = 40;
+constexpr int kNoticeMarkColumn = 4;
+constexpr int kSquareColumn = 6;
+constexpr int kSentenceColumn = 8;
+constexpr std::size_t kSentenceWidth = 68;
+
+// One entry of the shown day.
+struct DayEntry {
+  std::string text;
+  int category = 0;
+  int secret = 0;
+  int notice = 0;
+};
+
+// The day as the views order days: the month's first-day serial plus the day.
+std::uint32_t DayKey(int year, int month, int day) {
+  return calendar::FirstDaySerial(year, month) + static_cast<std::uint32_t>(day);
+}
+
+// One line character written on its own, so it stays a single-byte cell (0x95-0x9B are also
+// Shift-JIS lead bytes and would pair with the next byte).
+void PutLineChar(char ch, int column, int row) {
+  console::PutText(std::string_view(&ch, 1), column, row, console::kWhite);
+}
+
+// The day's entries of the month table in table order, at most kMaxDayEntries.
+std::vector<DayEntry> CollectEntries(int year, int month, int day) {
+  const auto& schedule = data::Schedule();
+  const std::uint32_t shown = DayKey(year, month, day);
+  std::vector<DayEntry> entries;
+  const int last = std::min(schedule.MonthTableLast, data::kMonthTableSlots - 1);
+  for (int i = 0; i <= last && static_cast<int>(entries.size()) < kMaxDayEntries; ++i) {
+    const auto entry = data::ParseScheduleEntry(schedule.MonthTable[static_cast<std::size_t>(i)]);
+    if (!entry) continue;  // a slot that does not hold an entry is not part of any day
+    if (DayKey(entry->year, entry->month, entry->day) > shown) break;  // the table is in date order
+    if (entry->year == year && entry->month == month && entry->day == day) {
+      entries.push_back({entry->text, entry->category, entry->secret, entry->notice});
+    }
+  }
+  return entries;
+}
+
+// Draws the box with its header and the entries' sentences; secret entries beep and show the
+// secret text unless revealed.
+void DrawDayBox(int year, int month, int day, int weekday_index,
+                const std::vector<DayEntry>& entries, bool reveal) {
+  const int n = static_cast<int>(entries.size());
+  const bool past = PairForDay(year, month, day) == EndingPair::kPast;
+  DrawLowerBoxFrame(n);
+
+  const int header_row = 19 - n;
+  char line[160];
+  std::snprintf(
+      line, sizeof line, "            %s %2s%s %2s%s %2s%s(%s)", std::string("平成"_sj).c_str(),
+      calendar::DayNumberText(calendar::HeiseiYear(year)).c_str(), std::string("年"_sj).c_str(),
+      calendar::DayNumberText(month).c_str(), std::string("月"_sj).c_str(),
+      calendar::DayNumberText(day).c_str(), std::string("日"_sj).c_str(),
+      std::string(calendar::WeekdayName(weekday_index)).c_str());
+  console::PutText(line, kHeaderColumn, header_row, console::kCyan);
+  if (past) {
+    std::snprintf(line, sizeof line, " %-30s      ", " ");
+  } else {
+    std::snprintf(line, sizeof line, "     %-30s  ", std::string("今日の予定です"_sj).c_str());
+  }
+  console::PutText(line, kTitleColumn, header_row, console::kWhite);
+
+  const EndingPair pair = past ? EndingPair::kPast : EndingPair::kPresent;
+  for (int i = 0; i < n; ++i) {
+    const DayEntry& e = entries[static_cast<std::size_t>(i)];
+    const int row = 20 - n + i;
+    if (e.notice == 1) console::PutText(" *", kNoticeMarkColumn, row, console::kCyan);
+    console::PutText("■"_sj, kSquareColumn, row, editing::CategoryColour(e.category));
+    std::string sentence;
+    if (e.secret == 1 && !reveal) {
+      editing::Beep();
+      sentence = data::CurrentSettings().secret_text;
+    } else {
+      sentence = AppendSentenceEnding(e.text, pair);
+    }
+    console::PutText(FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
+  }
+}
+
+}  // namespace
+
+void DrawLowerBoxFrame(int n) {
+  const int top = 18 - n;
+  PutLineChar(kTopLeft, kFrameLeft, top);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(kHorizontal, c, top);
+  PutLineChar(kTopRight, kFrameRight, top);
+  const std::string blanks(static_cast<std::size_t>(kFrameRight - kFrameLeft - 1), ' ');
+  for (int row = top + 1; row <= kBlankRow; ++row) {
+    PutLineChar(kVertical, kFrameLeft, row);
+    console::PutText(blanks, kFrameLeft + 1, row, console::kWhite);
+    PutLineChar(kVertical, kFrameRight, row);
+  }
+  PutLineChar(kBottomLeft, kFrameLeft, kFrameBottom);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(kHorizontal, c, kFrameBottom);
+  PutLineChar(kBottomRight, kFrameRight, kFrameBottom);
+}
+
+std::string FitToColumns(std::string_view sjis, std::size_t width) {
+  std::string out(sjis.substr(0, console::SjisCutLength(sjis, width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+int ShowDaySchedule(int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
+                    console::ColorCode marker, int mode) {
+  if (marker == 0) {
+    editing::Beep();
+    return kDayScheduleNoMarks;
+  }
+  const std::vector<DayEntry> entries = CollectEntries(year, month, day);
+  if (entries.empty() && leave_if_empty == kLeaveIfEmpty) return kDayScheduleNoMarks;
+
+  bool revealed = reveal == kRevealSecrets;
+  for (;;) {
+    if (!entries.empty()) DrawDayBox(year, month, day, weekday_index, entries, revealed);
+    const console::KeyCode key = mode == kDayScheduleFromBoard
+                                     ? console::WaitKeyWithClock(console::kClockBoard)
+                                     : console::WaitKey();
+    if (key == 'P' || key == 'p') {
+      revealed = !revealed;
+      continue;
+    }
+    if (key == console::kKeyEsc)
+      return mode == kDayScheduleAtStartUp ? kDayScheduleLeave : kDayScheduleEscape;
+    return key;
+  }
+}
+
+}  // namespace views

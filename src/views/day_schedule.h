@@ -1,0 +1,48 @@
+// Today's schedule: the entries of one day of the loaded month in a framed box across the
+// lower part of the screen, each as a finished sentence in the tense of the day, with secret
+// entries masked until the user reveals them with "P".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace views {
+
+// Who opens the view; it decides the clock position while waiting and the result of ESC.
+inline constexpr int kDayScheduleFromMain = 0;   // main screen and month list: clock at the top
+inline constexpr int kDayScheduleAtStartUp = 1;  // start-up: ESC means "leave the program"
+inline constexpr int kDayScheduleFromBoard = 2;  // calendar board: clock at column 44, row 22
+
+// The reveal flag and the leave-if-empty flag.
+inline constexpr int kMaskSecrets = 0;  // every caller passes this
+inline constexpr int kRevealSecrets = 1;
+inline constexpr int kWaitIfEmpty = 0;
+inline constexpr int kLeaveIfEmpty = 1;
+
+// Results besides the code of the key that closed the view.
+// kDayScheduleNoMarks: the day mark was 0, or an empty day was left at once.
+inline constexpr int kDayScheduleNoMarks = 0;
+inline constexpr int kDayScheduleEscape = 27;  // ESC from the main screen, month list or board
+inline constexpr int kDayScheduleLeave = 99;   // ESC at start-up
+
+// Entries of one day the box shows at most.
+inline constexpr int kMaxDayEntries = 7;
+
+// Shows the day's entries and waits for a key; "P"/"p" toggles the secret entries and draws the
+// box again. Returns kDayScheduleNoMarks (with a beep) when marker is 0, kDayScheduleLeave for
+// ESC in kDayScheduleAtStartUp, else the key's code. The screen is not restored.
+int ShowDaySchedule(int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
+                    console::ColorCode marker, int mode);
+
+// The white single-line frame of a box of n text rows: columns 1-78, rows 18 - n to 21, its
+// inside blanked (the header row 19 - n, the rows below it, and the always blank row 20).
+void DrawLowerBoxFrame(int n);
+
+// The sentence cut to at most `width` bytes without splitting a double-byte character and padded
+// with blanks to `width` columns.
+std::string FitToColumns(std::string_view sjis, std::size_t width);
+
+}  // namespace views
