@@ -5,8 +5,9 @@ RUNDIR ?= run
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
 TEST_PACKAGES := tmux faketime
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build run test test-asan bench deps test-deps clean
+.PHONY: all build run test test-asan fuzz bench deps test-deps clean
 
 all: build
 
@@ -38,12 +39,53 @@ run: build
 	cd $(RUNDIR) && ../$(BUILD)/yoteika
 
 test: test-deps build
+	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
+
+# Sanitizer reports go to files, so that a report from a binary an end-to-end test runs in tmux
+# or through a pipe is never lost in its screen; any report fails the run. The ASan link-order
+# check is off because faketime preloads its library ahead of the ASan runtime.
+SANITIZER_REPORTS := $(CURDIR)/build-asan/sanitizer-reports
+SANITIZER_ENV := \
+  ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:exitcode=86:log_path=$(SANITIZER_REPORTS)/asan \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86:log_path=$(SANITIZER_REPORTS)/ubsan
 
 test-asan: test-deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DYOTEIKA_SANITIZE=ON
 	cmake --build build-asan -j$(JOBS)
-	cd build-asan && ctest --output-on-failure -j$(JOBS) --timeout 600
+	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
+	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600; status=$$?; \
+	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
+	  echo "Sanitizer reports:"; cat $(SANITIZER_REPORTS)/*; exit 1; fi; \
+	exit $$status
+
+# Fuzzing: one libFuzzer target per untrusted input (fuzz/*.cpp), built with clang, ASan and
+# UBSan in build-fuzz. Each runs SECONDS seconds from the seeds in fuzz/corpus/<target>/; what
+# it finds is kept in build-fuzz/corpus/<target>/ and a failing input in build-fuzz/findings/.
+SECONDS ?= 10
+FUZZ_BUILD := $(CURDIR)/build-fuzz
+FUZZ_TARGETS := $(sort $(notdir $(basename $(wildcard fuzz/*.cpp))))
+
+fuzz: deps
+	$(call ensure_packages,$(FUZZ_PACKAGES))
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DYOTEIKA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target yoteika_fuzz
+	@failed=""; summary=""; \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t $(FUZZ_BUILD)/logs; \
+	  dict=""; [ -f fuzz/dict/$$t.dict ] && dict="-dict=$(CURDIR)/fuzz/dict/$$t.dict"; \
+	  echo "== $$t ($(SECONDS) s)"; \
+	  $(FUZZ_BUILD)/$$t -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ $$dict $(FUZZ_BUILD)/corpus/$$t $(CURDIR)/fuzz/corpus/$$t \
+	    > $(FUZZ_BUILD)/logs/$$t.log 2>&1; status=$$?; \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_BUILD)/logs/$$t.log); \
+	  if [ $$status -ne 0 ]; then failed="$$failed $$t"; result="FINDING (see $(FUZZ_BUILD)/logs/$$t.log)"; \
+	    tail -40 $(FUZZ_BUILD)/logs/$$t.log; else result="ok"; fi; \
+	  summary="$$summary$$(printf '%-22s %12s executions  %s' $$t "$${runs:-?}" "$$result")\n"; \
+	done; \
+	printf '\nFuzzing summary ($(SECONDS) s per target):\n%b' "$$summary"; \
+	if [ -n "$$failed" ]; then echo "Findings in:$$failed"; exit 1; fi
 
 bench: build
 	@if [ -x $(BUILD)/yoteika_bench ]; then $(BUILD)/yoteika_bench; else echo "no benchmarks built"; fi
