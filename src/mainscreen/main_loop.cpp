@@ -26,6 +26,8 @@
 #include "views/monthly_table.h"
 #include "views/weekly_schedule.h"
 #include "mainscreen/recurring_pane.h"
+#include "views/calendar_board.h"
+#include "views/month_list.h"
 
 namespace mainscreen {
 
@@ -223,6 +225,23 @@ class MainScreen {
     return Depth::CalendarRedraw;
   }
 
+  // Runs the month list or the calendar board on the cursor date; each hands over to the other
+  // (result 1) at once, until one returns to the main screen, which is then drawn anew.
+  Depth ShowMonthListAndBoard(bool board) {
+    auto& [year, month, day] = cursor_;
+    for (;;) {
+      if (board) {
+        if (views::ShowCalendarBoard(year, month, day, year, month, day) != views::kBoardOpenMonthList) break;
+      } else {
+        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemMonthList);
+        PutText("           ", 65, 1, console::kWhite);  // the clock stands still meanwhile
+        if (views::ShowMonthList(year, month, day, year, month, day) != views::kMonthListOpenBoard) break;
+      }
+      board = !board;
+    }
+    return Depth::FullRedraw;
+  }
+
   Depth Dispatch(console::KeyCode key) {
     switch (key) {
       case console::kKeyLeft:
@@ -418,6 +437,12 @@ class MainScreen {
         editing::ShowFuzzyPlans();
         console::RestoreScreen(console::MainScreenSave());
         return Depth::KeyWait;
+      case ' ':
+        return ShowMonthListAndBoard(false);
+      case 'L':
+      case 'l':
+      case 0xD8:
+        return ShowMonthListAndBoard(true);
       default:
         return Depth::KeyWait;
     }

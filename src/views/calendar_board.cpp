@@ -1,0 +1,314 @@
+#include "views/calendar_board.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "calendar/dates.h"
+#include "calendar/holidays.h"
+#include "console/clock.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "data/recurring_events.h"
+#include "data/schedule.h"
+#include "editing/date_dialog.h"
+#include "editing/edit_menu.h"
+#include "editing/popup.h"
+#include "mainscreen/layout.h"
+#include "mainscreen/main_loop.h"
+#include "views/day_schedule.h"
+#include "views/month_list.h"
+
+namespace views {
+
+using console::PutText;
+
+namespace {
+
+// PC-98 single-byte line characters of the grid.
+constexpr char kHorizontal = '\x95';
+constexpr char kVertical = '\x96';
+constexpr char kCross = '\x8F';
+constexpr char kTeeUp = '\x90';
+constexpr char kTeeDown = '\x91';
+
+// The vertical separators between the seven day columns.
+constexpr std::array<int, 6> kSeparators = {11, 23, 35, 47, 59, 71};
+// The separators that run on through the last week row beside the title block.
+constexpr std::array<int, 4> kOuterSeparators = {11, 23, 59, 71};
+// The separators that end at the top of the title block.
+constexpr std::array<int, 2> kTitleSeparators = {35, 47};
+constexpr int kTitleTopRow = 20;
+constexpr int kBottomRow = 24;
+constexpr int kSaturdayColumn = 72;
+
+// Bytes of an entry a box shows, and the mask texts of the same widths.
+constexpr int kPieceBytes = 10;
+constexpr int kSaturdayPieceBytes = 8;
+constexpr std::string_view kMaskText = "SECRET    ";
+constexpr std::string_view kSaturdayMaskText = "SECRET  ";
+
+// One line character as a single-byte cell.
+void PutLineChar(char ch, int column, int row) {
+  console::PutGraphicChars(std::string(1, ch), column, row);
+}
+
+// A row of horizontal lines across the screen with the given piece at the separators.
+template <std::size_t N>
+void PutRuleRow(int row, const std::array<int, N>& columns, char piece) {
+  console::PutGraphicChars(std::string(console::kColumns, kHorizontal), 0, row);
+  for (int column : columns) PutLineChar(piece, column, row);
+}
+
+// The first bytes of an entry for a box of the column, without a cut-off lead byte, or the
+// column's mask text when the entry is masked.
+std::string EntryPiece(const data::ScheduleEntry& entry, bool saturday, int masking) {
+  if (entry.secret == masking) return std::string(saturday ? kSaturdayMaskText : kMaskText);
+  std::string piece =
+      console::CopySubstring(entry.text, 1, saturday ? kSaturdayPieceBytes : kPieceBytes);
+  if (EndsInCutCharacter(piece)) piece.pop_back();
+  return piece;
+}
+
+// One opening of the board: the shown month, the cursor day and the masking value.
+class CalendarBoard {
+ public:
+  CalendarBoard(int year, int month, int day) : year_(year), month_(month), day_(day) {}
+
+  // Draws the board and runs the key loop until a key leaves it.
+  int Run(int& out_year, int& out_month, int& out_day) {
+    DrawBoard();
+    for (;;) {
+      const int result = Act(console::WaitKeyWithClock(console::kClockBoard));
+      if (result != kStay) {
+        out_year = year_;
+        out_month = month_;
+        out_day = day_;
+        return result;
+      }
+    }
+  }
+
+ private:
+  static constexpr int kStay = -1;
+
+  int Days() const { return calendar::DaysInMonth(year_, month_); }
+  // The Sunday-first weekday of the 1st: the grid offset of day 1.
+  int FirstWeekday() const { return static_cast<int>(calendar::FirstDaySerial(year_, month_) % 7); }
+  int Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
+  // The cursor day's mark in the loaded month (0 when the day has no entries).
+  console::ColorCode CursorMarks() const {
+    return data::Schedule()
+        .current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
+  }
+
+  // The colour of a day's label: red on holidays, else by its weekday.
+  console::ColorCode DayColourOf(int d) const {
+    return calendar::DayColour(year_, month_, d, calendar::SundayFirstWeekday(year_, month_, d),
+                               calendar::WeekdayColour(calendar::WeekdayIndex(year_, month_, d)));
+  }
+
+  // "%2s(%s)" of the day at its box.
+  void DrawLabel(int d, console::ColorCode colour) const {
+    const std::string label =
+        calendar::DayNumberText(d) + "(" +
+        std::string(calendar::WeekdayName(calendar::WeekdayIndex(year_, month_, d))) + ")";
+    PutText(label, BoardBoxColumn(d, FirstWeekday()), BoardLabelRow(d, FirstWeekday()), colour);
+  }
+
+  // The month and year of the board, today's date and the board's name under the grid.
+  void DrawTitleBlock() const {
+    const int heisei = calendar::HeiseiYear(year_);
+    char western[16];
+    std::snprintf(western, sizeof western, "(%4d)", year_);
+    PutText(std::string("平成"_sj) + calendar::FullWidthTens(heisei) +
+                calendar::FullWidthUnits(heisei) + std::string("年"_sj) + western +
+                calendar::FullWidthTens(month_) + calendar::FullWidthUnits(month_) +
+                std::string("月"_sj),
+            29, 21, console::kWhite);
+    int ty = 0, tm = 0, td = 0;
+    console::GetToday(ty, tm, td);
+    char today[48];
+    std::snprintf(today, sizeof today, "H.%d(%4d)/%2d/%2d", calendar::HeiseiYear(ty), ty, tm, td);
+    PutText(today, 26, 22, console::kWhite);
+    PutText("    カレンダーボード    "_sj, 29, 23, console::kWhite);
+  }
+
+  // Clears the screen and draws the grid, the title block, the day labels and the entries.
+  void DrawBoard() {
+    console::ClearScreen();
+    DrawBoardFrame();
+    DrawTitleBlock();
+    const int days = Days();
+    day_ = std::clamp(day_, 1, std::max(days, 1));
+    for (int d = 1; d <= days; ++d) {
+      DrawLabel(
+          d, calendar::HighlightIfSameDay(year_, month_, day_, year_, month_, d, DayColourOf(d)));
+    }
+
+    const int first = FirstWeekday();
+    int previous_day = 0;
+    int line = 0;
+    const auto& schedule = data::Schedule();
+    const int last = std::min(schedule.MonthTableLast, data::kMonthTableSlots - 1);
+    for (int i = 0; i <= last; ++i) {
+      const auto entry = data::ParseScheduleEntry(schedule.MonthTable[static_cast<std::size_t>(i)]);
+      if (!entry) continue;
+      if (entry->day == previous_day) {
+        ++line;
+      } else {
+        line = 1;
+        previous_day = entry->day;
+      }
+      if (line > kBoardEntriesShown) continue;
+      const int column = BoardBoxColumn(entry->day, first);
+      PutText(EntryPiece(*entry, column == kSaturdayColumn, masking_), column,
+              BoardLabelRow(entry->day, first) + line, editing::CategoryColour(entry->category));
+    }
+  }
+
+  // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
+  void Reload() {
+    mainscreen::ShowWaiting();
+    data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    data::LoadRecurringEvents(month_);
+    DrawBoard();
+  }
+
+  // Moves the cursor: the old label back to its plain colour, the new one in reverse video.
+  void MoveTo(int d) {
+    DrawLabel(day_, DayColourOf(day_));
+    day_ = d;
+    DrawLabel(day_, DayColourOf(day_) + console::kReverse);
+  }
+
+  // Carries out one key; the board's result when the key leaves it, else kStay.
+  int Act(console::KeyCode key) {
+    switch (key) {
+      case console::kKeyLeft:
+        MoveTo(std::max(day_ - 1, 1));
+        break;
+      case console::kKeyRight:
+        MoveTo(std::min(day_ + 1, Days()));
+        break;
+      case console::kKeyUp:
+        MoveTo(day_ - 7 >= 1 ? day_ - 7 : day_);
+        break;
+      case console::kKeyDown:
+        MoveTo(day_ + 7 <= Days() ? day_ + 7 : day_);
+        break;
+      case console::kKeyReturn:
+        console::SaveScreen(console::MainScreenSave());
+        ShowDaySchedule(year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
+                        kDayScheduleFromBoard);
+        console::RestoreScreen(console::MainScreenSave());
+        DrawLabel(day_, DayColourOf(day_) + console::kReverse);
+        break;
+      case '|':
+      case 0x1C:
+      case 0xB0:
+        editing::ShowEditModeMenu(year_, month_, day_, Weekday(), CursorMarks());
+        data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+        DrawBoard();
+        break;
+      case 'B':
+      case 'b':
+      case 0xBA: {
+        const calendar::Date previous = calendar::PreviousMonth(year_, month_);
+        year_ = previous.year;
+        month_ = previous.month;
+        Reload();
+        break;
+      }
+      case 'N':
+      case 'n':
+      case 0xD0: {
+        const calendar::Date next = calendar::NextMonth(year_, month_);
+        year_ = next.year;
+        month_ = next.month;
+        Reload();
+        break;
+      }
+      case 'Z':
+      case 'z':
+      case 0xC2:
+        console::GetToday(year_, month_, day_);
+        Reload();
+        break;
+      case 'C':
+      case 'c':
+      case 0xBF:
+        mainscreen::RecallDate(year_, month_, day_);
+        Reload();
+        break;
+      case 'M':
+      case 'm':
+      case 0xD3:
+        mainscreen::RememberDate(year_, month_, day_);
+        editing::Beep();
+        break;
+      case 'J':
+      case 'j':
+      case 0xCF:
+        editing::AskDate(year_, month_, day_, year_, month_, day_);
+        Reload();
+        break;
+      case 'P':
+      case 'p':
+      case 0xBE:
+        masking_ = masking_ == kBoardMaskSecret ? kBoardMaskNone : kBoardMaskSecret;
+        DrawBoard();
+        break;
+      case ' ':
+        return kBoardOpenMonthList;
+      case console::kKeyEsc:
+      case 'Q':
+      case 'q':
+      case 0xC0:
+        return kBoardBack;
+      default:
+        break;
+    }
+    return kStay;
+  }
+
+  int year_;
+  int month_;
+  int day_;
+  int masking_ = kBoardMaskSecret;
+};
+
+}  // namespace
+
+void DrawBoardFrame() {
+  PutRuleRow(0, kSeparators, kTeeDown);
+  for (int week = 0; week < 5; ++week) {
+    const int top = 4 * week;
+    if (week > 0) PutRuleRow(top, kSeparators, kCross);
+    for (int row = top + 1; row <= top + 3; ++row) {
+      for (int column : kSeparators) PutLineChar(kVertical, column, row);
+    }
+  }
+  PutRuleRow(kTitleTopRow, kOuterSeparators, kCross);
+  for (int column : kTitleSeparators) PutLineChar(kTeeUp, column, kTitleTopRow);
+  for (int row = kTitleTopRow + 1; row < kBottomRow; ++row) {
+    for (int column : kOuterSeparators) PutLineChar(kVertical, column, row);
+  }
+  PutRuleRow(kBottomRow, kOuterSeparators, kTeeUp);
+
+  PutText("RET 確  認"_sj, 60, 21, console::kWhite);
+  PutText("B   前  月"_sj, 60, 22, console::kWhite);
+  PutText("Z   本  日"_sj, 60, 23, console::kWhite);
+  PutText("N 次  月"_sj, 72, 21, console::kWhite);
+  PutText("J 指定日"_sj, 72, 22, console::kWhite);
+  PutText("ESC 戻る"_sj, 72, 23, console::kWhite);
+}
+
+int ShowCalendarBoard(int year, int month, int day, int& out_year, int& out_month, int& out_day) {
+  return CalendarBoard(year, month, day).Run(out_year, out_month, out_day);
+}
+
+}  // namespace views

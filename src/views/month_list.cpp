@@ -1,0 +1,440 @@
+#include "views/month_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "calendar/dates.h"
+#include "calendar/holidays.h"
+#include "console/clock.h"
+#include "console/encoding.h"
+#include "console/keyboard.h"
+#include "data/recurring_events.h"
+#include "data/schedule.h"
+#include "editing/date_dialog.h"
+#include "editing/delete_menu.h"
+#include "editing/edit_menu.h"
+#include "editing/fuzzy_menu.h"
+#include "editing/popup.h"
+#include "mainscreen/layout.h"
+#include "mainscreen/main_loop.h"
+#include "views/advance_notices.h"
+#include "views/day_schedule.h"
+
+namespace views {
+
+using console::PutText;
+
+namespace {
+
+// PC-98 single-byte line characters of the frame.
+constexpr char kHorizontal = '\x95';
+constexpr char kVertical = '\x96';
+constexpr char kTeeUp = '\x90';
+constexpr char kTeeDown = '\x91';
+constexpr char kTeeLeft = '\x92';
+constexpr char kTeeRight = '\x93';
+constexpr char kRoundTopLeft = '\x9C';
+constexpr char kRoundTopRight = '\x9D';
+constexpr char kRoundBottomLeft = '\x9E';
+constexpr char kRoundBottomRight = '\x9F';
+
+// Columns of the frame's inner vertical lines: after the left labels, between the halves and
+// after the right labels.
+constexpr std::array<int, 3> kInnerLines = {7, 38, 45};
+constexpr int kLastFrameRow = 19;
+constexpr int kYearMonthColumn = 55;
+constexpr int kSummaryColumn = 12;
+constexpr int kFirstSummaryRow = 20;
+constexpr int kLastLeftDay = 15;
+
+// Column offsets inside a half (the right half stands 38 columns further right).
+constexpr int kRightHalfShift = 38;
+constexpr int kSelectionColumn = 1;
+constexpr int kLabelColumn = 2;
+constexpr int kOverflowColumn = 6;
+constexpr int kMarkerColumn = 8;
+constexpr int kTextColumn = 10;
+constexpr int kSlotStep = 8;
+constexpr std::size_t kMinSlotBytes = 4;
+
+// Text width and mask text of slots 1-4, left half and right half.
+constexpr std::array<std::array<int, kMonthListSlots>, 2> kSlotWidths = {
+    {{27, 20, 12, 4}, {30, 22, 14, 6}}};
+constexpr std::array<std::array<std::string_view, kMonthListSlots>, 2> kMaskTexts = {
+    {{"SECRET", "SECRET", "SECRET", "SECR"}, {"SECRET", "SECRET", "SECRET", "SECRET"}}};
+
+// Row of a day's line: days 1-15 on rows 3-17, days 16-31 on rows 3-18.
+constexpr int DayRow(int day) { return day <= kLastLeftDay ? day + 2 : day - 13; }
+// 0 for the left half, 1 for the right half.
+constexpr int Half(int day) { return day <= kLastLeftDay ? 0 : 1; }
+constexpr int HalfShift(int day) { return Half(day) * kRightHalfShift; }
+
+// A run of line characters written byte by byte, so neighbours never pair into one character.
+void PutLineRun(char ch, int from, int to, int row) {
+  if (to >= from)
+    console::PutGraphicChars(std::string(static_cast<std::size_t>(to - from + 1), ch), from, row);
+}
+
+// One line character as a single-byte cell.
+void PutLineChar(char ch, int column, int row) {
+  console::PutGraphicChars(std::string(1, ch), column, row);
+}
+
+// A rule row of the frame: the end pieces, the inner pieces and horizontal lines between them.
+void PutRuleRow(int row, char left, char inner, char right) {
+  PutLineChar(left, 0, row);
+  PutLineRun(kHorizontal, 1, console::kColumns - 2, row);
+  for (int column : kInnerLines) PutLineChar(inner, column, row);
+  PutLineChar(right, console::kColumns - 1, row);
+}
+
+// The text of an entry in slot k (1-4) of its day's half: the first W bytes or the mask text,
+// left-aligned in W bytes, without a cut-off lead byte and at least 4 bytes long.
+std::string SlotText(const data::ScheduleEntry& entry, int slot, int masking) {
+  const auto half = static_cast<std::size_t>(Half(entry.day));
+  const auto index = static_cast<std::size_t>(slot - 1);
+  const int width = kSlotWidths[half][index];
+  const std::string shortened = console::CopySubstring(entry.text, 1, width);
+  const std::string shown =
+      entry.secret == masking ? std::string(kMaskTexts[half][index]) : shortened;
+  char formatted[128];
+  std::snprintf(formatted, sizeof formatted, "%-*s", width, shown.c_str());
+  std::string text = formatted;
+  if (EndsInCutCharacter(text)) text.pop_back();
+  if (text.size() < kMinSlotBytes) text.resize(kMinSlotBytes, ' ');
+  return text;
+}
+
+// One opening of the list: the shown month, the cursor day and the masking value.
+class MonthList {
+ public:
+  MonthList(int year, int month, int day) : year_(year), month_(month), day_(day) {}
+
+  // Draws the list and runs the key loop; the cursor label is reversed only while a key is awaited.
+  int Run(int& out_year, int& out_month, int& out_day) {
+    FullRedraw();
+    for (;;) {
+      DrawLabel(day_, DayColourOf(day_) + console::kReverse);
+      const console::KeyCode key = console::WaitKeyWithClock(console::kClockNoHeading);
+      DrawLabel(day_, DayColourOf(day_));
+      const int result = Act(key);
+      if (result != kStay) {
+        out_year = year_;
+        out_month = month_;
+        out_day = day_;
+        return result;
+      }
+    }
+  }
+
+ private:
+  static constexpr int kStay = -1;
+
+  int Days() const { return calendar::DaysInMonth(year_, month_); }
+  int Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
+  // The cursor day's mark in the loaded month (0 when the day has no entries).
+  console::ColorCode CursorMarks() const {
+    return data::Schedule()
+        .current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
+  }
+
+  // The colour of a day's label: red on holidays, else by its weekday.
+  console::ColorCode DayColourOf(int d) const {
+    return calendar::DayColour(year_, month_, d, calendar::SundayFirstWeekday(year_, month_, d),
+                               calendar::WeekdayColour(calendar::WeekdayIndex(year_, month_, d)));
+  }
+
+  // The day number and weekday of a day at its row.
+  void DrawLabel(int d, console::ColorCode colour) const {
+    const std::string label =
+        calendar::DayNumberText(d) +
+        std::string(calendar::WeekdayName(calendar::WeekdayIndex(year_, month_, d)));
+    PutText(label, kLabelColumn + HalfShift(d), DayRow(d), colour);
+  }
+
+  // Clears the screen and draws the frame, the days, the entries and the summary bars.
+  void FullRedraw() {
+    console::ClearScreen();
+    DrawMonthListFrame();
+    char year_month[32];
+    std::snprintf(year_month, sizeof year_month, "(%4d/%2d)", year_, month_);
+    PutText(year_month, kYearMonthColumn, 1, console::kWhite);
+
+    const int days = Days();
+    day_ = std::clamp(day_, 1, std::max(days, 1));
+    for (int d = 1; d <= days; ++d) {
+      DrawLabel(
+          d, calendar::HighlightIfSameDay(year_, month_, day_, year_, month_, d, DayColourOf(d)));
+    }
+    DrawSelectionMarks(days);
+
+    int days_with_plans = 0;
+    int previous_day = 0;
+    int slot = 0;
+    int work = 0, private_count = 0, other = 0;
+    const auto& schedule = data::Schedule();
+    const int last = std::min(schedule.MonthTableLast, data::kMonthTableSlots - 1);
+    for (int i = 0; i <= last; ++i) {
+      const auto entry = data::ParseScheduleEntry(schedule.MonthTable[static_cast<std::size_t>(i)]);
+      if (!entry) continue;
+      if (entry->day == previous_day) {
+        ++slot;
+      } else {
+        slot = 1;
+        ++days_with_plans;
+        previous_day = entry->day;
+      }
+      const console::ColorCode colour = editing::CategoryColour(entry->category);
+      const int row = DayRow(entry->day);
+      const int shift = HalfShift(entry->day);
+      if (slot > kMonthListSlots) {
+        PutText("*", kOverflowColumn + shift, row, colour);
+        continue;
+      }
+      const std::string text = SlotText(*entry, slot, masking_);
+      if (colour == console::kMagenta) ++work;
+      if (colour == console::kGreen) ++private_count;
+      if (colour == console::kYellow) ++other;
+      const int step = kSlotStep * (slot - 1);
+      PutText("--", kMarkerColumn + shift + step, row, colour + console::kReverse);
+      PutText(text, kTextColumn + shift + step, row, console::kWhite);
+    }
+
+    DrawCategoryBar(console::kMagenta, work, kSummaryColumn, kFirstSummaryRow, "仕事"_sj);
+    DrawCategoryBar(console::kGreen, private_count, kSummaryColumn, kFirstSummaryRow + 1,
+                    "プライベート"_sj);
+    DrawCategoryBar(console::kYellow, other, kSummaryColumn, kFirstSummaryRow + 2, "その他"_sj);
+    DrawCategoryBar(console::kWhite, days - days_with_plans, kSummaryColumn, kFirstSummaryRow + 3,
+                    "予定のない日"_sj);
+  }
+
+  // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
+  void Reload() {
+    mainscreen::ShowWaiting();
+    data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    data::LoadRecurringEvents(month_);
+    FullRedraw();
+  }
+
+  // Flips the cursor day's selection flag and redraws its mark.
+  void ToggleSelection() {
+    auto& flag = data::Schedule().DaySelection[static_cast<std::size_t>(day_)];
+    flag = flag == 1 ? 0 : 1;
+    DrawSelectionMark(day_, flag);
+  }
+
+  // Runs a menu that may change the schedule file; after a change the month is loaded again.
+  template <typename Menu>
+  void RunChangingMenu(Menu menu) {
+    console::SaveScreen(console::MainScreenSave());
+    // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
+    // number would show the wrong weekday name in the editors they open.
+    const int result = menu(year_, month_, day_, Weekday(), DayColourOf(day_));
+    console::RestoreScreen(console::MainScreenSave());
+    if (result != data::kResultChanged) return;
+    mainscreen::ShowWaiting();
+    data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+    FullRedraw();
+  }
+
+  // Carries out one key; the view's result when the key leaves it, else kStay.
+  int Act(console::KeyCode key) {
+    using mainscreen::kMenuBarColumn;
+    using mainscreen::kMenuBarRow;
+    switch (key) {
+      case console::kKeyUp:
+        day_ = day_ <= 1 ? Days() : day_ - 1;
+        break;
+      case console::kKeyDown:
+        day_ = day_ >= Days() ? 1 : day_ + 1;
+        break;
+      case console::kKeyLeft:
+        if (day_ == 31) {
+          day_ = kLastLeftDay;
+        } else if (day_ - kLastLeftDay >= 1) {
+          day_ -= kLastLeftDay;
+        }
+        break;
+      case console::kKeyRight:
+        if (day_ + kLastLeftDay <= Days()) day_ += kLastLeftDay;
+        break;
+      case console::kKeyTab:
+        ToggleSelection();
+        break;
+      case '*':
+        ToggleSelection();
+        day_ = day_ >= Days() ? 1 : day_ + 1;
+        break;
+      case '0':
+        data::Schedule().DaySelection.fill(0);
+        DrawSelectionMarks(Days());
+        break;
+      case '1':
+        data::Schedule().DaySelection.fill(1);
+        DrawSelectionMarks(Days());
+        break;
+      case console::kKeyReturn:
+        console::SaveScreen(console::MainScreenSave());
+        ShowDaySchedule(year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
+                        kDayScheduleFromMain);
+        console::RestoreScreen(console::MainScreenSave());
+        break;
+      case '|':
+      case 0x1C:
+      case 0xB0:
+        mainscreen::HighlightMenuItem(kMenuBarColumn, kMenuBarRow, mainscreen::kItemEdit);
+        editing::ShowEditModeMenu(year_, month_, day_, Weekday(), CursorMarks());
+        data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+        FullRedraw();
+        break;
+      case 'B':
+      case 'b':
+      case 0xBA: {
+        const calendar::Date previous = calendar::PreviousMonth(year_, month_);
+        year_ = previous.year;
+        month_ = previous.month;
+        Reload();
+        break;
+      }
+      case 'N':
+      case 'n':
+      case 0xD0: {
+        const calendar::Date next = calendar::NextMonth(year_, month_);
+        year_ = next.year;
+        month_ = next.month;
+        Reload();
+        break;
+      }
+      case 'Z':
+      case 'z':
+      case 0xC2:
+        console::GetToday(year_, month_, day_);
+        Reload();
+        break;
+      case 'C':
+      case 'c':
+      case 0xBF:
+        mainscreen::RecallDate(year_, month_, day_);
+        Reload();
+        break;
+      case 'M':
+      case 'm':
+      case 0xD3:
+        mainscreen::RememberDate(year_, month_, day_);
+        editing::Beep();
+        break;
+      case 'J':
+      case 'j':
+      case 0xCF:
+        mainscreen::HighlightMenuItem(kMenuBarColumn, kMenuBarRow, mainscreen::kItemDate);
+        editing::AskDate(year_, month_, day_, year_, month_, day_);
+        Reload();
+        break;
+      case 'D':
+      case 'd':
+        RunChangingMenu(editing::ShowDeleteMenu);
+        break;
+      case 'F':
+      case 'f':
+        RunChangingMenu(editing::ShowFuzzyMenu);
+        break;
+      case 'H':
+      case 'h':
+        console::SaveScreen(console::MainScreenSave());
+        editing::ShowFuzzyPlans();
+        console::RestoreScreen(console::MainScreenSave());
+        break;
+      case '_':
+        console::SaveScreen(console::MainScreenSave());
+        mainscreen::HighlightMenuItem(kMenuBarColumn, kMenuBarRow, mainscreen::kItemNotices);
+        ShowAdvanceNotices(year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
+        console::RestoreScreen(console::MainScreenSave());
+        break;
+      case 'P':
+      case 'p':
+      case 0xBE:
+        masking_ = masking_ == kMonthListMaskSecret ? kMonthListMaskNone : kMonthListMaskSecret;
+        FullRedraw();
+        break;
+      case 'L':
+      case 'l':
+      case 0xD8:
+        return kMonthListOpenBoard;
+      case console::kKeyEsc:
+      case ' ':
+      case 'Q':
+      case 'q':
+      case 0xC0:
+        return kMonthListBack;
+      default:
+        break;
+    }
+    return kStay;
+  }
+
+  int year_;
+  int month_;
+  int day_;
+  int masking_ = kMonthListMaskSecret;
+};
+
+}  // namespace
+
+void DrawMonthListFrame() {
+  PutLineChar(kRoundTopLeft, 0, 0);
+  PutLineRun(kHorizontal, 1, console::kColumns - 2, 0);
+  PutLineChar(kRoundTopRight, console::kColumns - 1, 0);
+  console::PutGraphicChars(std::string{kVertical, ' '}, 0, 1);
+  PutText(" YOTEIKA Ver 3.15", 2, 1, console::kWhite);
+  PutText("月　　　予　　　定　　　表"_sj, 25, 1, console::kWhite);
+  PutLineChar(kVertical, console::kColumns - 1, 1);
+  PutRuleRow(2, kTeeRight, kTeeDown, kTeeLeft);
+  for (int row = 3; row < kLastFrameRow; ++row) {
+    for (int column : {0, kInnerLines[0], kInnerLines[1], kInnerLines[2], console::kColumns - 1}) {
+      PutLineChar(kVertical, column, row);
+    }
+  }
+  PutRuleRow(kLastFrameRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);
+  mainscreen::DrawViewMenuBar(mainscreen::kMenuBarColumn, mainscreen::kMenuBarRow);
+}
+
+void DrawCategoryBar(console::ColorCode colour, int count, int column, int row,
+                     std::string_view label) {
+  PutText(label, 1, row, colour);
+  const int n = std::clamp(count, 0, kCategoryBarSquares);
+  for (int k = 1; k <= n; ++k) PutText("■"_sj, column + 2 * k, row, colour);
+  if (count == 0) return;
+  char number[16];
+  std::snprintf(number, sizeof number, "%2d", count);
+  PutText(number, column + 2 * (n + 1), row, colour);
+}
+
+void DrawSelectionMarks(int days_in_month) {
+  const auto& flags = data::Schedule().DaySelection;
+  for (int d = 1; d <= std::min(days_in_month, data::kDayIndexes - 1); ++d) {
+    DrawSelectionMark(d, flags[static_cast<std::size_t>(d)]);
+  }
+}
+
+bool EndsInCutCharacter(std::string_view sjis) {
+  std::size_t i = 0;
+  while (i + 1 < sjis.size()) {
+    const bool pair = console::IsSjisLead(static_cast<unsigned char>(sjis[i])) &&
+                      console::IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]));
+    i += pair ? 2 : 1;
+  }
+  return i + 1 == sjis.size() && console::IsSjisLead(static_cast<unsigned char>(sjis[i]));
+}
+
+void DrawSelectionMark(int day, int flag) {
+  if (day < 1 || day >= data::kDayIndexes) return;
+  PutText(flag == 1 ? "*" : " ", kSelectionColumn + HalfShift(day), DayRow(day), console::kGreen);
+}
+
+int ShowMonthList(int year, int month, int day, int& out_year, int& out_month, int& out_day) {
+  return MonthList(year, month, day).Run(out_year, out_month, out_day);
+}
+
+}  // namespace views
