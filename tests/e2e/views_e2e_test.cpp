@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -98,6 +99,30 @@ TEST_F(ViewsEndToEnd, SpaceListLBoardEscBackToAnIntactMainScreen) {
   const auto status = tmux.WaitExit();
   ASSERT_TRUE(status.has_value()) << tmux.Capture();
   EXPECT_EQ(*status, 1);
+}
+
+TEST_F(ViewsEndToEnd, StartWithoutArgumentShowsNoticesThenTodayThenTheMainScreen) {
+  Write("YOTEIKA.DAT", console::SjisFromSource("1993  6  9 0 0 0 本社会議\r\n"
+                                               "1993  6 10 1 0 1 歯医者\r\n"));
+  const std::string command = std::regex_replace(Command(), std::regex(" 1$"), "");
+  TmuxSession tmux(command, dir_.string());
+  // The advance notices first: tomorrow's flagged entry.
+  ASSERT_TRUE(tmux.WaitFor("歯医者")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("明  日"), std::string::npos) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  // Then today's schedule with today's entry.
+  ASSERT_TRUE(tmux.WaitFor("本社会議")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("平成  5年  6月  9日(水)"), std::string::npos) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  // Then the main screen, without either box.
+  ASSERT_TRUE(tmux.WaitForGone("本社会議")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("週予定"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("歯医者"), std::string::npos) << tmux.Capture();
+  std::ifstream counter(dir_ / "yoteika.cnt", std::ios::binary);
+  std::string counted((std::istreambuf_iterator<char>(counter)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(counted, "1993 6 9 1\r\n");
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitExit().value_or(-1), 1);
 }
 
 }  // namespace
