@@ -22,7 +22,7 @@ struct TermEvent {
   enum class Kind : std::uint8_t {
     Text,       // one character: a single byte (ASCII, control code, half-width kana) or a double-byte pair
     Key,        // a PC-98 key (function, roll, editing or cursor key)
-    Interrupt,  // Ctrl+C, SIGTERM or SIGHUP: the program ends cleanly from any screen
+    Interrupt,  // Ctrl+C, SIGTERM, SIGHUP or SIGINT: the program ends cleanly from any screen
   };
   Kind kind = Kind::Text;
   PcKey key = PcKey::F1;

@@ -79,6 +79,10 @@ void WriteAll(std::string_view bytes) {
   }
 }
 
+// Screen modes a child program may have left behind that would misplace every glyph we draw:
+// scroll margins, origin mode and insert mode go back to the terminal's defaults.
+constexpr std::string_view kResetScreenModes = "\x1b[?6l\x1b[r\x1b[4l";
+
 // A terminfo string capability, or the fallback when the terminal lacks it.
 std::string Capability(const char* name, const char* fallback) {
   char* s = tigetstr(const_cast<char*>(name));
@@ -242,6 +246,7 @@ std::unique_ptr<Terminal> Terminal::Start() {
   impl->raw.c_cc[VMIN] = 1;
   impl->raw.c_cc[VTIME] = 0;
   impl->enter_modes = (have_terminfo ? Capability("smcup", "\x1b[?1049h") : "\x1b[?1049h") +
+                      std::string(kResetScreenModes) +
                       (have_terminfo ? Capability("smkx", "") : "") + "\x1b[?25l";
   impl->leave_modes = (have_terminfo ? Capability("rmkx", "") : "") +
                       (have_terminfo ? Capability("rmcup", "\x1b[?1049l") : "\x1b[?1049l");
@@ -254,11 +259,11 @@ std::unique_ptr<Terminal> Terminal::Start() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnQuitSignal;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGHUP, &sa, nullptr);
+  // A SIGINT sent with kill ends the program as Ctrl+C does (the key itself arrives as input).
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
   sa.sa_handler = OnResize;
   ::sigaction(SIGWINCH, &sa, nullptr);
-  for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) ::signal(sig, OnFatalSignal);
+  for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT}) ::signal(sig, OnFatalSignal);
 
   impl->ReadSize();
   impl->EnterRaw();

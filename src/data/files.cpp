@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -52,6 +54,11 @@ void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStep)> hook) { 
 bool IsOwnTemporaryFile(std::string_view name) { return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix; }
 
 bool WriteFileAtomically(const std::string& name, std::string_view content) {
+  return WriteFileAtomically(name, content, name);
+}
+
+bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of) {
+  const DirectoryLock lock;
   std::string temp = std::string(kTemporaryPrefix) + "XXXXXX";
   if (InjectedFault(AtomicWriteStep::kCreate)) return false;
   const int fd = ::mkstemp(temp.data());
@@ -74,7 +81,7 @@ bool WriteFileAtomically(const std::string& name, std::string_view content) {
   // Keep the permissions of the file being replaced (mkstemp creates it private).
   struct stat st {};
   mode_t mode = 0;
-  if (::stat(name.c_str(), &st) == 0) {
+  if (::stat(permissions_of.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -102,6 +109,9 @@ std::optional<std::string> ReadWholeFile(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::string out;
+  // Room for the whole file at once, so that it is never copied while it grows.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -116,5 +126,83 @@ std::optional<std::string> ReadWholeFile(const std::string& name) {
   ::close(fd);
   return out;
 }
+
+namespace {
+
+// The process that holds the directory lock and how many holders share it.
+struct LockOwner {
+  pid_t pid = 0;
+  int depth = 0;
+};
+LockOwner& Owner() {
+  static LockOwner owner;
+  return owner;
+}
+
+// FNV-1a over the bytes: a digest that tells two versions of a data file apart.
+std::uint64_t Digest(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string CurrentDirectoryIdentity() {
+  char path[PATH_MAX];
+  struct stat st {};
+  if (::getcwd(path, sizeof path) == nullptr || ::stat(".", &st) != 0) return {};
+  return std::string(path) + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+}
+
+DirectoryLock::DirectoryLock() {
+  LockOwner& owner = Owner();
+  if (owner.depth > 0 && owner.pid == ::getpid()) {
+    ++owner.depth;
+    nested_ = true;
+    return;
+  }
+  // A forked child never holds its parent's lock, whatever the copied counter says.
+  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  owner.pid = ::getpid();
+  owner.depth = 1;
+}
+
+DirectoryLock::~DirectoryLock() {
+  LockOwner& owner = Owner();
+  if (nested_) {
+    --owner.depth;
+    return;
+  }
+  owner.depth = 0;
+  if (fd_ >= 0) ::close(fd_);  // closing the directory releases the lock
+}
+
+void SeenVersion::Remember(const std::optional<std::string>& content) {
+  directory_ = CurrentDirectoryIdentity();
+  known_ = !directory_.empty();
+  present_ = content.has_value();
+  size_ = content ? content->size() : 0;
+  digest_ = content ? Digest(*content) : 0;
+}
+
+void SeenVersion::Refresh(const std::optional<std::string>& content) {
+  if (InCurrentDirectory()) Remember(content);
+}
+
+bool SeenVersion::ChangedSince(const std::optional<std::string>& content) const {
+  if (!InCurrentDirectory()) return false;
+  if (content.has_value() != present_) return true;
+  return content && (content->size() != size_ || Digest(*content) != digest_);
+}
+
+bool SeenVersion::InCurrentDirectory() const { return known_ && directory_ == CurrentDirectoryIdentity(); }
 
 }  // namespace data

@@ -2,6 +2,8 @@
 // are spelled in several cases by the program and by its users.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +24,9 @@ std::string DataFileName(std::string_view canonical);
 // is flushed to disk and then renamed over the file. On any failure the old file is left
 // exactly as it was, the temporary file is removed, and false is returned.
 bool WriteFileAtomically(const std::string& name, std::string_view content);
+// The same, and the file gets the permissions of `permissions_of` when that file exists (a
+// copy of a private file stays private).
+bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of);
 
 // The steps of WriteFileAtomically, named for tests that make one of them fail.
 enum class AtomicWriteStep { kCreate, kWrite, kSync, kRename };
@@ -36,5 +41,50 @@ bool IsOwnTemporaryFile(std::string_view name);
 
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& name);
+
+// The advisory lock on the data files of the current directory, held for the holder's
+// lifetime: an exclusive flock on the directory itself, so that no lock file is ever left
+// behind. Every writer holds it across its read-modify-write, so two programs working on one
+// directory take turns instead of overwriting each other's change. The constructor waits for
+// another process's lock. Holders nested in one process share the outermost lock. Where the
+// directory cannot be opened or locks are not supported, the holder goes on unlocked.
+class DirectoryLock {
+ public:
+  DirectoryLock();
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;      // the locked directory, when this holder is the outermost one
+  bool nested_ = false;
+};
+
+// The working directory as its path plus its device and inode (empty when unknown), so that
+// a directory removed and made again under the same name never counts as the same one.
+std::string CurrentDirectoryIdentity();
+
+// What this process last saw of a data file (a digest of its content, or that it was
+// missing) and in which directory, so that a write can tell whether another process changed
+// the file since the content it is based on was read.
+class SeenVersion {
+ public:
+  // Remembers the content just read in the current directory (nullopt: missing or unreadable).
+  void Remember(const std::optional<std::string>& content);
+  // Remembers the content when a version of the current directory is remembered already.
+  void Refresh(const std::optional<std::string>& content);
+  // True when a version of the current directory is remembered and `content` differs from it.
+  bool ChangedSince(const std::optional<std::string>& content) const;
+
+ private:
+  // True when the remembered version belongs to the current directory.
+  bool InCurrentDirectory() const;
+
+  bool known_ = false;
+  std::string directory_;  // the working directory's path and device/inode at the time
+  bool present_ = false;
+  std::size_t size_ = 0;
+  std::uint64_t digest_ = 0;
+};
 
 }  // namespace data

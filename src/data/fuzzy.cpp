@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "data/files.h"
+#include "editing/popup.h"
 
 namespace data {
 
@@ -26,6 +27,12 @@ std::optional<int> ScanDigit(std::string_view s, std::size_t& pos) {
   return s[pos++] - '0';
 }
 
+// The fuzzy file as this process last read or wrote it.
+SeenVersion& SeenFuzzyFile() {
+  static SeenVersion seen;
+  return seen;
+}
+
 // True when the line holds nothing but white space.
 bool IsBlank(std::string_view line) {
   std::size_t pos = 0;
@@ -42,6 +49,7 @@ std::string FormatFuzzyLine(int category, int secret, int notice, std::string_vi
 }
 
 std::string ParseFuzzyLine(std::string_view line) {
+  line = line.substr(0, line.find('\0'));  // the format reads a C string: a NUL ends the line
   std::size_t pos = 0;
   const auto category = ScanDigit(line, pos);
   if (!category) return {};
@@ -77,18 +85,26 @@ FuzzyFile ParseFuzzyFile(std::string_view content) {
 
 FuzzyFile ReadFuzzyFile() {
   const auto name = FindFileNoCase(kFuzzyFileName);
-  if (!name) return {};
-  const auto content = ReadWholeFile(*name);
+  const auto content = name ? ReadWholeFile(*name) : std::nullopt;
+  SeenFuzzyFile().Remember(content);
   if (!content) return {};
   return ParseFuzzyFile(*content);
 }
 
 bool WriteFuzzyFile(const std::vector<std::string>& lines) {
+  const DirectoryLock lock;
   std::vector<std::string> kept;
+  std::optional<std::string> content;
   if (const auto existing = FindFileNoCase(kFuzzyFileName)) {
-    const auto content = ReadWholeFile(*existing);
+    content = ReadWholeFile(*existing);
     if (!content) return false;  // writing now could lose the lines after the seventh plan
     kept = ParseFuzzyFile(*content).beyond_seven;
+  }
+  // The plans were read before another program changed the file: writing them would undo
+  // that change.
+  if (SeenFuzzyFile().ChangedSince(content)) {
+    editing::Beep();
+    return false;
   }
   std::string out;
   for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(kMaxFuzzyPlans); ++i) {
@@ -99,7 +115,9 @@ bool WriteFuzzyFile(const std::vector<std::string>& lines) {
     out += line;
     out += kLineEnd;
   }
-  return WriteFileAtomically(DataFileName(kFuzzyFileName), out);
+  if (!WriteFileAtomically(DataFileName(kFuzzyFileName), out)) return false;
+  SeenFuzzyFile().Refresh(out);
+  return true;
 }
 
 int CountFuzzyLines() { return static_cast<int>(ReadFuzzyFile().lines.size()); }

@@ -27,8 +27,8 @@ struct FuzzyFile {
 std::string FormatFuzzyLine(int category, int secret, int notice, std::string_view text);
 
 // The plan on one line read with "%1d %1d %1d %s" (white space around the fields, a single digit
-// per flag, the text up to the next white space; the rest of the line is ignored), re-formatted;
-// empty when the line does not fit the format.
+// per flag, the text up to the next white space; the rest of the line is ignored, and a NUL byte
+// ends the line), re-formatted; empty when the line does not fit the format.
 std::string ParseFuzzyLine(std::string_view line);
 
 // The plans of a file's content: LF or CR LF line ends, a last line without its line end, blank
@@ -36,14 +36,15 @@ std::string ParseFuzzyLine(std::string_view line);
 FuzzyFile ParseFuzzyFile(std::string_view content);
 
 // Reads the fuzzy file (its name matched without regard to case); a missing or unreadable file
-// has no plans.
+// has no plans. The content read is remembered for WriteFuzzyFile.
 FuzzyFile ReadFuzzyFile();
 
 // Replaces the fuzzy file with the first seven of the given lines, each unchanged and followed by
 // CR LF, then the lines the current file holds after its seventh plan. The file is created under
-// the canonical name when it does not exist. The new content replaces the old file in one step;
-// on failure (also when the existing file cannot be read) the old file stays as it was and false
-// is returned.
+// the canonical name when it does not exist. The new content replaces the old file in one step,
+// under the directory lock; on failure (also when the existing file cannot be read) the old file
+// stays as it was and false is returned. When the file has changed on disk since this process
+// last read it (another program wrote it), nothing is written: it beeps and returns false.
 bool WriteFuzzyFile(const std::vector<std::string>& lines);
 
 // The number of plans the readers see (0-7); an empty file counts as a missing one.

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "calendar/dates.h"
 #include "data/files.h"
@@ -38,42 +40,139 @@ bool ReadNumber(std::string_view line, std::size_t& pos, std::size_t width, int&
   return true;
 }
 
+// The six numbers of a line: year, month, day, category, secret and notice.
+using Numbers = std::array<int, 6>;
+
+// Reads the six numbers in any layout the format allows, and the separators after them.
+bool ReadNumbers(std::string_view line, std::size_t& pos, Numbers& n) {
+  pos = 0;
+  while (pos < line.size() && IsFieldSeparator(line[pos])) ++pos;
+  return ReadNumber(line, pos, 4, n[0]) && ReadNumber(line, pos, 2, n[1]) && ReadNumber(line, pos, 2, n[2]) &&
+         ReadNumber(line, pos, 1, n[3]) && ReadNumber(line, pos, 1, n[4]) && ReadNumber(line, pos, 1, n[5]);
+}
+
+// True when the month and the day are ones an entry can have.
+bool InRange(const Numbers& n) { return n[1] >= 1 && n[1] <= 12 && n[2] >= 1 && n[2] < kDayIndexes; }
+
+// Stores the numbers and the text in the entry, reusing its text buffer.
+void Store(const Numbers& n, std::string_view text, ScheduleEntry& entry) {
+  entry.year = n[0];
+  entry.month = n[1];
+  entry.day = n[2];
+  entry.category = n[3];
+  entry.secret = n[4];
+  entry.notice = n[5];
+  entry.text.assign(text);
+}
+
 // Parses one physical line (line end already cut off) into `entry`, reusing its text buffer.
 bool ParseInto(std::string_view line, ScheduleEntry& entry) {
   std::size_t pos = 0;
-  while (pos < line.size() && IsFieldSeparator(line[pos])) ++pos;
-  int year = 0, month = 0, day = 0, category = 0, secret = 0, notice = 0;
-  if (!ReadNumber(line, pos, 4, year) || !ReadNumber(line, pos, 2, month) || !ReadNumber(line, pos, 2, day) ||
-      !ReadNumber(line, pos, 1, category) || !ReadNumber(line, pos, 1, secret) ||
-      !ReadNumber(line, pos, 1, notice)) {
-    return false;
-  }
-  if (month < 1 || month > 12 || day < 1 || day >= kDayIndexes) return false;
+  Numbers n{};
+  if (!ReadNumbers(line, pos, n) || !InRange(n)) return false;
+  // The text runs to the next separator; a NUL in it or more than kMaxTextBytes bytes make the
+  // line unfit.
   const std::size_t start = pos;
-  while (pos < line.size() && !IsFieldSeparator(line[pos])) {
-    if (line[pos] == '\0' || pos - start == kMaxTextBytes) return false;
-    ++pos;
-  }
-  if (pos == start) return false;
-  entry.year = year;
-  entry.month = month;
-  entry.day = day;
-  entry.category = category;
-  entry.secret = secret;
-  entry.notice = notice;
-  entry.text.assign(line.substr(start, pos - start));
+  const std::size_t limit = std::min(line.size(), start + kMaxTextBytes + 1);
+  while (pos < limit && !IsFieldSeparator(line[pos]) && line[pos] != '\0') ++pos;
+  if (pos == start || pos - start > kMaxTextBytes || (pos < line.size() && line[pos] == '\0')) return false;
+  Store(n, line.substr(start, pos - start), entry);
   return true;
 }
 
-// The line without anything from its first line end on.
-std::string_view CutAtLineEnd(std::string_view line) { return line.substr(0, line.find_first_of("\r\n")); }
+// Reads a field of the fixed layout: blanks, then at least one digit, filling `width` bytes.
+bool ReadFixedField(const char* field, int width, int& value) {
+  int i = 0;
+  while (i < width - 1 && field[i] == ' ') ++i;
+  int v = 0;
+  for (; i < width; ++i) {
+    if (!IsDigit(field[i])) return false;
+    v = v * 10 + (field[i] - '0');
+  }
+  value = v;
+  return true;
+}
 
-// Appends the entry in the fixed layout.
+// The length of the line end at `pos`: a CR LF is one line end, so is a lone CR or LF; 0 at the end.
+std::size_t LineEndLength(std::string_view bytes, std::size_t pos) {
+  if (pos >= bytes.size()) return 0;
+  return bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+}
+
+// Reads the first line of the bytes in one pass when it is in exactly the layout the program
+// writes ("%4d %2d %2d %1d %1d %1d " and a text of bytes above the blank up to the line end),
+// giving what the general reading gives; `used` is the line with its line end. False for any
+// other line, which the general reading then takes.
+bool ReadFixedLine(std::string_view bytes, ScheduleEntry& entry, std::size_t& used) {
+  constexpr std::size_t kHeadBytes = 17;
+  if (bytes.size() <= kHeadBytes) return false;
+  const char* p = bytes.data();
+  Numbers n{};
+  // Every head byte is a digit or a blank, so no line end can hide in it.
+  if (p[4] != ' ' || p[7] != ' ' || p[10] != ' ' || p[12] != ' ' || p[14] != ' ' || p[16] != ' ' ||
+      !ReadFixedField(p, 4, n[0]) || !ReadFixedField(p + 5, 2, n[1]) || !ReadFixedField(p + 8, 2, n[2]) ||
+      !ReadFixedField(p + 11, 1, n[3]) || !ReadFixedField(p + 13, 1, n[4]) || !ReadFixedField(p + 15, 1, n[5]) ||
+      !InRange(n)) {
+    return false;
+  }
+  const std::size_t limit = std::min(bytes.size(), kHeadBytes + kMaxTextBytes + 1);
+  std::size_t pos = kHeadBytes;
+  while (pos < limit && static_cast<unsigned char>(bytes[pos]) > ' ') ++pos;
+  if (pos == kHeadBytes || pos - kHeadBytes > kMaxTextBytes) return false;
+  if (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n') return false;
+  Store(n, bytes.substr(kHeadBytes, pos - kHeadBytes), entry);
+  used = pos + LineEndLength(bytes, pos);
+  return true;
+}
+
+// The position of the first line end (CR or LF) in the text, or npos. memchr looks for each
+// kind within windows of a few lines, so text without one of them is still read in linear time.
+std::size_t FindLineEnd(std::string_view text) {
+  constexpr std::size_t kWindow = 256;
+  for (std::size_t base = 0; base < text.size(); base += kWindow) {
+    const char* p = text.data() + base;
+    const std::size_t n = std::min(kWindow, text.size() - base);
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const std::size_t limit = lf != nullptr ? static_cast<std::size_t>(lf - p) : n;
+    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', limit))) return base + static_cast<std::size_t>(cr - p);
+    if (lf != nullptr) return base + limit;
+  }
+  return std::string_view::npos;
+}
+
+// The line without anything from its first line end on.
+std::string_view CutAtLineEnd(std::string_view line) { return line.substr(0, FindLineEnd(line)); }
+
+// Writes the number right-aligned in `width` columns as "%*d" does; it has at most `width` digits.
+void PutDigits(char* field, int width, int value) {
+  int i = width;
+  do {
+    field[--i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (i > 0) field[--i] = ' ';
+}
+
+// Appends the entry in the fixed layout; fields that fit their widths are written digit by
+// digit (the common case, many times per rewrite), anything else through snprintf.
 void AppendFormatted(const ScheduleEntry& e, std::string& out) {
-  char head[96];
-  const int n =
-      std::snprintf(head, sizeof head, "%4d %2d %2d %1d %1d %1d ", e.year, e.month, e.day, e.category, e.secret, e.notice);
-  out.append(head, static_cast<std::size_t>(std::max(n, 0)));
+  const auto fits = [](int v, int limit) { return v >= 0 && v <= limit; };
+  if (fits(e.year, 9999) && fits(e.month, 99) && fits(e.day, 99) && fits(e.category, 9) && fits(e.secret, 9) &&
+      fits(e.notice, 9)) {
+    char head[] = "YYYY MM DD C S N ";
+    PutDigits(head, 4, e.year);
+    PutDigits(head + 5, 2, e.month);
+    PutDigits(head + 8, 2, e.day);
+    head[11] = static_cast<char>('0' + e.category);
+    head[13] = static_cast<char>('0' + e.secret);
+    head[15] = static_cast<char>('0' + e.notice);
+    out.append(head, sizeof head - 1);
+  } else {
+    char head[96];
+    const int n = std::snprintf(head, sizeof head, "%4d %2d %2d %1d %1d %1d ", e.year, e.month, e.day, e.category,
+                                e.secret, e.notice);
+    out.append(head, static_cast<std::size_t>(std::max(n, 0)));
+  }
   out += e.text;
 }
 
@@ -184,16 +283,97 @@ class AppendRule final : public RewriteRule {
   int day_lines_ = 0;  // stored and appended lines of the next target's day
 };
 
-// Entries that meet the criterion are dropped.
+constexpr std::uint64_t kDigestStart = 14695981039346656037ull;
+
+// Adds bytes to a digest eight at a time (a multiply and a shift per word; the last word also
+// carries the number of bytes it holds, so texts of different lengths never mix in alike).
+void Mix(std::uint64_t& h, std::string_view bytes) {
+  const auto step = [&h](std::uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    step(word);
+  }
+  std::uint64_t tail = static_cast<std::uint64_t>(bytes.size() - i) << 56;
+  for (unsigned shift = 0; i < bytes.size(); ++i, shift += 8)
+    tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << shift;
+  step(tail);
+}
+
+// Digests of a file's entries, grouped as LoadedVersion keeps them: one per day of one month
+// and one of all other entries (a file without entries has the start values).
+struct EntryDigests {
+  EntryDigests() { days.fill(kDigestStart); }
+  // Adds one entry, field by field.
+  void Add(const ScheduleEntry& e, int year, int month) {
+    std::uint64_t& h = e.year == year && e.month == month ? days[static_cast<std::size_t>(e.day)] : others;
+    const std::array<int, 6> fields = {e.year, e.month, e.day, e.category, e.secret, e.notice};
+    Mix(h, std::string_view(reinterpret_cast<const char*>(fields.data()), sizeof fields));
+    Mix(h, e.text);
+    Mix(h, std::string_view("\0", 1));
+  }
+  std::array<std::uint64_t, kDayIndexes> days{};
+  std::uint64_t others = kDigestStart;
+};
+
+// The digests of the entries of a file's bytes for the month.
+EntryDigests DigestEntries(std::string_view bytes, int year, int month) {
+  EntryDigests d;
+  ScheduleReader reader(bytes);
+  ScheduleEntry e;
+  while (reader.Next(e)) d.Add(e, year, month);
+  return d;
+}
+
+// The lines a rewrite replaces or drops, which must not have changed since the month was
+// loaded: none (appending), some days of the loaded month, or the whole file.
+class ConflictScope {
+ public:
+  enum class Kind { kNone, kDays, kWhole };
+  explicit ConflictScope(Kind kind = Kind::kNone) : kind_(kind) {}
+  // Adds a date: a day of the loaded month, or the whole file for any other date.
+  void Add(int year, int month, int day) {
+    const LoadedVersion& v = Schedule().version;
+    if (year == v.year && month == v.month && day >= 1 && day < kDayIndexes) {
+      days_[static_cast<std::size_t>(day)] = true;
+      if (kind_ == Kind::kNone) kind_ = Kind::kDays;
+    } else {
+      kind_ = Kind::kWhole;
+    }
+  }
+  Kind kind() const { return kind_; }
+  bool Has(std::size_t day) const { return kind_ == Kind::kWhole || days_[day]; }
+
+ private:
+  Kind kind_;
+  std::array<bool, kDayIndexes> days_{};
+};
+
+// A scope of the one day.
+ConflictScope DayScope(int year, int month, int day) {
+  ConflictScope scope;
+  scope.Add(year, month, day);
+  return scope;
+}
+
+// Entries that meet the criterion are dropped; their days are what the drop depends on.
 class DropRule final : public RewriteRule {
  public:
-  explicit DropRule(const std::function<bool(const ScheduleEntry&)>& criterion) : criterion_(criterion) {}
+  DropRule(const std::function<bool(const ScheduleEntry&)>& criterion, ConflictScope& scope)
+      : criterion_(criterion), scope_(scope) {}
   Action OnLine(const ScheduleEntry& entry, RewriteOutput& /*out*/) override {
-    return criterion_(entry) ? Action::kDrop : Action::kCopy;
+    if (!criterion_(entry)) return Action::kCopy;
+    scope_.Add(entry.year, entry.month, entry.day);
+    return Action::kDrop;
   }
 
  private:
   const std::function<bool(const ScheduleEntry&)>& criterion_;
+  ConflictScope& scope_;
 };
 
 // The new file's bytes for the day's lines alone.
@@ -228,13 +408,81 @@ bool IsStorableLine(std::string_view line) {
 
 bool ScheduleReader::Next(ScheduleEntry& entry) {
   while (!rest_.empty()) {
-    const std::size_t end = rest_.find_first_of("\r\n");
+    std::size_t used = 0;
+    if (ReadFixedLine(rest_, entry, used)) {
+      rest_.remove_prefix(used);
+      return true;
+    }
+    const std::size_t end = FindLineEnd(rest_);
     const std::string_view line = rest_.substr(0, end);
-    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    // A CR LF ends one line (the empty line between the two would be passed over anyway).
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + LineEndLength(rest_, end));
     if (ParseInto(line, entry)) return true;
     if (!std::all_of(line.begin(), line.end(), IsFieldSeparator)) ++skipped_;
   }
   return false;
+}
+
+ScheduleFileReader::ScheduleFileReader() {
+  RecoverScheduleFile();
+  if (const auto name = FindFileNoCase(kScheduleFileName)) fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+ScheduleFileReader::~ScheduleFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScheduleFileReader::Next(ScheduleEntry& entry) {
+  while (!lines_.Next(entry)) {
+    if (!Fill()) return false;
+  }
+  return true;
+}
+
+bool ScheduleFileReader::Finish() {
+  lines_ = ScheduleReader(std::string_view());
+  char chunk[kChunkBytes];
+  while (fd_ >= 0 && !at_end_) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_ = true;
+    if (n <= 0) at_end_ = true;
+  }
+  return fd_ >= 0 && !failed_;
+}
+
+// Keeps the unfinished last line and reads on until the buffer holds at least one whole line
+// (or the rest of the file); false when nothing is left or the file could not be read.
+bool ScheduleFileReader::Fill() {
+  if (fd_ < 0 || at_end_) return false;
+  buffer_.erase(0, complete_);
+  complete_ = 0;
+  char chunk[kChunkBytes];
+  for (;;) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed_ = true;
+      at_end_ = true;
+      return false;
+    }
+    if (n == 0) {
+      at_end_ = true;
+      complete_ = buffer_.size();
+      lines_ = ScheduleReader(buffer_);
+      return complete_ > 0;
+    }
+    const std::size_t old_size = buffer_.size();
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    // Whole lines end at the last line end; only the bytes just read can hold a new one.
+    for (std::size_t i = buffer_.size(); i > old_size; --i) {
+      if (buffer_[i - 1] == '\r' || buffer_[i - 1] == '\n') {
+        complete_ = i;
+        lines_ = ScheduleReader(std::string_view(buffer_).substr(0, complete_));
+        return true;
+      }
+    }
+  }
 }
 
 void RecoverScheduleFile() {
@@ -264,6 +512,21 @@ ScheduleState& Schedule() {
   return state;
 }
 
+namespace {
+
+// Remembers what the file holds now, for the month being loaded.
+void RememberVersion(const EntryDigests& d, int year, int month) {
+  LoadedVersion& v = Schedule().version;
+  v.directory = CurrentDirectoryIdentity();
+  v.known = !v.directory.empty();
+  v.year = year;
+  v.month = month;
+  v.days = d.days;
+  v.others = d.others;
+}
+
+}  // namespace
+
 int LoadMonth(int year, int month, int mode) {
   auto& s = Schedule();
   const bool all_marks = mode == kLoadAllMarks;
@@ -276,26 +539,31 @@ int LoadMonth(int year, int month, int mode) {
   s.loaded_year = year;
   s.loaded_month = month;
 
-  const auto bytes = ReadScheduleFile();
-  if (!bytes) {
-    s.ScheduleFileMissing = 1;
-    editing::Beep();
-    s.MonthTableLast = -1;
-    return -1;
-  }
   const calendar::Date prev = calendar::PreviousMonth(year, month);
   const calendar::Date next = calendar::NextMonth(year, month);
   const int prev_key = MonthKey(prev.year, prev.month);
   const int this_key = MonthKey(year, month);
   const int next_key = MonthKey(next.year, next.month);
 
+  // The file is read through a small buffer, never held whole; its lines go into the table
+  // only once all of it could be read, so an unreadable file leaves the table as it was.
+  ScheduleFileReader reader;
+  std::array<std::string, kMonthTableKept> lines;
   int k = 0;
-  ScheduleReader reader(*bytes);
+  bool past_next = false;  // a line of a later month was read
+  EntryDigests digests;
   ScheduleEntry e;
   while (reader.Next(e)) {
+    digests.Add(e, year, month);
     const int key = MonthKey(e.year, e.month);
-    if (key > next_key) break;
     const auto day = static_cast<std::size_t>(e.day);
+    // Lines of the month that stand after a later month (a file edited by hand) are not loaded
+    // either; flag their days so that an edit of such a day reads it from the file.
+    if (past_next || key > next_key) {
+      past_next = true;
+      if (key == this_key) s.lines_beyond_table[day] = true;
+      continue;
+    }
     const console::ColorCode colour = editing::CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
       if (marks[day] == 0) marks[day] = colour;
@@ -304,9 +572,7 @@ int LoadMonth(int year, int month, int mode) {
     if (key == this_key) {
       mark(s.current_marks);
       if (k < kMonthTableKept) {
-        auto& slot = s.MonthTable[static_cast<std::size_t>(k)];
-        slot.clear();
-        AppendFormatted(e, slot);
+        AppendFormatted(e, lines[static_cast<std::size_t>(k)]);
         ++k;
       } else {
         s.lines_beyond_table[day] = true;
@@ -314,11 +580,21 @@ int LoadMonth(int year, int month, int mode) {
     }
     if (all_marks && key == next_key) mark(s.next_marks);
   }
-  // Lines of the month that stand after a later month (a file edited by hand) are not loaded
-  // either; flag their days so that an edit of such a day reads it from the file.
-  while (reader.Next(e)) {
-    if (MonthKey(e.year, e.month) == this_key) s.lines_beyond_table[static_cast<std::size_t>(e.day)] = true;
+  if (!reader.Open() || reader.Failed()) {
+    s.current_marks.fill(0);
+    if (all_marks) {
+      s.previous_marks.fill(0);
+      s.next_marks.fill(0);
+    }
+    s.lines_beyond_table.fill(false);
+    RememberVersion(EntryDigests(), year, month);
+    s.ScheduleFileMissing = 1;
+    editing::Beep();
+    s.MonthTableLast = -1;
+    return -1;
   }
+  for (int i = 0; i < k; ++i) s.MonthTable[static_cast<std::size_t>(i)].swap(lines[static_cast<std::size_t>(i)]);
+  RememberVersion(digests, year, month);
   s.ScheduleFileMissing = 0;
   s.MonthTableLast = k - 1;
   return k - 1;
@@ -346,6 +622,67 @@ std::optional<std::vector<std::string>> LinesOfDay(int day) {
   return lines;
 }
 
+namespace {
+
+// True when the lines in the scope changed on disk since the month was loaded (another program
+// wrote them); the month is then reloaded, with a beep, so that the editor's next attempt
+// starts from the file as it is.
+bool RefusedAsChanged(const EntryDigests& now, const ConflictScope& scope) {
+  ScheduleState& s = Schedule();
+  const LoadedVersion& v = s.version;
+  if (scope.kind() == ConflictScope::Kind::kNone || !v.known || v.directory != CurrentDirectoryIdentity()) return false;
+  bool changed = scope.kind() == ConflictScope::Kind::kWhole && now.others != v.others;
+  for (std::size_t day = 0; day < v.days.size(); ++day) {
+    if (scope.Has(day) && now.days[day] != v.days[day]) changed = true;
+  }
+  if (!changed) return false;
+  editing::Beep();
+  LoadMonth(v.year, v.month, kLoadAllMarks);
+  return true;
+}
+
+// After this process wrote the file: the lines in the scope are now known as written (the
+// others keep the digests of the load, so a change another program made to them still counts).
+void RefreshVersion(const std::string& written, const ConflictScope& scope) {
+  LoadedVersion& v = Schedule().version;
+  if (scope.kind() == ConflictScope::Kind::kNone || !v.known || v.directory != CurrentDirectoryIdentity()) return;
+  const EntryDigests d = DigestEntries(written, v.year, v.month);
+  for (std::size_t day = 0; day < v.days.size(); ++day) {
+    if (scope.Has(day)) v.days[day] = d.days[day];
+  }
+  if (scope.kind() == ConflictScope::Kind::kWhole) v.others = d.others;
+}
+
+// The rewrite with the lines it depends on; `scope` may be filled in by the rule meanwhile.
+bool RewriteWithin(RewriteRule& rule, ConflictScope& scope) {
+  const DirectoryLock lock;
+  RecoverScheduleFile();
+  const auto name = FindFileNoCase(kScheduleFileName);
+  if (!name) return false;
+  const auto bytes = ReadWholeFile(*name);
+  if (!bytes) return false;
+  const LoadedVersion& v = Schedule().version;
+  EntryDigests now;
+  RewriteOutput out;
+  out.Reserve(bytes->size());
+  ScheduleReader reader(*bytes);
+  ScheduleEntry e;
+  while (reader.Next(e)) {
+    now.Add(e, v.year, v.month);
+    if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);
+  }
+  rule.AtEnd(out);
+  if (!out.Ok()) return false;
+  if (RefusedAsChanged(now, scope)) return false;
+  if (out.Bytes() == *bytes) return true;
+  if (!WriteFileAtomically(DataFileName(kBackupFileName), *bytes, *name)) return false;
+  if (!WriteFileAtomically(*name, out.Bytes())) return false;
+  RefreshVersion(out.Bytes(), scope);
+  return true;
+}
+
+}  // namespace
+
 void RewriteOutput::Insert(std::string_view line) {
   if (!IsStorableLine(line)) {
     ok_ = false;
@@ -361,32 +698,22 @@ void RewriteOutput::Copy(const ScheduleEntry& entry) {
 }
 
 bool ScheduleRewrite(RewriteRule& rule) {
-  RecoverScheduleFile();
-  const auto name = FindFileNoCase(kScheduleFileName);
-  if (!name) return false;
-  const auto bytes = ReadWholeFile(*name);
-  if (!bytes) return false;
-  RewriteOutput out;
-  ScheduleReader reader(*bytes);
-  ScheduleEntry e;
-  while (reader.Next(e)) {
-    if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);
-  }
-  rule.AtEnd(out);
-  if (!out.Ok()) return false;
-  return WriteFileAtomically(*name, out.Bytes());
+  ConflictScope scope(ConflictScope::Kind::kWhole);
+  return RewriteWithin(rule, scope);
 }
 
 bool ReplaceDayByPosition(int year, int month, int day, const std::vector<std::string>& lines) {
   if (!LinesOfDate(lines, year, month, day)) return false;
   ReplaceByPositionRule rule(DateKey(year, month, day), lines);
-  return ScheduleRewrite(rule);
+  ConflictScope scope = DayScope(year, month, day);
+  return RewriteWithin(rule, scope);
 }
 
 bool ReplaceDayInPlace(int year, int month, int day, const std::vector<std::string>& lines) {
   if (!LinesOfDate(lines, year, month, day)) return false;
   ReplaceInPlaceRule rule(DateKey(year, month, day), lines);
-  return ScheduleRewrite(rule);
+  ConflictScope scope = DayScope(year, month, day);
+  return RewriteWithin(rule, scope);
 }
 
 bool AppendToDays(std::vector<DayAppend>& targets) {
@@ -395,21 +722,29 @@ bool AppendToDays(std::vector<DayAppend>& targets) {
     if (!LinesOfDate(t.lines, t.year, t.month, t.day)) return false;
   }
   AppendRule rule(targets);
-  if (ScheduleRewrite(rule)) return true;
+  ConflictScope scope;  // the lines go after whatever the day holds now
+  if (RewriteWithin(rule, scope)) return true;
   for (auto& t : targets) t.appended = 0;
   return false;
 }
 
 bool DropLines(const std::function<bool(const ScheduleEntry&)>& criterion) {
-  DropRule rule(criterion);
-  return ScheduleRewrite(rule);
+  ConflictScope scope;
+  DropRule rule(criterion, scope);
+  return RewriteWithin(rule, scope);
 }
 
 bool CreateScheduleFile(int year, int month, int day, const std::vector<std::string>& lines) {
   if (!LinesOfDate(lines, year, month, day)) return false;
+  const DirectoryLock lock;
   RecoverScheduleFile();
   if (FindFileNoCase(kScheduleFileName)) return ReplaceDayByPosition(year, month, day, lines);
-  return WriteFileAtomically(std::string(kScheduleFileName), LinesAsFile(lines));
+  const ConflictScope scope = DayScope(year, month, day);
+  if (RefusedAsChanged(EntryDigests(), scope)) return false;
+  const std::string bytes = LinesAsFile(lines);
+  if (!WriteFileAtomically(std::string(kScheduleFileName), bytes)) return false;
+  RefreshVersion(bytes, scope);
+  return true;
 }
 
 }  // namespace data

@@ -19,6 +19,19 @@
 // program is never deleted or overwritten; it is only given back the schedule file's name
 // when the schedule file is missing.
 //
+// Sharing and backup. A rewrite holds the directory lock from its read to its rename, so a
+// second program on the directory waits its turn. LoadMonth remembers a digest of the entries
+// of each day of the loaded month and one of all other entries. A rewrite compares the lines
+// it replaces or drops with those digests: when they changed on disk since the load (another
+// program wrote them), it writes nothing, beeps, reloads the month and fails, so an editor
+// never writes lines it read before the change back over it, nor deletes lines it never
+// showed; the next edit works on the reloaded month. A change by the other program to other
+// days does not stand in the way. Appending (the fuzzy registrations) works on the file as it
+// is and is never refused. Before each rewrite that changes the file, the old bytes are written
+// (atomically) to YOTEIKA.BAK, one level, so a mistaken change can be undone by hand; when that
+// copy cannot be written the rewrite fails. A rewrite that would not change the file writes
+// nothing, which keeps the backup of the last real change.
+//
 // Days beyond the table. The month table keeps the first 216 lines of a month; a day with
 // lines after those is flagged in lines_beyond_table, and LinesOfDay reads such a day from the
 // file, so an editor that rebuilds the day from LinesOfDay never drops its stored lines.
@@ -26,6 +39,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +47,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "data/files.h"
 
 namespace data {
 
@@ -50,6 +65,7 @@ inline constexpr int kResultFailed = 1;    // the rewrite failed; the file is as
 
 inline constexpr std::string_view kScheduleFileName = "YOTEIKA.DAT";  // canonical spelling
 inline constexpr std::string_view kOldTemporaryName = "yoteika.tmp";  // the old program's rewrite name
+inline constexpr std::string_view kBackupFileName = "YOTEIKA.BAK";    // the file before the last rewrite
 
 using DayMarkArray = std::array<console::ColorCode, kDayIndexes>;
 
@@ -87,11 +103,54 @@ class ScheduleReader {
   std::size_t skipped_ = 0;
 };
 
+// Reads the well-formed entries of the schedule file (after RecoverScheduleFile) in file order
+// through a buffer of a fixed size, so that the file is read but never held whole; only a line
+// longer than the buffer makes it grow.
+class ScheduleFileReader {
+ public:
+  ScheduleFileReader();
+  ~ScheduleFileReader();
+  ScheduleFileReader(const ScheduleFileReader&) = delete;
+  ScheduleFileReader& operator=(const ScheduleFileReader&) = delete;
+
+  // False when the file is missing or cannot be opened.
+  bool Open() const { return fd_ >= 0; }
+  // The next well-formed entry into `entry`; false at the end of the file or on a read error.
+  bool Next(ScheduleEntry& entry);
+  // True when a read error ended the entries: the file then counts as unreadable.
+  bool Failed() const { return failed_; }
+  // Reads the rest of the file without parsing it (for a reader that has all it needs); false
+  // when the file is missing or could not be read to its end.
+  bool Finish();
+
+ private:
+  static constexpr std::size_t kChunkBytes = 65536;
+  bool Fill();
+
+  int fd_ = -1;
+  std::string buffer_;        // the bytes read and not yet passed on, from a line start
+  std::size_t complete_ = 0;  // the leading bytes of buffer_ that end with a line end
+  ScheduleReader lines_{std::string_view()};
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
 // Gives a leftover "yoteika.tmp" (any case) the name YOTEIKA.DAT when no schedule file exists;
 // otherwise leaves it alone. Called before every load and rewrite.
 void RecoverScheduleFile();
 // The whole schedule file (after RecoverScheduleFile); nullopt when it is missing or unreadable.
 std::optional<std::string> ReadScheduleFile();
+
+// Digests of the file's entries as LoadMonth read them: one per day of the loaded month and
+// one of every other entry, with the directory they were read in.
+struct LoadedVersion {
+  bool known = false;
+  std::string directory;
+  int year = 0;
+  int month = 0;
+  std::array<std::uint64_t, kDayIndexes> days{};
+  std::uint64_t others = 0;
+};
 
 // The month last loaded and the marks that go with it.
 struct ScheduleState {
@@ -105,6 +164,7 @@ struct ScheduleState {
   int loaded_year = 0;  // the month of the last LoadMonth
   int loaded_month = 0;
   std::array<bool, kDayIndexes> lines_beyond_table{};  // the day has lines the table did not keep
+  LoadedVersion version;  // the entries as the last LoadMonth saw them
 };
 ScheduleState& Schedule();
 
@@ -130,6 +190,8 @@ class RewriteOutput {
   void Copy(const ScheduleEntry& entry);
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
+  // Makes room for about `bytes` bytes of new content at once.
+  void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   bool Ok() const { return ok_; }
   const std::string& Bytes() const { return bytes_; }
 
@@ -150,7 +212,8 @@ class RewriteRule {
 };
 
 // Rewrites the schedule file with the rule; false (file untouched) when it is missing, cannot
-// be read, the rule failed or the new file could not be written completely.
+// be read, changed on disk since the month was loaded (the month is then reloaded), the rule
+// failed, or the backup or the new file could not be written completely.
 bool ScheduleRewrite(RewriteRule& rule);
 
 // The day entry editor's rule: the day's old lines are replaced by `lines`, which stand where
@@ -176,7 +239,8 @@ bool DropLines(const std::function<bool(const ScheduleEntry&)>& criterion);
 
 // The day entry editor's write when ScheduleFileMissing is 1: creates YOTEIKA.DAT with the
 // day's lines, or, when a schedule file exists by now (or was recovered), replaces the day in
-// it as ReplaceDayByPosition does, so an existing file is never overwritten.
+// it as ReplaceDayByPosition does, so an existing file is never overwritten; when another
+// program's new file already holds lines of that day, it fails as a rewrite of changed lines does.
 bool CreateScheduleFile(int year, int month, int day, const std::vector<std::string>& lines);
 
 }  // namespace data

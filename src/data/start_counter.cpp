@@ -78,6 +78,7 @@ bool IsOccupiedByOther(const std::string& name) {
 // it computed, which is then simply not stored. The count is raised only while it is below the
 // limit, so a huge count in the file is refused and never wraps.
 int CheckDailyStarts(int year, int month, int day) {
+  const DirectoryLock lock;  // two programs starting at once count two starts
   StartRecord record;
   const std::optional<std::string> existing = FindFileNoCase(kStartCounterFileName);
   if (existing && !ReadStartRecord(*existing, record)) return kFirstStartToday;

@@ -153,10 +153,10 @@ class EventFile {
  public:
   // Opens (or creates) the file under its existing spelling; false when that fails.
   bool Open() {
-    const std::string name = data::DataFileName(data::kRecurringFileName);
-    fd_ = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    name_ = data::DataFileName(data::kRecurringFileName);
+    fd_ = ::open(name_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno == EACCES)
-      fd_ = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     return fd_ >= 0;
   }
   ~EventFile() {
@@ -164,47 +164,88 @@ class EventFile {
   }
 
   // Appends the line with a CR LF in one write; false when it could not be written whole, and
-  // then the file is given back the length (and end mark) it had, so no part of a line stays.
+  // then the file is given back the bytes it had, so no part of a line stays. A DOS end mark
+  // at the end is written over by the same write, as DOS text-mode appending dropped it.
+  // The directory lock is held meanwhile, so the append never meets another program's write.
   bool Append(std::string_view line) {
+    const data::DirectoryLock lock;
+    FollowReplacedFile();
     struct stat st {};
     const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     const off_t old_size = regular ? st.st_size : 0;
-    bool dropped_end_mark = false;
+    off_t at = old_size;  // where the new bytes go: over an end mark, else at the end
     std::string bytes;
-    if (first_write_ && regular && old_size > 0) bytes = PrepareEnd(old_size, dropped_end_mark);
+    if (first_write_ && regular && old_size > 0) bytes = PrepareEnd(old_size, at);
     first_write_ = false;
     bytes.append(line).append("\r\n");
     std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (regular && ::ftruncate(fd_, old_size - (dropped_end_mark ? 1 : 0)) == 0 &&
-            dropped_end_mark) {
-          [[maybe_unused]] const ssize_t restored = ::write(fd_, &kDosEndOfFile, 1);
-        }
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
+    const bool ok = at == old_size ? WriteAll(bytes, done) : WriteOver(bytes, at, done);
+    if (!ok && regular && done > 0 && ::ftruncate(fd_, old_size) == 0 && at < old_size) {
+      [[maybe_unused]] const bool restored = WriteOver(std::string(1, kDosEndOfFile), at, done);
     }
-    return true;
+    return ok;
   }
 
  private:
-  // Before the first line: drops a DOS end-of-file mark at the end, as DOS text-mode
-  // appending did, and returns a line end when the last line has none, so a new line never
-  // joins the last one.
-  std::string PrepareEnd(off_t size, bool& dropped_end_mark) {
+  // Before the first line: finds a DOS end-of-file mark at the end (`at` is then its offset)
+  // and returns a line end when the last line has none, so a new line never joins the last one.
+  std::string PrepareEnd(off_t size, off_t& at) {
     char last = 0;
     if (::pread(fd_, &last, 1, size - 1) != 1) return {};
-    if (last == kDosEndOfFile && ::ftruncate(fd_, size - 1) == 0) {
-      dropped_end_mark = true;
-      --size;
+    if (last == kDosEndOfFile) {
+      at = --size;
       if (size == 0 || ::pread(fd_, &last, 1, size - 1) != 1) return {};
     }
     return last == '\n' ? std::string() : std::string("\r\n");
   }
 
+  // Appends the bytes; `done` counts those written.
+  bool WriteAll(std::string_view bytes, std::size_t& done) {
+    done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Writes the bytes from the offset on (appending is switched off meanwhile, as it would
+  // move every write to the end); `done` counts those written.
+  bool WriteOver(std::string_view bytes, off_t at, std::size_t& done) {
+    done = 0;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return false;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    ::fcntl(fd_, F_SETFL, flags);
+    return ok;
+  }
+
+  // Opens the file again when another program replaced it (or removed it) since it was
+  // opened, so that the line goes into the file the readers see.
+  void FollowReplacedFile() {
+    struct stat by_name {};
+    struct stat open_file {};
+    if (::fstat(fd_, &open_file) != 0) return;
+    if (::stat(name_.c_str(), &by_name) == 0 && by_name.st_dev == open_file.st_dev &&
+        by_name.st_ino == open_file.st_ino)
+      return;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    const int fd = ::open(name_.c_str(), (flags & O_ACCMODE) | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    ::close(fd_);
+    fd_ = fd;
+    first_write_ = true;
+  }
+
+  std::string name_;
   int fd_ = -1;
   bool first_write_ = true;
 };

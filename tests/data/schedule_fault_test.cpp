@@ -32,7 +32,10 @@ std::string L(int day, std::string_view text) {
 
 std::vector<std::string> DirectoryNames() {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    // The backup of the last rewrite has tests of its own (tests/crash/backup_test.cpp).
+    if (e.path().filename() != "YOTEIKA.BAK") names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -41,7 +41,10 @@ std::string Crlf(const std::vector<std::string>& lines) {
 // The names in the working directory, sorted.
 std::vector<std::string> DirectoryNames() {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    // The backup of the last rewrite has tests of its own (tests/crash/backup_test.cpp).
+    if (e.path().filename() != "YOTEIKA.BAK") names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -99,7 +99,10 @@ class EditMenuTest : public testing_support::HeadlessTest {
   }
   static std::vector<std::string> DirectoryNames() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      // The backup of the last rewrite has tests of its own (tests/crash/backup_test.cpp).
+      if (e.path().filename() != "YOTEIKA.BAK") names.push_back(e.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }

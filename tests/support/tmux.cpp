@@ -131,6 +131,12 @@ void TmuxSession::Resize(int width, int height) {
   Tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
+std::string TmuxSession::Format(const std::string& format) const {
+  std::string value = Tmux("display-message -p -t main " + Quote(format));
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
 int TmuxSession::PanePid() const {
   const std::string pid = Tmux("display-message -p -t main '#{pane_pid}'");
   return pid.empty() ? -1 : std::stoi(pid);

@@ -37,6 +37,8 @@ class TmuxSession {
   int PanePid() const;
   // A line of the plain capture (0-based).
   std::string Line(int row) const;
+  // A tmux format expanded for the pane, e.g. "#{alternate_on}" or "#{pane_tty}".
+  std::string Format(const std::string& format) const;
 
  private:
   std::string Tmux(const std::string& args) const;

@@ -1,0 +1,134 @@
+// YOTEIKA.BAK: before each rewrite that changes the schedule file, its old bytes are kept one
+// level deep, so that a mistaken change (a whole-month delete) can be undone by hand.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "data/fuzzy.h"
+#include "data/schedule.h"
+#include "data/start_counter.h"
+#include "support/headless.h"
+
+namespace data {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string L(int day, const std::string& text) { return FormatScheduleEntry({1993, 6, day, 0, 0, 0, text}); }
+
+// Hand-written spacing and a line that is not an entry: a rewrite normalises the one and drops
+// the other, the backup keeps both as they were.
+const std::string kOriginal = "1993 6 2 0 0 0 two\r\n" + L(5, "five") + "\r\nnot an entry\r\n" + L(9, "nine") + "\r\n";
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class BackupTest : public testing_support::HeadlessTest {
+ protected:
+  void TearDown() override {
+    SetAtomicWriteFaultForTesting({});
+    HeadlessTest::TearDown();
+  }
+};
+
+TEST_F(BackupTest, EveryKindOfRewriteKeepsTheOldBytes) {
+  const struct {
+    const char* what;
+    std::function<bool()> rewrite;
+  } cases[] = {
+      {"day entry editor", [] { return ReplaceDayByPosition(1993, 6, 5, {L(5, "changed")}); }},
+      {"line operation", [] { return ReplaceDayInPlace(1993, 6, 9, {L(9, "swapped")}); }},
+      {"fuzzy registration", [] {
+         std::vector<DayAppend> t = {{1993, 6, 3, {L(3, "plan")}}};
+         return AppendToDays(t);
+       }},
+      {"deleting a day", [] { return DropLines([](const ScheduleEntry& e) { return e.day == 5; }); }},
+      {"deleting the whole month", [] { return DropLines([](const ScheduleEntry& e) { return e.month == 6; }); }},
+      {"creation over a file that appeared", [] { return CreateScheduleFile(1993, 6, 7, {L(7, "new")}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    WriteFile("YOTEIKA.DAT", kOriginal);
+    ASSERT_TRUE(c.rewrite());
+    EXPECT_NE(ReadFile("YOTEIKA.DAT"), kOriginal);
+    EXPECT_EQ(ReadFile("YOTEIKA.BAK"), kOriginal);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.BAK", "YOTEIKA.DAT"}));
+  }
+}
+
+TEST_F(BackupTest, OneLevelOnlyAndAnUnchangedRewriteKeepsIt) {
+  WriteFile("YOTEIKA.DAT", kOriginal);
+  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 5, {L(5, "first")}));
+  const std::string after_first = ReadFile("YOTEIKA.DAT");
+  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 5, {L(5, "second")}));
+  EXPECT_EQ(ReadFile("YOTEIKA.BAK"), after_first);
+  // Deleting a day without lines changes nothing: the file is not written, the backup stays.
+  const std::string after_second = ReadFile("YOTEIKA.DAT");
+  ASSERT_TRUE(DropLines([](const ScheduleEntry& e) { return e.day == 20; }));
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), after_second);
+  EXPECT_EQ(ReadFile("YOTEIKA.BAK"), after_first);
+}
+
+TEST_F(BackupTest, MistakenWholeMonthDeleteIsUndoneByCopyingTheBackupBack) {
+  WriteFile("YOTEIKA.DAT", kOriginal);
+  ASSERT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 2);
+  ASSERT_TRUE(DropLines([](const ScheduleEntry& e) { return e.year == 1993 && e.month == 6; }));
+  ASSERT_EQ(LoadMonth(1993, 6, kLoadAllMarks), -1);
+  fs::copy_file("YOTEIKA.BAK", "YOTEIKA.DAT", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 2);
+  EXPECT_EQ(Schedule().MonthTable[1], L(5, "five"));
+}
+
+TEST_F(BackupTest, ExistingSpellingAndTheScheduleFilesPermissionsAreKept) {
+  WriteFile("YOTEIKA.DAT", kOriginal);
+  WriteFile("yoteika.bak", "older backup\r\n");
+  ASSERT_EQ(::chmod("YOTEIKA.DAT", 0600), 0);
+  ASSERT_EQ(::chmod("yoteika.bak", 0644), 0);
+  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 5, {L(5, "changed")}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.DAT", "yoteika.bak"}));
+  EXPECT_EQ(ReadFile("yoteika.bak"), kOriginal);
+  struct stat st {};
+  ASSERT_EQ(::stat("yoteika.bak", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the copy of a private file stays private";
+}
+
+TEST_F(BackupTest, BackupThatCannotBeWrittenFailsTheRewrite) {
+  // Something that is not a file stands under the backup's name.
+  WriteFile("YOTEIKA.DAT", kOriginal);
+  fs::create_directory("YOTEIKA.BAK");
+  EXPECT_FALSE(ReplaceDayByPosition(1993, 6, 5, {L(5, "changed")}));
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
+  EXPECT_TRUE(fs::is_directory("YOTEIKA.BAK"));
+  fs::remove("YOTEIKA.BAK");
+  // The backup's own write fails (its rename is the first one of the rewrite).
+  int renames = 0;
+  SetAtomicWriteFaultForTesting([&](AtomicWriteStep s) { return s == AtomicWriteStep::kRename && ++renames == 1; });
+  EXPECT_FALSE(DropLines([](const ScheduleEntry& e) { return e.month == 6; }));
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
+  EXPECT_EQ(Names(), std::vector<std::string>{"YOTEIKA.DAT"});
+}
+
+TEST_F(BackupTest, OnlyTheScheduleFilesRewritesMakeOne) {
+  // Creating the schedule file has no old bytes to keep; the other files have no backup.
+  ASSERT_TRUE(CreateScheduleFile(1993, 6, 7, {L(7, "first")}));
+  WriteFile("YOTEIKA.fzy", "0 0 0 plan\r\n");
+  ASSERT_TRUE(WriteFuzzyFile({"0 0 0 plan", "1 0 0 more"}));
+  CheckDailyStarts(1993, 6, 9);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.DAT", "YOTEIKA.fzy", "yoteika.cnt"}));
+}
+
+}  // namespace
+}  // namespace data
