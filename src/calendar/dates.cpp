@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "calendar/date_formats.h"
 #include "console/encoding.h"
 
 namespace calendar {
@@ -89,12 +90,12 @@ std::string FullWidthUnits(int n) {
 
 namespace {
 
+// The long date up to "日(" in the era the calendar in force shows the date in.
 std::string LongDate(int year, int month, int day) {
-  const int h = HeiseiYear(year);
   char western[16];
   std::snprintf(western, sizeof western, "(%4d)", year);
-  std::string out(("平成"_sj));
-  out += FullWidthTens(h) + FullWidthUnits(h);
+  std::string out(ShownEra(year, month, day).era_name);
+  out += ShownEraYearFullWidth(year, month, day);
   out += "年"_sj;
   out += western;
   out += FullWidthTens(month) + FullWidthUnits(month);

@@ -51,7 +51,8 @@ std::string DayNumberText(int n);
 std::string FullWidthTens(int n);
 std::string FullWidthUnits(int n);
 
-// "平成%s%s年(%4d)%s%s月%s%s日(%s)" for the date.
+// "平成%s%s年(%4d)%s%s月%s%s日(%s)" for the date, in the era of the calendar in force
+// (date_formats.h).
 std::string LongDateHeading(int year, int month, int day);
 // "平成%s%s年(%4d)%s%s月%s%s日(" for the date (weekday printed separately by the caller).
 std::string LongDateWithoutWeekday(int year, int month, int day);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "calendar/date_formats.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
 
@@ -13,6 +14,11 @@ namespace {
 constexpr int kEquinoxDay = -1;  // the vernal equinox: 20 or 21 March by the year list
 constexpr int kEveryYear = 0;
 constexpr int kNoNextDay = 0;
+// Room for a holiday name: up to the frame of the main screen's lower pane (columns 45-61),
+// and the date column of the weekly schedule (columns 2-13). Only the long names of the
+// holiday law (the one-off rest days) are ever cut.
+constexpr std::size_t kLowerPaneNameBytes = 17;
+constexpr std::size_t kInlineNameBytes = 12;
 
 // Years whose vernal-equinox holiday is 20 March (21 March in every other year).
 constexpr std::array<int, 7> kEquinoxOnTwentiethYears = {1993, 1996, 1997, 2000, 2001, 2004, 2005};
@@ -73,6 +79,21 @@ HolidayLookup LookUpHoliday(int year, int month, int day, bool is_monday) {
   return {};
 }
 
+HolidayLookup HolidayOf(int year, int month, int day, bool is_monday) {
+  if (!IsModernCalendar()) return LookUpHoliday(year, month, day, is_monday);
+  const ModernHolidayLookup found = ModernHoliday(year, month, day);
+  switch (found.kind) {
+    case ModernHolidayKind::kNone:
+      return {};
+    case ModernHolidayKind::kSubstitute:
+      return {HolidayKind::kSubstitute, found.name};
+    case ModernHolidayKind::kHoliday:
+    case ModernHolidayKind::kNationalHoliday:
+      break;
+  }
+  return {HolidayKind::kHoliday, found.name};
+}
+
 console::ColorCode WeekdayColour(int weekday_index) {
   if (weekday_index == 6) return console::kRed;
   if (weekday_index == 5) return console::kCyan;
@@ -80,12 +101,12 @@ console::ColorCode WeekdayColour(int weekday_index) {
 }
 
 console::ColorCode DayColour(int year, int month, int day, int sunday_first_weekday, console::ColorCode default_colour) {
-  const HolidayLookup found = LookUpHoliday(year, month, day, sunday_first_weekday == 1);
+  const HolidayLookup found = HolidayOf(year, month, day, sunday_first_weekday == 1);
   return found.kind == HolidayKind::kOrdinary ? default_colour : console::kRed;
 }
 
 void ShowHolidayName(int year, int month, int day, int weekday_index, int mode) {
-  const HolidayLookup found = LookUpHoliday(year, month, day, weekday_index == 0);
+  const HolidayLookup found = HolidayOf(year, month, day, weekday_index == 0);
   if (mode == kHolidayNameLowerPane) {
     if (found.kind == HolidayKind::kOrdinary) {
       console::PutText("                       ", 39, 13, console::kWhite);
@@ -94,10 +115,12 @@ void ShowHolidayName(int year, int month, int day, int weekday_index, int mode) 
     const std::string_view mark = found.kind == HolidayKind::kHoliday ? " 祝 "_sj : " 振 "_sj;
     console::PutText(mark, 39, 13, console::kRed + console::kReverse);
     console::PutText("  ", 43, 13, console::kRed);
-    console::PutText(found.name, 45, 13, console::kRed);
+    console::PutText(found.name.substr(0, console::SjisCutLength(found.name, kLowerPaneNameBytes)),
+                     45, 13, console::kRed);
   } else if (mode == kHolidayNameInline && found.kind != HolidayKind::kOrdinary) {
     console::SetConsoleColor(console::kRed);
-    console::ConsoleWrite(found.name);
+    console::ConsoleWrite(
+        found.name.substr(0, console::SjisCutLength(found.name, kInlineNameBytes)));
   }
 }
 

@@ -227,6 +227,18 @@ EraYear EraOf(int year, int month, int day) {
   return {found->name, year - found->first_western_year + 1, found->initial};
 }
 
+std::optional<EraSpan> EraByInitial(char initial) {
+  const char upper =
+      (initial >= 'a' && initial <= 'z') ? static_cast<char>(initial - 'a' + 'A') : initial;
+  const auto& eras = Eras();
+  for (std::size_t i = 0; i < eras.size(); ++i) {
+    if (eras[i].initial != upper) continue;
+    const int last = i + 1 < eras.size() ? eras[i + 1].first_western_year : 9999;
+    return EraSpan{eras[i].name, eras[i].initial, eras[i].first_western_year, last};
+  }
+  return std::nullopt;
+}
+
 std::string EraYearFullWidthTens(int era_year) {
   return era_year == 1 ? std::string("  ") : FullWidthTens(era_year);
 }

@@ -4,6 +4,7 @@
 // holidays.h is left as it is and stays the default.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,18 @@ struct EraYear {
 // calendar ran until 1872 and is not reckoned), so a date before 1873 counts as Meiji
 // Western year − 1867: 1868 is Meiji 1, and a year before 1868 gives 0 or less.
 EraYear EraOf(int year, int month, int day);
+
+// An era by its initial, with the Western years it spans: the year of its first day and the
+// year the next era began (9999 for the era in force now).
+struct EraSpan {
+  std::string_view era_name;  // Shift-JIS
+  char initial = 0;
+  int first_year = 0;
+  int last_year = 0;
+};
+// The era whose initial is the letter ('M', 'T', 'S', 'H' or 'R', upper or lower case), or
+// nullopt for any other character.
+std::optional<EraSpan> EraByInitial(char initial);
 
 // The full-width two-place era year, tens then units, each one full-width character wide:
 // "  ５" for 5, "１２" for 12, and "  元" for 1 (right-aligned like the digits). A year of

@@ -13,7 +13,9 @@
 //   Shift-JIS character boundary, so a double-byte character is never split there;
 // - phrase items are the 18-byte short form, cut without regard to characters (an item may end
 //   in a lone lead byte, which the list boxes show as it is);
-// - TIMES and MOJISIZE values beyond the 16-bit range are clamped to it.
+// - TIMES and MOJISIZE values beyond the 16-bit range are clamped to it;
+// - the last token of the CALENDAR section chooses the calendar: MODERN (in any case) the modern
+//   eras and holidays, anything else the Heisei calendar.
 #include "data/settings.h"
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/date_formats.h"
 #include "console/screen.h"
 #include "data/files.h"
 
@@ -44,14 +47,15 @@ enum class Section {
   kOther,
   kSecret,
   kTimes,
-  kMojisize
+  kMojisize,
+  kCalendar
 };
 
 struct Keyword {
   std::string_view name;
   Section section;
 };
-constexpr std::array<Keyword, 10> kKeywords = {{{"EDITOR", Section::kEditor},
+constexpr std::array<Keyword, 11> kKeywords = {{{"EDITOR", Section::kEditor},
                                                 {"WHEN", Section::kWhen},
                                                 {"WHERE", Section::kWhere},
                                                 {"WHO", Section::kWho},
@@ -60,7 +64,8 @@ constexpr std::array<Keyword, 10> kKeywords = {{{"EDITOR", Section::kEditor},
                                                 {"ETC", Section::kOther},
                                                 {"SECRET", Section::kSecret},
                                                 {"TIMES", Section::kTimes},
-                                                {"MOJISIZE", Section::kMojisize}}};
+                                                {"MOJISIZE", Section::kMojisize},
+                                                {"CALENDAR", Section::kCalendar}}};
 
 // True for the bytes that separate tokens.
 bool IsTokenSpace(char c) {
@@ -70,12 +75,17 @@ bool IsTokenSpace(char c) {
 // ASCII upper case of one byte; other bytes stay as they are.
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// True when the word equals the upper-case name, ignoring ASCII case.
+bool EqualsIgnoringCase(std::string_view word, std::string_view name) {
+  return word.size() == name.size() &&
+         std::equal(word.begin(), word.end(), name.begin(),
+                    [](char a, char b) { return AsciiUpper(a) == b; });
+}
+
 // True when the word is a keyword (ignoring ASCII case); then sets the section it starts.
 bool FindKeyword(std::string_view word, Section& section) {
   for (const Keyword& k : kKeywords) {
-    if (k.name.size() == word.size() &&
-        std::equal(word.begin(), word.end(), k.name.begin(),
-                   [](char a, char b) { return AsciiUpper(a) == b; })) {
+    if (EqualsIgnoringCase(word, k.name)) {
       section = k.section;
       return true;
     }
@@ -144,6 +154,11 @@ void HandleToken(Settings& s, Section& section, std::string_view token) {
       break;
     case Section::kMojisize:
       s.character_size = DecimalValue(token);
+      break;
+    case Section::kCalendar:
+      calendar::SetCalendarMode(EqualsIgnoringCase(token, "MODERN")
+                                    ? calendar::CalendarMode::kModern
+                                    : calendar::CalendarMode::kHeisei);
       break;
     case Section::kNone:
       break;
@@ -219,13 +234,18 @@ Settings& CurrentSettings() {
   return settings;
 }
 
-void ResetSettings() { CurrentSettings() = Settings{}; }
+void ResetSettings() {
+  CurrentSettings() = Settings{};
+  calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
+}
 
 int LoadSettingsTable() {
   Settings& s = CurrentSettings();
   // Back to the fixed items only, the slots after them cleared.
   s.when = s.where = s.who = InitialChoiceList();
   s.work = s.private_list = s.other = InitialCategoryList();
+  // The Heisei calendar unless this file chooses the modern one.
+  calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
 
   const auto name = FindFileNoCase(kTableFileName);
   if (!name) return kSettingsMissing;

@@ -1,5 +1,6 @@
 // The settings table YOTEIKA.TBL and the process-wide Settings record it fills: six phrase
-// lists, the editor command, the secret text, the starts per day and the character size.
+// lists, the editor command, the secret text, the starts per day and the character size; the
+// CALENDAR keyword sets the process-wide calendar choice of calendar/date_formats.h.
 #pragma once
 
 #include <array>
@@ -56,12 +57,14 @@ struct Settings {
 // The process-wide record.
 Settings& CurrentSettings();
 
-// Puts every setting back to its initial value (start-up and tests).
+// Puts every setting back to its initial value, the Heisei calendar included (start-up and tests).
 void ResetSettings();
 
 // Reads the settings table of the current directory (any case spelling of "Yoteika.tbl").
 // The six lists are rebuilt from their fixed items; the other settings change only where the
-// file sets them. Returns kSettingsLoaded, or kSettingsMissing when the file cannot be read.
+// file sets them. The calendar (calendar::CalendarMode) is the Heisei one unless the file's
+// CALENDAR section ends in MODERN. Returns kSettingsLoaded, or kSettingsMissing when the file
+// cannot be read.
 int LoadSettingsTable();
 
 }  // namespace data

@@ -1,9 +1,14 @@
 #include "editing/date_dialog.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "calendar/date_formats.h"
+#include "calendar/modern_calendar.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
@@ -33,7 +38,7 @@ constexpr std::size_t kFieldDigits = 2;
 
 // One field of the dialog: where it asks, what it accepts and where its result goes.
 struct Field {
-  std::string_view prompt;
+  std::string prompt;
   int prompt_column;
   int echo_column;
   int low;
@@ -78,15 +83,23 @@ std::string TwoColumns(const std::string& digits) {
                                        : std::string(kFieldDigits - digits.size(), ' ') + digits;
 }
 
-// Reads one field; its value (the fallback when empty or out of range), or nullopt for ESC.
-std::optional<int> ReadField(const Field& field, int fallback) {
+// What was typed into a field: ESC, or the number (nullopt when the field was left empty).
+struct FieldInput {
+  bool escaped = false;
+  std::optional<int> number;
+};
+
+// Reads the digits of one field. A key that is neither a digit nor an editing key goes to
+// `other_key` while no digit is typed; when that changes the field, its prompt is printed again.
+FieldInput ReadDigits(Field& field,
+                      const std::function<bool(console::KeyCode, Field&)>& other_key = {}) {
   PrintEmptyEntryRow();
   PrintAt(field.prompt_column, kEntryRow, field.prompt);
   std::string digits;
   for (;;) {
     console::FlushKeyboard();
     const console::KeyCode key = console::ReadKeyDirect();
-    if (key == console::kKeyEsc) return std::nullopt;
+    if (key == console::kKeyEsc) return {true, std::nullopt};
     if (key == console::kKeyReturn) break;
     if (key >= '0' && key <= '9') {
       if (digits.size() == kFieldDigits) break;  // a third digit ends the field and is dropped
@@ -94,12 +107,76 @@ std::optional<int> ReadField(const Field& field, int fallback) {
     } else if (key == console::kKeyLeft) {  // Backspace arrives as the ← code
       if (!digits.empty()) digits.pop_back();
     } else {
+      if (digits.empty() && other_key && other_key(key, field)) {
+        PrintEmptyEntryRow();
+        PrintAt(field.prompt_column, kEntryRow, field.prompt);
+      }
       continue;
     }
     PrintAt(field.echo_column, kEntryRow, TwoColumns(digits));
   }
-  const int value = digits.empty() ? 0 : std::stoi(digits);
+  if (digits.empty()) return {};
+  return {false, std::stoi(digits)};
+}
+
+// Reads one field; its value (the fallback when empty or out of range), or nullopt for ESC.
+std::optional<int> ReadField(Field field, int fallback) {
+  const FieldInput input = ReadDigits(field);
+  if (input.escaped) return std::nullopt;
+  const int value = input.number.value_or(0);
   return value >= field.low && value <= field.high ? value : fallback;
+}
+
+// The era letter of a key: M, T, S, H or R in either case or as its kana-mode key
+// (ﾓ, ｶ, ﾄ, ｸ, ｽ); 0 for any other key.
+char EraLetter(console::KeyCode key) {
+  struct Letter {
+    char letter;
+    console::KeyCode kana;
+  };
+  static constexpr std::array<Letter, 5> kLetters = {
+      {{'M', 0xD3}, {'T', 0xB6}, {'S', 0xC4}, {'H', 0xB8}, {'R', 0xBD}}};
+  for (const Letter& l : kLetters) {
+    if (key == l.letter || key == l.letter - 'A' + 'a' || key == l.kana) return l.letter;
+  }
+  return 0;
+}
+
+// The year prompt of an era: "平成?年 ".
+std::string YearPrompt(std::string_view era_name) {
+  return std::string(era_name) + std::string("?年 "_sj);
+}
+
+// The modern calendar's year field: an era year in the era of the passed date or of the era
+// letter typed first. Prints the chosen era year on the result row and gives back the Western
+// year (the passed one when the field is empty or outside the era and 1901-2099), or nullopt
+// for ESC.
+std::optional<int> ReadEraYear(int year, int month, int day) {
+  const calendar::EraYear passed = calendar::EraOf(year, month, day);
+  std::optional<calendar::EraSpan> era = calendar::EraByInitial(passed.initial);
+  Field field{YearPrompt(passed.era_name), 29, 37, 0, 0};
+  const FieldInput input = ReadDigits(field, [&era](console::KeyCode key, Field& f) {
+    const auto chosen = calendar::EraByInitial(EraLetter(key));
+    if (!chosen) return false;
+    era = chosen;
+    f.prompt = YearPrompt(chosen->era_name);
+    return true;
+  });
+  if (input.escaped) return std::nullopt;
+  calendar::EraYear shown = passed;
+  int western = year;
+  if (input.number && *input.number >= 1 && era) {
+    const int candidate = era->first_year + *input.number - 1;
+    if (candidate <= std::min(era->last_year, kLastModernDialogYear) &&
+        candidate >= kFirstModernDialogYear) {
+      western = candidate;
+      shown = {era->era_name, *input.number, era->initial};
+    }
+  }
+  PrintAt(
+      28, kResultRow,
+      std::string(shown.era_name) + calendar::EraYearTwoChar(shown.year) + std::string("年"_sj));
+  return western;
 }
 
 // Prints a number as "%2d".
@@ -120,18 +197,27 @@ calendar::Date AskDate(int year, int month, int day) {
     return date;
   };
 
-  const auto heisei = ReadField({"平成?年 "_sj, 29, 37, kFirstHeiseiYear, kLastHeiseiYear},
-                                calendar::HeiseiYear(year));
-  if (!heisei) return give_back(passed);
-  PrintAt(28, kResultRow, std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
+  std::optional<int> western;
+  if (calendar::IsModernCalendar()) {
+    western = ReadEraYear(year, month, day);
+  } else {
+    const auto heisei =
+        ReadField({std::string("平成?年 "_sj), 29, 37, kFirstHeiseiYear, kLastHeiseiYear},
+                  calendar::HeiseiYear(year));
+    if (heisei) {
+      PrintAt(28, kResultRow, std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
+      western = *heisei + kHeiseiOffset;
+    }
+  }
+  if (!western) return give_back(passed);
 
-  const auto new_month = ReadField({"?月 "_sj, 32, 37, 1, 12}, month);
+  const auto new_month = ReadField({std::string("?月 "_sj), 32, 37, 1, 12}, month);
   if (!new_month) return give_back(passed);
   PrintAt(37, kResultRow, TwoDigits(*new_month) + std::string("月"_sj));
 
-  const auto new_day = ReadField({"?日 "_sj, 32, 36, 1, 31}, day);
+  const auto new_day = ReadField({std::string("?日 "_sj), 32, 36, 1, 31}, day);
   if (!new_day) return give_back(passed);
-  return give_back({*heisei + kHeiseiOffset, *new_month, *new_day});
+  return give_back({*western, *new_month, *new_day});
 }
 
 void AskDate(int year, int month, int day, int& out_year, int& out_month, int& out_day) {

@@ -1,6 +1,9 @@
 // The date entry dialog: a small console-printed box that asks for a Heisei year, a month and
 // a day of at most two digits each and gives back a Western date. A field left empty or out of
 // range keeps the value of the date passed in; ESC gives back the date passed in unchanged.
+// In the modern calendar the year is an era year in the era of the date passed in; an era
+// letter (M, T, S, H or R) typed before the digits switches the era, and any year from 1901
+// to 2099 can be reached.
 #pragma once
 
 #include "calendar/dates.h"
@@ -10,6 +13,9 @@ namespace editing {
 // Accepted values of the three fields.
 inline constexpr int kFirstHeiseiYear = 1;
 inline constexpr int kLastHeiseiYear = 31;  // 1989-2019
+// The Western years the modern calendar's year field reaches.
+inline constexpr int kFirstModernDialogYear = 1901;
+inline constexpr int kLastModernDialogYear = 2099;
 
 // Shows the dialog and returns the chosen date (the day is not checked against the month).
 calendar::Date AskDate(int year, int month, int day);

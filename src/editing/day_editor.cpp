@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "console/encoding.h"
 #include "console/line_input.h"
@@ -86,12 +87,6 @@ std::string NumberedText(int number, std::string_view text, std::size_t width) {
 // A text cut at a character boundary to at most n bytes.
 std::string_view CutText(std::string_view text, std::size_t n) {
   return text.substr(0, console::SjisCutLength(text, n));
-}
-
-// A text right-aligned in four bytes, as "%4s" prints it.
-std::string FourWide(std::string text) {
-  if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
-  return text;
 }
 
 // The category whose digit stands at the index of a stored line; -1 when there is none.
@@ -217,15 +212,7 @@ class DayEditor {
     if (mode_ == kEditFuzzy) {
       heading = "ファジーな予定"_sj;
     } else {
-      heading = "平成"_sj;
-      heading += FourWide(calendar::DayNumberText(calendar::HeiseiYear(year_)));
-      heading += "年"_sj;
-      heading += FourWide(calendar::DayNumberText(month_));
-      heading += "月"_sj;
-      heading += FourWide(calendar::DayNumberText(day_));
-      heading += "日("_sj;
-      heading += calendar::WeekdayName(weekday_index_);
-      heading += ")";
+      heading = calendar::ShortDateHeading(year_, month_, day_, weekday_index_);
     }
     console::PutText(heading, kHeadingColumn, kHeadingRow, console::kWhite);
 

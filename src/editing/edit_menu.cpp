@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "console/encoding.h"
 #include "data/schedule.h"
@@ -40,12 +41,6 @@ struct DayLineSet {
   std::vector<std::string> hidden;  // lines after the seventh, kept as they are
 };
 
-// Right-aligns a text in `width` bytes, as "%4s" does.
-std::string PadLeft(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 // "１行目" ... for lines 1 to count, after the optional leading items.
 std::vector<std::string> LineItems(int count, std::vector<std::string> items = {}) {
   static const std::array<std::string_view, kShownLines> kNames = {"１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj,
@@ -71,10 +66,7 @@ std::optional<DayLineSet> LoadDayLines(int year, int month, int day) {
 // Draws the work area with the day's heading and its lines, each with its S and Y marks.
 void DrawDayLines(int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
   mainscreen::DrawWorkAreaFrame();
-  const std::string heading = std::string("平成"_sj) + PadLeft(calendar::DayNumberText(calendar::HeiseiYear(year)), 4) +
-                              std::string("年"_sj) + PadLeft(calendar::DayNumberText(month), 4) +
-                              std::string("月"_sj) + PadLeft(calendar::DayNumberText(day), 4) +
-                              std::string("日("_sj) + std::string(calendar::WeekdayName(weekday_index)) + ")";
+  const std::string heading = calendar::ShortDateHeading(year, month, day, weekday_index);
   console::PutText(heading, 20, 14, console::kWhite);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const auto entry = data::ParseScheduleEntry(lines[n]);

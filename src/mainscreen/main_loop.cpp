@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "calendar/date_formats.h"
 #include "calendar/holidays.h"
 #include "console/clock.h"
 #include "console/console_text.h"
@@ -351,11 +352,14 @@ class MainScreen {
         return Depth::KeyWait;
       }
       case 'E':
-      case 'e':
+      case 'e': {
+        const calendar::CalendarMode calendar_before = calendar::CurrentCalendarMode();
         console::SaveScreen(console::MainScreenSave());
         console::EditSettingsTable();
         console::RestoreScreen(console::MainScreenSave());
-        return Depth::KeyWait;
+        // A table that changed the calendar redraws the date lines in the new one.
+        return calendar::CurrentCalendarMode() == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
+      }
       case 0x1C:
       case '|':
       case 0xB0: {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +46,12 @@ std::uint32_t DayKey(int year, int month, int day) {
   return calendar::FirstDaySerial(year, month) + static_cast<std::uint32_t>(day);
 }
 
-// The flagged entries of the window in file order; the reading stops at the first line past
-// the window or at the line after the last one shown.
-std::vector<data::ScheduleEntry> CollectNotices(std::string_view file, std::uint32_t start) {
+// The flagged entries of the window in file order; the parsing stops at the first line past
+// the window or at the line after the last one shown. nullopt when the schedule file is
+// missing or cannot be read to its end.
+std::optional<std::vector<data::ScheduleEntry>> CollectNotices(std::uint32_t start) {
   std::vector<data::ScheduleEntry> notices;
-  data::ScheduleReader reader(file);
+  data::ScheduleFileReader reader;
   data::ScheduleEntry entry;
   while (reader.Next(entry)) {
     const std::uint32_t key = DayKey(entry.year, entry.month, entry.day);
@@ -59,6 +61,7 @@ std::vector<data::ScheduleEntry> CollectNotices(std::string_view file, std::uint
     }
     if (key >= start + kNoticeWindowDays) break;
   }
+  if (!reader.Finish()) return std::nullopt;
   if (static_cast<int>(notices.size()) > kMaxNotices) notices.resize(kMaxNotices);
   return notices;
 }
@@ -117,9 +120,9 @@ bool DrawNotices(int month, int day, std::uint32_t start,
 int ShowAdvanceNotices(int year, int month, int day, int quiet, int escape) {
   const std::uint32_t start = DayKey(year, month, day);
   editing::ShowBusyBanner(editing::kBusySearching);
-  const auto file = data::ReadScheduleFile();
-  if (!file) return kNoticesNothing;
-  const std::vector<data::ScheduleEntry> notices = CollectNotices(*file, start);
+  const auto collected = CollectNotices(start);
+  if (!collected) return kNoticesNothing;
+  const std::vector<data::ScheduleEntry>& notices = *collected;
   if (notices.empty() && quiet == kNoticesQuiet) return kNoticesNothing;
 
   int mask = kMaskSecret;

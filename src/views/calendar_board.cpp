@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
 #include "console/clock.h"
@@ -121,19 +122,10 @@ class CalendarBoard {
 
   // The month and year of the board, today's date and the board's name under the grid.
   void DrawTitleBlock() const {
-    const int heisei = calendar::HeiseiYear(year_);
-    char western[16];
-    std::snprintf(western, sizeof western, "(%4d)", year_);
-    PutText(std::string("平成"_sj) + calendar::FullWidthTens(heisei) +
-                calendar::FullWidthUnits(heisei) + std::string("年"_sj) + western +
-                calendar::FullWidthTens(month_) + calendar::FullWidthUnits(month_) +
-                std::string("月"_sj),
-            29, 21, console::kWhite);
+    PutText(calendar::MonthHeading(year_, month_), 29, 21, console::kWhite);
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ty, tm, td);
-    char today[48];
-    std::snprintf(today, sizeof today, "H.%d(%4d)/%2d/%2d", calendar::HeiseiYear(ty), ty, tm, td);
-    PutText(today, 26, 22, console::kWhite);
+    PutText(calendar::NumericDate(ty, tm, td), 26, 22, console::kWhite);
     PutText("    カレンダーボード    "_sj, 29, 23, console::kWhite);
   }
 

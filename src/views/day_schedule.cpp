@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "console/clock.h"
 #include "console/encoding.h"
@@ -87,12 +88,8 @@ void DrawDayBox(int year, int month, int day, int weekday_index,
 
   const int header_row = 19 - n;
   char line[160];
-  std::snprintf(
-      line, sizeof line, "            %s %2s%s %2s%s %2s%s(%s)", std::string("平成"_sj).c_str(),
-      calendar::DayNumberText(calendar::HeiseiYear(year)).c_str(), std::string("年"_sj).c_str(),
-      calendar::DayNumberText(month).c_str(), std::string("月"_sj).c_str(),
-      calendar::DayNumberText(day).c_str(), std::string("日"_sj).c_str(),
-      std::string(calendar::WeekdayName(weekday_index)).c_str());
+  std::snprintf(line, sizeof line, "            %s",
+                calendar::SpacedDate(year, month, day, weekday_index).c_str());
   console::PutText(line, kHeaderColumn, header_row, console::kCyan);
   if (past) {
     std::snprintf(line, sizeof line, " %-30s      ", " ");

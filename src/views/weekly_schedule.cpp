@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
+#include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
 #include "console/clock.h"
@@ -109,14 +111,9 @@ bool IsBefore(const data::ScheduleEntry& entry, const Date& date) {
   return std::tie(entry.year, entry.month, entry.day) < std::tie(date.year, date.month, date.day);
 }
 
-// "平成%s年(%4d年)" of the start date, at its place on the title row.
+// The year line of the start date, at its place on the title row.
 void PrintYearLine(const Date& start) {
-  char western[16];
-  std::snprintf(western, sizeof western, "%4d", start.year);
-  const std::string line = std::string("平成"_sj) +
-                           calendar::DayNumberText(calendar::HeiseiYear(start.year)) +
-                           std::string("年("_sj) + western + std::string("年)"_sj);
-  PutText(line, 48, 1, console::kWhite);
+  PutText(calendar::WeekYearLine(start.year, start.month, start.day), 48, 1, console::kWhite);
 }
 
 // The date cells and the holiday name of day i of the week.
@@ -164,9 +161,13 @@ bool DrawWeek(const Date& start, int masking) {
   console::GetToday(today.year, today.month, today.day);
   const std::uint32_t today_key = DayKey(today.year, today.month, today.day);
 
-  const auto bytes = data::ReadScheduleFile();
-  if (!bytes) return false;
-  data::ScheduleReader reader(*bytes);
+  // The entries shown and where; they are drawn once the whole file could be read.
+  struct Shown {
+    data::ScheduleEntry entry;
+    int row = 0;
+  };
+  std::vector<Shown> shown;
+  data::ScheduleFileReader reader;
   data::ScheduleEntry entry;
   while (reader.Next(entry)) {
     if (!IsCalendarDate(entry) || IsBefore(entry, start)) continue;
@@ -183,10 +184,13 @@ bool DrawWeek(const Date& start, int masking) {
       previous_day = day_index;
     }
     if (entry_number >= kEntriesShownPerDay) continue;
-    const std::string sentence = EntrySentence(entry, masking, today_key);
-    const int row = BlockRow(day_index) + entry_number;
-    PutText("■"_sj, 16, row, editing::CategoryColour(entry.category));
-    PutText(console::CopySubstring(sentence, 1, kSentenceBytes), 18, row, console::kWhite);
+    shown.push_back({entry, BlockRow(day_index) + entry_number});
+  }
+  if (!reader.Finish()) return false;
+  for (const Shown& s : shown) {
+    const std::string sentence = EntrySentence(s.entry, masking, today_key);
+    PutText("■"_sj, 16, s.row, editing::CategoryColour(s.entry.category));
+    PutText(console::CopySubstring(sentence, 1, kSentenceBytes), 18, s.row, console::kWhite);
   }
   for (int i = 0; i < kDaysShown; ++i) {
     PutText("[" + std::to_string(counts[static_cast<std::size_t>(i)]) + "]", 11, BlockRow(i),

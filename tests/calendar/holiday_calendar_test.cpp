@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calendar/date_formats.h"
+#include "calendar/dates.h"
+#include "calendar/holidays.h"
+#include "console/console_text.h"
+#include "console/screen.h"
+#include "support/headless.h"
+
+namespace calendar {
+namespace {
+
+// The holiday lookups of the screens under either calendar, read back from the screen planes.
+class HolidayCalendarTest : public testing_support::HeadlessTest {
+ protected:
+  void TearDown() override {
+    SetCalendarMode(CalendarMode::kHeisei);
+    HeadlessTest::TearDown();
+  }
+};
+
+// What the screens show for one date: the lower pane's 23 cells from column 39 and the
+// inline name in the 12 cells of the weekly schedule's date column.
+struct Shown {
+  const char* lower_pane;
+  const char* inline_name;
+};
+
+struct HolidayCase {
+  Date date;
+  Shown heisei;
+  Shown modern;
+};
+
+constexpr const char* kBlankPane = "                       ";
+constexpr const char* kNoName = "            ";
+
+TEST_F(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
+  const HolidayCase kCases[] = {
+      // A holiday of both calendars.
+      {{2026, 11, 23},
+       {" 祝   勤労感謝の日     ", "勤労感謝の日"},
+       {" 祝   勤労感謝の日     ", "勤労感謝の日"}},
+      // The fixed table's 23 December and 15 January are no holidays by the law of 2026.
+      {{2026, 12, 23}, {" 祝   天皇誕生日       ", "天皇誕生日  "}, {kBlankPane, kNoName}},
+      {{2026, 1, 12}, {kBlankPane, kNoName}, {" 祝   成人の日         ", "成人の日    "}},
+      {{2026, 2, 23}, {kBlankPane, kNoName}, {" 祝   天皇誕生日       ", "天皇誕生日  "}},
+      {{2026, 7, 20}, {kBlankPane, kNoName}, {" 祝   海の日           ", "海の日      "}},
+      // Between 敬老の日 (21st) and 秋分の日 (23rd): a rest day marked as a holiday.
+      {{2026, 9, 22}, {kBlankPane, kNoName}, {" 祝   国民の休日       ", "国民の休日  "}},
+      // 3 May 2026 is a Sunday: its substitute moves past 4 and 5 May to Wednesday the 6th.
+      {{2026, 5, 6}, {kBlankPane, kNoName}, {" 振   振替休日         ", "振替休日    "}},
+      // The fixed table's Monday after a Sunday 15 September is 敬老の日 itself by the law.
+      {{2013, 9, 16},
+       {" 振   振替休日         ", "振替休日    "},
+       {" 祝   敬老の日         ", "敬老の日    "}},
+      // A one-off rest day whose name is cut to the room of each place.
+      {{1959, 4, 10}, {kBlankPane, kNoName}, {" 祝   皇太子明仁親王の ", "皇太子明仁親"}},
+      // Before the holiday law there are no holidays.
+      {{1948, 5, 3}, {" 祝   憲法記念日       ", "憲法記念日  "}, {kBlankPane, kNoName}},
+  };
+  for (const HolidayCase& c : kCases) {
+    for (const CalendarMode mode : {CalendarMode::kHeisei, CalendarMode::kModern}) {
+      SetCalendarMode(mode);
+      const Shown& expected = mode == CalendarMode::kModern ? c.modern : c.heisei;
+      const Date& d = c.date;
+      const std::string what = std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
+                               std::to_string(d.day) +
+                               (mode == CalendarMode::kModern ? " modern" : " heisei");
+      const int weekday = WeekdayIndex(d.year, d.month, d.day);
+      const bool holiday = std::string(expected.lower_pane) != kBlankPane;
+
+      EXPECT_EQ(DayColour(d.year, d.month, d.day, SundayFirstWeekday(d.year, d.month, d.day),
+                          console::kWhite),
+                holiday ? console::kRed : console::kWhite)
+          << what;
+
+      console::ResetTextScreen();
+      console::ResetConsole();
+      ShowHolidayName(d.year, d.month, d.day, weekday, kHolidayNameLowerPane);
+      EXPECT_EQ(Row(13, 39, 23), expected.lower_pane) << what;
+      EXPECT_EQ(Row(13, 62, 2), "  ") << what << ": the pane's frame stays free";
+      if (holiday) {
+        EXPECT_EQ(ColourAt(39, 13), console::kRed + console::kReverse) << what;
+        EXPECT_EQ(ColourAt(45, 13), console::kRed) << what;
+      }
+
+      console::MoveConsoleCursor(2, 5);
+      ShowHolidayName(d.year, d.month, d.day, weekday, kHolidayNameInline);
+      EXPECT_EQ(Row(5, 2, 12), expected.inline_name) << what;
+      EXPECT_EQ(Row(5, 14, 1), " ") << what << ": the weekly divider column stays free";
+    }
+  }
+}
+
+TEST_F(HolidayCalendarTest, HolidayOfMapsTheLawsKinds) {
+  SetCalendarMode(CalendarMode::kModern);
+  const struct {
+    Date date;
+    HolidayKind kind;
+  } kCases[] = {
+      {{2026, 11, 3}, HolidayKind::kHoliday},   {{2026, 9, 22}, HolidayKind::kHoliday},
+      {{2026, 5, 6}, HolidayKind::kSubstitute}, {{2026, 5, 7}, HolidayKind::kOrdinary},
+      {{2019, 5, 1}, HolidayKind::kHoliday},    {{1993, 6, 9}, HolidayKind::kHoliday},
+      {{2020, 10, 12}, HolidayKind::kOrdinary},  // the 2020 sports day moved to July
+  };
+  for (const auto& c : kCases) {
+    // The Monday flag belongs to the fixed table and changes nothing here.
+    for (const bool is_monday : {false, true}) {
+      EXPECT_EQ(HolidayOf(c.date.year, c.date.month, c.date.day, is_monday).kind, c.kind)
+          << c.date.year << "-" << c.date.month << "-" << c.date.day;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calendar
