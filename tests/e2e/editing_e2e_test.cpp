@@ -23,7 +23,7 @@ TEST(EditingEndToEnd, NewEntryColoursItsDayOnTheMainScreen) {
   const std::filesystem::path dir = templ;
   std::ofstream(dir / "YOTEIKA.TBL", std::ios::binary) << console::SjisFromSource("WORK 会議 出張\r\n");
 
-  TmuxSession tmux("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC faketime '1993-06-09 10:00:00' " +
+  TmuxSession tmux("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC " YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock '1993-06-09 10:00:00' " +
                        std::string(YOTEIKA_BINARY_DIR) + "/yoteika 1",
                    dir.string());
   ASSERT_TRUE(tmux.WaitFor("1993/ 6")) << tmux.Capture();

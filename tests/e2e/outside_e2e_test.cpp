@@ -45,7 +45,7 @@ class OutsideEndToEnd : public ::testing::Test {
 
   // yoteika at a pinned time in a UTF-8 locale, without COMSPEC so /bin/sh runs commands.
   std::string Command() const {
-    return "env -u COMSPEC LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC faketime "
+    return "env -u COMSPEC LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC " YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock "
            "'1993-06-09 10:00:00' " +
            std::string(YOTEIKA_BINARY_DIR) + "/yoteika 1";
   }

@@ -69,7 +69,7 @@ class TerminalRobustnessEndToEnd : public ::testing::Test {
   // reports "[ended N]" and then reads one line, so the test can type at the shell afterwards.
   std::unique_ptr<TmuxSession> Start(const std::string& env, bool pinned_clock = true) const {
     const std::string program = "env " + env + " TZ=UTC " +
-                                (pinned_clock ? "faketime '1993-06-09 10:00:00' " : "") + Binary() +
+                                (pinned_clock ? "" YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock '1993-06-09 10:00:00' " : "") + Binary() +
                                 " 1";
     const std::string wrapped = "trap : INT; stty -g > modes.before; " + program +
                                 "; s=$?; stty -g > modes.after; echo \"[ended $s]\"; "

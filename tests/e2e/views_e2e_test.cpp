@@ -44,7 +44,7 @@ class ViewsEndToEnd : public ::testing::Test {
 
   // yoteika at a pinned time in a UTF-8 locale, without the start-up display.
   static std::string Command() {
-    return "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC faketime '1993-06-09 "
+    return "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC " YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock '1993-06-09 "
            "10:00:00' " +
            std::string(YOTEIKA_BINARY_DIR) + "/yoteika 1";
   }

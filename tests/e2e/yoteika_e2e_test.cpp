@@ -32,7 +32,7 @@ class YoteikaEndToEnd : public ::testing::Test {
 
   // The shell command that starts yoteika at a pinned time in a UTF-8 locale.
   std::string Command(const std::string& when, const std::string& args) const {
-    return "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC faketime '" + when + "' " +
+    return "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC " YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock '" + when + "' " +
            std::string(YOTEIKA_BINARY_DIR) + "/yoteika " + args;
   }
 
