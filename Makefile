@@ -87,8 +87,18 @@ fuzz: deps
 	printf '\nFuzzing summary ($(SECONDS) s per target):\n%b' "$$summary"; \
 	if [ -n "$$failed" ]; then echo "Findings in:$$failed"; exit 1; fi
 
-bench: build
-	@if [ -x $(BUILD)/yoteika_bench ]; then $(BUILD)/yoteika_bench; else echo "no benchmarks built"; fi
+# Benchmarks in an optimized build of their own: the program and yoteika_bench, which writes the
+# data sets and prints one table (BENCH_ARGS=--quick for a short run). Not part of `make test`;
+# without Google Benchmark it says so, and a missed budget is shown in the table, never an error.
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?=
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target yoteika
+	@if cmake --build $(BENCH_BUILD) -j$(JOBS) --target yoteika_bench; then \
+	  $(BENCH_BUILD)/yoteika_bench $(BENCH_ARGS); \
+	else echo "yoteika_bench was not built (is libbenchmark-dev installed?): no benchmarks to run"; fi
 
 clean:
 	rm -rf $(BUILD) build-asan

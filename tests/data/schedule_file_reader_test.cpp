@@ -143,6 +143,8 @@ TEST(ScheduleFastPathTest, ReaderAgreesWithTheLineParser) {
       Line(1993, 6, 9, std::string(83, 'a')),
       Line(1993, 6, 9, "a") + "\tb",
       Line(1993, 6, 9, "a") + " b",
+      Line(1993, 6, 9, "a") + "\t" + Line(1993, 6, 10, "b"),
+      Line(1993, 6, 9, "a") + "\v\f" + Line(1993, 6, 10, "b"),
       Line(1993, 6, 9, "te\x01xt"),
       Line(1993, 6, 9, "x\x7f\xff"),
       Line(1993, 6, 9, "a") + "\0b"s,
@@ -162,15 +164,16 @@ TEST(ScheduleFastPathTest, ReaderAgreesWithTheLineParser) {
   };
   for (const auto& line : lines) {
     for (const std::string end : {"", "\r\n", "\n", "\r"}) {
+      // One physical line: at most its one entry, or one skipped line.
       const std::string bytes = line + end;
-      ScheduleReader reader(bytes);
-      ScheduleEntry got;
-      const bool read = reader.Next(got);
       const auto parsed = ParseScheduleEntry(line);
-      ASSERT_EQ(read, parsed.has_value()) << testing::PrintToString(bytes);
-      if (read) {
-        EXPECT_EQ(got, *parsed) << testing::PrintToString(bytes);
-      }
+      ScheduleReader reader(bytes);
+      std::vector<ScheduleEntry> got;
+      ScheduleEntry e;
+      while (reader.Next(e)) got.push_back(e);
+      const std::vector<ScheduleEntry> expected = parsed ? std::vector<ScheduleEntry>{*parsed} : std::vector<ScheduleEntry>{};
+      EXPECT_EQ(got, expected) << testing::PrintToString(bytes);
+      EXPECT_EQ(reader.Skipped(), parsed ? 0u : 1u) << testing::PrintToString(bytes);
     }
   }
 }

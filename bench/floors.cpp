@@ -1,0 +1,69 @@
+#include "floors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace bench {
+
+std::size_t ReadFileFloor(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  static char buffer[65536];
+  std::size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return total;
+}
+
+std::size_t NaiveParse(const std::string& name) {
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (in == nullptr) return 0;
+  int year, month, day, category, secret, notice;
+  char text[128];
+  std::size_t entries = 0;
+  while (std::fscanf(in, "%d %d %d %d %d %d %127s", &year, &month, &day, &category, &secret, &notice, text) == 7)
+    ++entries;
+  std::fclose(in);
+  return entries;
+}
+
+bool NaiveRewrite(const std::string& name) {
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (in == nullptr) return false;
+  const std::string temp = name + ".naive";
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (out == nullptr) {
+    std::fclose(in);
+    return false;
+  }
+  int year, month, day, category, secret, notice;
+  char text[128];
+  bool ok = true;
+  while (ok && std::fscanf(in, "%d %d %d %d %d %d %127s", &year, &month, &day, &category, &secret, &notice, text) == 7)
+    ok = std::fprintf(out, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category, secret, notice, text) > 0;
+  std::fclose(in);
+  ok = std::fflush(out) == 0 && ok;
+  ok = ::fsync(::fileno(out)) == 0 && ok;
+  ok = std::fclose(out) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), name.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  const int dir = ::open(".", O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace bench

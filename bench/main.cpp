@@ -1,0 +1,408 @@
+// yoteika_bench: writes the data sets, runs the in-process benchmarks and the whole program in a
+// pseudo-terminal, and prints one table of medians with each figure's ratio to its floor.
+//
+//   yoteika_bench [--lines=1000,10000,100000] [--runs=3] [--idle=10] [--repetitions=5]
+//                 [--min-time=0.1] [--yoteika=PATH] [--keep] [--quick] [--benchmark_...]
+//   yoteika_bench --generate DIR LINES     writes one data set and exits
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data_set.h"
+#include "micro.h"
+#include "program_run.h"
+
+namespace bench {
+namespace {
+
+constexpr int kBudgetLines = 100000;  // the size the time budgets are set for
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// What the command line asks for.
+struct Options {
+  std::vector<int> lines = {1000, 10000, 100000};
+  int runs = 3;
+  double idle_seconds = 10;
+  int repetitions = 5;
+  double min_time = 0.1;
+  std::string yoteika;
+  bool keep = false;
+};
+
+// The median of the samples; nullopt when there are none.
+std::optional<double> Median(std::vector<double> v) {
+  if (v.empty()) return std::nullopt;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median reports of the in-process benchmarks, by name.
+class MedianCollector final : public benchmark::BenchmarkReporter {
+ public:
+  struct Result {
+    double seconds = 0;
+    std::optional<double> bytes;
+  };
+  bool ReportContext(const Context&) override { return true; }
+  // Keeps the median of each benchmark (or its only run) and shows progress on stderr.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        std::fprintf(stderr, "  %s: %s\n", run.run_name.function_name.c_str(), run.error_message.c_str());
+        continue;
+      }
+      // A single repetition has no aggregates; its own run is then the median.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+      Result r;
+      r.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (auto it = run.counters.find("bytes"); it != run.counters.end()) r.bytes = it->second.value;
+      results_[run.run_name.function_name] = r;
+      std::fprintf(stderr, "  %-28s %12.1f us\n", run.run_name.function_name.c_str(), r.seconds * 1e6);
+    }
+  }
+  // The result of a benchmark by name; nullopt when it did not run.
+  std::optional<Result> Find(const std::string& name) const {
+    const auto it = results_.find(name);
+    if (it == results_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, Result> results_;
+};
+
+// A time with three significant digits in a fitting unit.
+std::string FormatTime(double seconds) {
+  char text[32];
+  const double us = seconds * 1e6;
+  if (us < 1000) {
+    std::snprintf(text, sizeof text, us < 10 ? "%.2f us" : us < 100 ? "%.1f us" : "%.0f us", us);
+  } else if (us < 1e6) {
+    const double ms = us / 1000;
+    std::snprintf(text, sizeof text, ms < 10 ? "%.2f ms" : ms < 100 ? "%.1f ms" : "%.0f ms", ms);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+  }
+  return text;
+}
+
+// A byte count, in MiB from one MiB on.
+std::string FormatBytes(double bytes) {
+  char text[32];
+  if (bytes >= kMiB) {
+    std::snprintf(text, sizeof text, "%.2f MiB", bytes / kMiB);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+  }
+  return text;
+}
+
+// A ratio with two or three significant digits.
+std::string FormatRatio(double ratio) {
+  char text[32];
+  std::snprintf(text, sizeof text, ratio < 0.1 ? "%.3fx" : ratio < 10 ? "%.2fx" : "%.0fx", ratio);
+  return text;
+}
+
+// The text without the blanks at its end.
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// How a figure is shown.
+enum class Unit { kTime, kBytes, kCpuSeconds };
+
+// A figure in its unit.
+std::string FormatValue(double value, Unit unit) {
+  char text[32];
+  switch (unit) {
+    case Unit::kTime:
+      return FormatTime(value);
+    case Unit::kBytes:
+      return FormatBytes(value);
+    case Unit::kCpuSeconds:
+      std::snprintf(text, sizeof text, "%.3f s", value);
+      return text;
+  }
+  return "";
+}
+
+// The table: one row per figure and size (a figure with two floors has a row for each).
+class Table {
+ public:
+  // A limit for the figure (or for its ratio to the floor), at kBudgetLines or at every size.
+  struct Budget {
+    std::string text;
+    double limit = 0;
+    bool on_ratio = false;
+    bool at_every_size = false;
+  };
+
+  // Starts a group of rows under a title.
+  void Section(const std::string& title) { rows_.push_back("\n" + title); }
+
+  // Adds a figure's row: its median, the floor and the ratio to it, the budget and the verdict.
+  void Row(const std::string& figure, int lines, std::optional<double> value, Unit unit,
+           const std::string& floor_name = "", std::optional<double> floor = std::nullopt,
+           const std::optional<Budget>& budget = std::nullopt) {
+    const std::string shown = value ? FormatValue(*value, unit) : "n/a";
+    std::string floor_text = "-";
+    std::string ratio_text = "-";
+    std::optional<double> ratio;
+    if (floor && *floor > 0 && value) {
+      floor_text = floor_name + " " + FormatTime(*floor);
+      ratio = *value / *floor;
+      ratio_text = FormatRatio(*ratio);
+    }
+    std::string budget_text;
+    std::string verdict;
+    if (budget && (budget->at_every_size || lines == kBudgetLines || lines == 0)) {
+      budget_text = budget->text;
+      const std::optional<double> checked = budget->on_ratio ? ratio : value;
+      verdict = !checked ? "n/a" : *checked <= budget->limit ? "ok" : "OVER";
+      if (verdict != "ok") ++over_;
+    }
+    char line[256];
+    std::snprintf(line, sizeof line, "%-34s %7s %10s  %-17s %8s  %-10s %s", figure.c_str(),
+                  lines > 0 ? std::to_string(lines).c_str() : "", shown.c_str(), floor_text.c_str(),
+                  ratio_text.c_str(), budget_text.c_str(), verdict.c_str());
+    rows_.push_back(TrimRight(line));
+  }
+
+  // Adds a row of text as it is.
+  void Line(const std::string& text) { rows_.push_back(TrimRight(text)); }
+
+  // Prints the heading, the rows and how many budgets were missed.
+  void Print(const std::string& heading) const {
+    std::printf("%s\n\n", heading.c_str());
+    std::printf("%-34s %7s %10s  %-17s %8s  %s\n", "figure", "lines", "median", "floor", "x floor", "budget");
+    std::printf("%s\n", std::string(98, '-').c_str());
+    for (const auto& r : rows_) std::printf("%s\n", r.c_str());
+    std::printf("\n%s\n", over_ == 0 ? "Every budget shown holds." : (std::to_string(over_) + " budget(s) missed.").c_str());
+  }
+
+ private:
+  std::vector<std::string> rows_;
+  int over_ = 0;
+};
+
+// The directory of this executable, where the build puts yoteika as well.
+std::string DefaultBinary() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("yoteika") : (self.parent_path() / "yoteika").string();
+}
+
+// The sizes of a comma-separated list.
+std::vector<int> ParseLines(const std::string& list) {
+  std::vector<int> lines;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!item.empty()) lines.push_back(std::atoi(item.c_str()));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return lines;
+}
+
+// Takes our options out of argv; the rest is for Google Benchmark.
+Options ParseOptions(int& argc, char** argv) {
+  Options o;
+  o.yoteika = DefaultBinary();
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto value = [&a](const char* prefix) -> std::optional<std::string> {
+      const std::string p = prefix;
+      if (a.rfind(p, 0) == 0) return a.substr(p.size());
+      return std::nullopt;
+    };
+    if (auto v = value("--lines=")) {
+      o.lines = ParseLines(*v);
+    } else if (auto v = value("--runs=")) {
+      o.runs = std::max(1, std::atoi(v->c_str()));
+    } else if (auto v = value("--idle=")) {
+      o.idle_seconds = std::atof(v->c_str());
+    } else if (auto v = value("--repetitions=")) {
+      o.repetitions = std::max(1, std::atoi(v->c_str()));
+    } else if (auto v = value("--min-time=")) {
+      o.min_time = std::atof(v->c_str());
+    } else if (auto v = value("--yoteika=")) {
+      o.yoteika = *v;
+    } else if (a == "--keep") {
+      o.keep = true;
+    } else if (a == "--quick") {
+      o.runs = 1;
+      o.idle_seconds = 2;
+      o.repetitions = 1;
+      o.min_time = 0.05;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return o;
+}
+
+// The first line of the table: when, where and how the figures were taken.
+std::string Heading(const Options& o) {
+  const std::time_t now = std::time(nullptr);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "YOTEIKA benchmarks, %s, %ld CPUs online. Medians: in-process %d repetition(s), "
+                "program %d run(s). Budgets at %d lines.",
+                date, ::sysconf(_SC_NPROCESSORS_ONLN), o.repetitions, o.runs, kBudgetLines);
+  return text;
+}
+
+// --generate DIR LINES: writes one data set.
+int Generate(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s --generate DIR LINES\n", argv[0]);
+    return 2;
+  }
+  DataSetInfo info;
+  if (!WriteDataSet(argv[2], std::atoi(argv[3]), info)) {
+    std::fprintf(stderr, "cannot write the data set into %s\n", argv[2]);
+    return 1;
+  }
+  std::printf("%s: %d lines, %zu bytes in YOTEIKA.DAT\n", argv[2], info.lines, info.file_bytes);
+  return 0;
+}
+
+// Writes the data sets, runs every benchmark and prints the table.
+int Main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--generate") return Generate(argc, argv);
+  const Options options = ParseOptions(argc, argv);
+  benchmark::Initialize(&argc, argv);
+
+  char pattern[] = "/tmp/yoteika-bench-XXXXXX";
+  const char* root = ::mkdtemp(pattern);
+  if (root == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path work = root;
+  std::vector<DataSetInfo> sets(options.lines.size());
+  for (std::size_t i = 0; i < options.lines.size(); ++i) {
+    std::fprintf(stderr, "writing the data set of %d lines\n", options.lines[i]);
+    if (!WriteDataSet(work / std::to_string(options.lines[i]), options.lines[i], sets[i])) {
+      std::fprintf(stderr, "cannot write the data set of %d lines\n", options.lines[i]);
+      return 1;
+    }
+  }
+
+  const MainScreenFrames frames = CaptureMainScreen(sets.front());
+  std::fprintf(stderr, "in-process benchmarks\n");
+  RegisterMicroBenchmarks(sets, frames, options.repetitions, options.min_time);
+  MedianCollector micro;
+  benchmark::RunSpecifiedBenchmarks(&micro);
+
+  std::vector<ProgramFigures> program(sets.size());
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    std::fprintf(stderr, "whole program on %d lines (%d runs)\n", sets[i].lines, options.runs);
+    if (!RunProgram(options.yoteika, sets[i], options.runs, options.idle_seconds, program[i]))
+      std::fprintf(stderr, "  %s\n", program[i].error.c_str());
+  }
+
+  const auto time_of = [&micro](const char* figure, int lines) -> std::optional<double> {
+    const auto r = micro.Find(FigureName(figure, lines));
+    return r ? std::optional<double>(r->seconds) : std::nullopt;
+  };
+  Table table;
+  using Budget = Table::Budget;
+  table.Section("Floors");
+  for (const auto& s : sets) table.Row("read file (open/read/close)", s.lines, time_of(kFloorRead, s.lines), Unit::kTime);
+  for (const auto& s : sets) table.Row("naive fscanf parse", s.lines, time_of(kFloorParse, s.lines), Unit::kTime);
+  for (const auto& s : sets) {
+    table.Row("naive fscanf/fprintf rewrite+fsync", s.lines, time_of(kFloorRewrite, s.lines), Unit::kTime);
+  }
+  const auto planes = micro.Find(kFloorPlanes);
+  const std::optional<double> planes_time = planes ? std::optional<double>(planes->seconds) : std::nullopt;
+  table.Row("compare two frames (memcmp)", 0, planes_time, Unit::kTime);
+
+  table.Section("In process (Google Benchmark)");
+  for (const auto& s : sets) {
+    const auto t = time_of(kLoadMonth, s.lines);
+    table.Row("LoadMonth, last month (2030-12)", s.lines, t, Unit::kTime, "read", time_of(kFloorRead, s.lines),
+              Budget{"<= 5x", 5, true});
+    table.Row("", s.lines, t, Unit::kTime, "fscanf", time_of(kFloorParse, s.lines), Budget{"<= 0.25x", 0.25, true});
+  }
+  for (const auto& s : sets) {
+    table.Row("ScheduleRewrite, middle day", s.lines, time_of(kRewrite, s.lines), Unit::kTime, "rewrite",
+              time_of(kFloorRewrite, s.lines), Budget{"<= 0.5x", 0.5, true});
+  }
+  for (const auto& s : sets) {
+    table.Row("advance notices of 2030-12-20", s.lines, time_of(kNotices, s.lines), Unit::kTime, "read",
+              time_of(kFloorRead, s.lines));
+  }
+  for (const auto& s : sets) {
+    table.Row("weekly view of 2030-12-20", s.lines, time_of(kWeekly, s.lines), Unit::kTime, "read",
+              time_of(kFloorRead, s.lines));
+  }
+  const std::pair<const char*, const char*> kFrames[] = {{kFrameFull, "frame diff, full repaint"},
+                                                         {kFrameNextDay, "frame diff, next day"},
+                                                         {kFrameClock, "frame diff, clock tick"}};
+  for (const auto& [name, title] : kFrames) {
+    const auto r = micro.Find(name);
+    table.Row(title, 0, r ? std::optional<double>(r->seconds) : std::nullopt, Unit::kTime, "memcmp", planes_time);
+    if (r && r->bytes) table.Row("  bytes written", 0, r->bytes, Unit::kBytes);
+  }
+
+  table.Section("Whole program (pty 80x25, xterm-256color, C.UTF-8, argument 1)");
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const auto& s = sets[i];
+    const auto& f = program[i];
+    const auto read = time_of(kFloorRead, s.lines);
+    table.Row("first screen", s.lines, Median(f.first_screen), Unit::kTime, "read", read, Budget{"<= 50 ms", 0.050});
+    table.Row("N (next month)", s.lines, Median(f.next_month), Unit::kTime, "read", read, Budget{"<= 10 ms", 0.010});
+    table.Row("  bytes written", s.lines, Median(f.next_month_bytes), Unit::kBytes);
+    table.Row("-> (next day)", s.lines, Median(f.next_day), Unit::kTime, "read", read, Budget{"<= 2 ms", 0.002});
+    table.Row("  bytes written", s.lines, Median(f.next_day_bytes), Unit::kBytes, "", std::nullopt,
+              Budget{"<= 80 B", 80});
+    table.Row("-> with the event pane off (O)", s.lines, Median(f.next_day_quiet), Unit::kTime, "read", read);
+    table.Row("  bytes written", s.lines, Median(f.next_day_quiet_bytes), Unit::kBytes);
+    char idle_title[64];
+    std::snprintf(idle_title, sizeof idle_title, "idle CPU over %g s", options.idle_seconds);
+    table.Row(idle_title, s.lines, Median(f.idle_cpu), Unit::kCpuSeconds, "", std::nullopt,
+              Budget{"0.00 s", 0.005});
+    table.Row("peak RSS", s.lines, Median(f.peak_rss), Unit::kBytes, "", std::nullopt,
+              Budget{"<= 8 MiB", 8 * kMiB, false, true});
+    std::string statuses;
+    for (int st : f.exit_status) statuses += (statuses.empty() ? "" : ",") + std::to_string(st);
+    char status_row[160];
+    std::snprintf(status_row, sizeof status_row, "%-34s %7d %10s  %s", "exit status after Q", s.lines,
+                  statuses.empty() ? "n/a" : statuses.c_str(), f.error.c_str());
+    table.Line(status_row);
+  }
+  table.Print(Heading(options));
+
+  if (!options.keep) {
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+  } else {
+    std::fprintf(stderr, "data sets kept in %s\n", work.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) { return bench::Main(argc, argv); }

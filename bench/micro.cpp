@@ -1,0 +1,235 @@
+#include "micro.h"
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "calendar/dates.h"
+#include "console/clock.h"
+#include "console/console_text.h"
+#include "console/keyboard.h"
+#include "data/schedule.h"
+#include "floors.h"
+#include "mainscreen/main_loop.h"
+#include "views/advance_notices.h"
+#include "views/weekly_schedule.h"
+
+namespace bench {
+namespace {
+
+// The views are read for a day near the end of the file, where a reader from the start works most.
+constexpr DataDate kLateDay = {2030, 12, 20};
+
+// A key source that answers every wait at once with the same key.
+class InstantKeys final : public console::KeySource {
+ public:
+  explicit InstantKeys(console::TermEvent key) : key_(std::move(key)) {}
+  std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds>) override { return key_; }
+  void Flush() override {}
+
+ private:
+  console::TermEvent key_;
+};
+
+// A key source that keeps the screen at its first two waits: one day on, then the end.
+class FrameCapture final : public console::KeySource {
+ public:
+  FrameCapture(MainScreenFrames& frames, console::PcKey step) : frames_(frames), step_(step) {}
+  std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds>) override {
+    const auto& con = console::Console();
+    const console::ConsoleCursor cursor{con.column, con.row, con.cursor_shown};
+    if (waits_++ == 0) {
+      frames_.first = console::TextScreen().planes;
+      frames_.first_cursor = cursor;
+      return console::TermEvent::Named(step_);
+    }
+    frames_.next_day = console::TextScreen().planes;
+    frames_.next_day_cursor = cursor;
+    frames_.captured = true;
+    return console::TermEvent::Quit();
+  }
+  void Flush() override {}
+
+ private:
+  MainScreenFrames& frames_;
+  console::PcKey step_;
+  int waits_ = 0;
+};
+
+// Makes the data set's directory the working directory, where the program finds its files.
+void EnterDataSet(const DataSetInfo& set, benchmark::State& state) {
+  if (::chdir(set.dir.c_str()) != 0) state.SkipWithError("cannot enter the data set directory");
+}
+
+// LoadMonth of the file's last month, the longest read.
+void LoadMonthBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(data::LoadMonth(kLateDay.year, kLateDay.month, data::kLoadAllMarks));
+  }
+}
+
+// The day's lines with the category of the first one changed: an edit that keeps the file's size.
+std::vector<std::string> EditedDay(std::vector<std::string> lines) {
+  constexpr std::size_t kCategoryColumn = 11;  // "%4d %2d %2d %1d ..."
+  if (!lines.empty() && lines[0].size() > kCategoryColumn) {
+    char& c = lines[0][kCategoryColumn];
+    c = c == '2' ? '0' : static_cast<char>(c + 1);
+  }
+  return lines;
+}
+
+// A day of the middle of the file saved by the day editor's rewrite (backup and fsync included).
+void RewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  const DataDate& d = set.middle_day;
+  const std::vector<std::string> edited = EditedDay(set.middle_day_lines);
+  // The editor has the day's month loaded, as it has when it saves a day.
+  data::LoadMonth(d.year, d.month, data::kLoadAllMarks);
+  bool original = false;
+  for (auto _ : state) {
+    // The day changes every time (so every rewrite writes) and is back as generated after two.
+    if (!data::ReplaceDayByPosition(d.year, d.month, d.day, original ? set.middle_day_lines : edited)) {
+      state.SkipWithError("the rewrite failed");
+      break;
+    }
+    original = !original;
+  }
+  if (original) data::ReplaceDayByPosition(d.year, d.month, d.day, set.middle_day_lines);
+}
+
+// The advance notices of a day near the end of the file, closed at once.
+void NoticesBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  InstantKeys keys(console::TermEvent::Char("x"));
+  console::SetKeySource(&keys);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(views::ShowAdvanceNotices(kLateDay.year, kLateDay.month, kLateDay.day,
+                                                       views::kNoticesShowEmpty, views::kEscapeIsEsc));
+    console::Console().pending_bells = 0;
+  }
+  console::SetKeySource(nullptr);
+}
+
+// The weekly view of a week near the end of the file, left at once.
+void WeeklyBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  InstantKeys keys(console::TermEvent::Char("q"));
+  console::SetKeySource(&keys);
+  int y = 0, m = 0, d = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(views::ShowWeeklySchedule(kLateDay.year, kLateDay.month, kLateDay.day, y, m, d));
+    console::Console().pending_bells = 0;
+  }
+  console::SetKeySource(nullptr);
+}
+
+// The floors: reading, naive parsing and naive rewriting of the same file.
+void FloorReadBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFileFloor("YOTEIKA.DAT"));
+}
+
+void FloorParseBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  for (auto _ : state) benchmark::DoNotOptimize(NaiveParse("YOTEIKA.DAT"));
+}
+
+void FloorRewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  for (auto _ : state) {
+    if (!NaiveRewrite("YOTEIKA.DAT")) {
+      state.SkipWithError("the naive rewrite failed");
+      break;
+    }
+  }
+}
+
+// Every wait alternates between two screens, so each frame carries the change between them.
+void AlternatingFrames(benchmark::State& state, const console::Planes& a, console::ConsoleCursor ca,
+                       const console::Planes& b, console::ConsoleCursor cb) {
+  console::Presenter presenter;
+  presenter.Frame(a, ca);
+  bool at_a = true;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = at_a ? presenter.Frame(b, cb) : presenter.Frame(a, ca);
+    bytes += out.size();
+    at_a = !at_a;
+  }
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// The main screen with the clock one second on (the change of every idle second).
+console::Planes WithNextSecond(const console::Planes& planes) {
+  console::Planes moved = planes;
+  const std::size_t units = 1 * console::kRowBytes + (65 + 10) * 2;  // last digit of "AM hh:mm:ss"
+  moved.chars[units] = moved.chars[units] == '9' ? '0' : static_cast<std::uint8_t>(moved.chars[units] + 1);
+  return moved;
+}
+
+}  // namespace
+
+std::string FigureName(const char* figure, int lines) { return std::string(figure) + "/" + std::to_string(lines); }
+
+MainScreenFrames CaptureMainScreen(const DataSetInfo& set) {
+  MainScreenFrames frames;
+  if (::chdir(set.dir.c_str()) != 0) return frames;
+  int year = 0, month = 0, day = 0;
+  console::GetToday(year, month, day);
+  // The step stays inside the month, as a next-day step mostly does.
+  const auto step = day < calendar::DaysInMonth(year, month) ? console::PcKey::Right : console::PcKey::Left;
+  FrameCapture capture(frames, step);
+  console::SetKeySource(&capture);
+  mainscreen::RunYoteika({"1"});
+  console::SetKeySource(nullptr);
+  console::Console().pending_bells = 0;
+  return frames;
+}
+
+void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScreenFrames& frames,
+                             int repetitions, double min_time) {
+  const auto tune = [&](benchmark::internal::Benchmark* b) {
+    b->Repetitions(repetitions)->ReportAggregatesOnly(true)->MinTime(min_time)->UseRealTime()->Unit(
+        benchmark::kMicrosecond);
+  };
+  using Body = void (*)(benchmark::State&, const DataSetInfo&);
+  const std::pair<const char*, Body> kFileFigures[] = {
+      {kFloorRead, FloorReadBenchmark},     {kFloorParse, FloorParseBenchmark}, {kFloorRewrite, FloorRewriteBenchmark},
+      {kLoadMonth, LoadMonthBenchmark},     {kRewrite, RewriteBenchmark},       {kNotices, NoticesBenchmark},
+      {kWeekly, WeeklyBenchmark},
+  };
+  for (const auto& set : sets) {
+    for (const auto& [name, body] : kFileFigures) {
+      tune(benchmark::RegisterBenchmark(FigureName(name, set.lines).c_str(),
+                                        [body = body, &set](benchmark::State& state) { body(state, set); }));
+    }
+  }
+  if (!frames.captured) return;
+  tune(benchmark::RegisterBenchmark(kFloorPlanes, [&frames](benchmark::State& state) {
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(std::memcmp(frames.first.chars.data(), frames.next_day.chars.data(), console::kPlaneBytes));
+      benchmark::DoNotOptimize(std::memcmp(frames.first.attrs.data(), frames.next_day.attrs.data(), console::kPlaneBytes));
+    }
+  }));
+  tune(benchmark::RegisterBenchmark(kFrameFull, [&frames](benchmark::State& state) {
+    console::Presenter presenter;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+      presenter.Invalidate();
+      bytes += presenter.Frame(frames.first, frames.first_cursor).size();
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  }));
+  tune(benchmark::RegisterBenchmark(kFrameNextDay, [&frames](benchmark::State& state) {
+    AlternatingFrames(state, frames.first, frames.first_cursor, frames.next_day, frames.next_day_cursor);
+  }));
+  tune(benchmark::RegisterBenchmark(kFrameClock, [&frames](benchmark::State& state) {
+    const console::Planes ticked = WithNextSecond(frames.first);
+    AlternatingFrames(state, frames.first, frames.first_cursor, ticked, frames.first_cursor);
+  }));
+}
+
+}  // namespace bench
