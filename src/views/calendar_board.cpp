@@ -20,6 +20,7 @@
 #include "editing/popup.h"
 #include "mainscreen/layout.h"
 #include "mainscreen/main_loop.h"
+#include "views/date_keys.h"
 #include "views/day_schedule.h"
 #include "views/month_list.h"
 
@@ -179,6 +180,15 @@ class CalendarBoard {
 
   // Carries out one key; the board's result when the key leaves it, else kStay.
   int Act(console::KeyCode key) {
+    switch (ApplyDateKey(key, year_, month_, day_)) {
+      case DateKey::kMoved:
+        Reload();
+        return kStay;
+      case DateKey::kRemembered:
+        return kStay;
+      case DateKey::kNone:
+        break;
+    }
     switch (key) {
       case console::kKeyLeft:
         MoveTo(std::max(day_ - 1, 1));
@@ -205,42 +215,6 @@ class CalendarBoard {
         editing::ShowEditModeMenu(year_, month_, day_, Weekday(), CursorMarks());
         data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
         DrawBoard();
-        break;
-      case 'B':
-      case 'b':
-      case 0xBA: {
-        const calendar::Date previous = calendar::PreviousMonth(year_, month_);
-        year_ = previous.year;
-        month_ = previous.month;
-        Reload();
-        break;
-      }
-      case 'N':
-      case 'n':
-      case 0xD0: {
-        const calendar::Date next = calendar::NextMonth(year_, month_);
-        year_ = next.year;
-        month_ = next.month;
-        Reload();
-        break;
-      }
-      case 'Z':
-      case 'z':
-      case 0xC2:
-        console::GetToday(year_, month_, day_);
-        Reload();
-        break;
-      case 'C':
-      case 'c':
-      case 0xBF:
-        mainscreen::RecallDate(year_, month_, day_);
-        Reload();
-        break;
-      case 'M':
-      case 'm':
-      case 0xD3:
-        mainscreen::RememberDate(year_, month_, day_);
-        editing::Beep();
         break;
       case 'J':
       case 'j':
