@@ -101,4 +101,4 @@ bench: deps
 	else echo "yoteika_bench was not built (is libbenchmark-dev installed?): no benchmarks to run"; fi
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz build-bench
