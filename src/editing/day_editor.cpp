@@ -334,14 +334,33 @@ class DayEditor {
     step = Step::kWhen;
   }
 
+  // Shows a when, where or who list with its item 1 set to "キーボード入力".
+  static MenuKeyResult ShowChoiceList(data::PhraseList& list, std::string_view title, console::ColorCode colour,
+                                      int column) {
+    list.items[1] = "キーボード入力"_sj;
+    console::RestoreScreen(console::EditScreenSave());
+    return SelectFromList(title, colour, list.items, list.count, column, 0);
+  }
+
+  // The item a list result stands for; → on an item sets the list's flag, → on "指定なし"
+  // clears it, RETURN leaves it as it was.
+  static int ChoiceWithRightFlag(MenuKeyResult r, int& flag) {
+    if (r > kMenuRightBase) {
+      flag = 1;
+      return r - kMenuRightBase;
+    }
+    if (r == kMenuRightBase) {
+      flag = 0;
+      return 0;
+    }
+    return r;
+  }
+
   // The when list; → sets the no-から flag (→ on "指定なし" clears it).
   void WhenStep(Step& step) {
     ClearFrom(Step::kWhen);
     data::PhraseList& list = data::CurrentSettings().when;
-    list.items[1] = "キーボード入力"_sj;
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r =
-        SelectFromList("いつ？"_sj, console::kCyan, list.items, list.count, 41, 0);
+    const MenuKeyResult r = ShowChoiceList(list, "いつ？"_sj, console::kCyan, 41);
     if (r == kMenuLeft || r == kMenuEsc) {
       step = Step::kWhat;
       return;
@@ -350,14 +369,7 @@ class DayEditor {
       step = Step::kCheckpoint;
       return;
     }
-    int item = r;
-    if (r > kMenuRightBase) {
-      no_kara_ = 1;
-      item = r - kMenuRightBase;
-    } else if (r == kMenuRightBase) {
-      no_kara_ = 0;
-      item = 0;
-    }
+    const int item = ChoiceWithRightFlag(r, no_kara_);
     if (item == 1 && !TypePhrase(list.items[1])) return;
     when_ = item;
     step = Step::kWhere;
@@ -367,10 +379,7 @@ class DayEditor {
   void WhereStep(Step& step) {
     ClearFrom(Step::kWhere);
     data::PhraseList& list = data::CurrentSettings().where;
-    list.items[1] = "キーボード入力"_sj;
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r =
-        SelectFromList("どこ？"_sj, console::kYellow, list.items, list.count, 43, 0);
+    const MenuKeyResult r = ShowChoiceList(list, "どこ？"_sj, console::kYellow, 43);
     if (r == kMenuLeft || r == kMenuEsc) {
       step = Step::kWhen;
       return;
@@ -390,10 +399,7 @@ class DayEditor {
     ClearFrom(Step::kWho);
     possessive_ = 0;
     data::PhraseList& list = data::CurrentSettings().who;
-    list.items[1] = "キーボード入力"_sj;
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r =
-        SelectFromList("誰？"_sj, console::kWhite, list.items, list.count, 45, 0);
+    const MenuKeyResult r = ShowChoiceList(list, "誰？"_sj, console::kWhite, 45);
     if (r == kMenuLeft || r == kMenuEsc) {
       step = Step::kWhere;
       return;
@@ -402,14 +408,7 @@ class DayEditor {
       step = Step::kCheckpoint;
       return;
     }
-    int item = r;
-    if (r > kMenuRightBase) {
-      possessive_ = 1;
-      item = r - kMenuRightBase;
-    } else if (r == kMenuRightBase) {
-      possessive_ = 0;
-      item = 0;
-    }
+    const int item = ChoiceWithRightFlag(r, possessive_);
     if (item == 1 && !TypePhrase(list.items[1])) return;
     who_ = item;
     step = Step::kSecret;
