@@ -1,5 +1,7 @@
 #include "calendar/holidays.h"
 
+#include "calendar/dates.h"
+
 #include <algorithm>
 #include <array>
 
@@ -103,6 +105,11 @@ console::ColorCode WeekdayColour(int weekday_index) {
 console::ColorCode DayColour(int year, int month, int day, int sunday_first_weekday, console::ColorCode default_colour) {
   const HolidayLookup found = HolidayOf(year, month, day, sunday_first_weekday == 1);
   return found.kind == HolidayKind::kOrdinary ? default_colour : console::kRed;
+}
+
+console::ColorCode DisplayedDayColour(int year, int month, int day) {
+  return DayColour(year, month, day, SundayFirstWeekday(year, month, day),
+                   WeekdayColour(WeekdayIndex(year, month, day)));
 }
 
 void ShowHolidayName(int year, int month, int day, int weekday_index, int mode) {

@@ -30,6 +30,8 @@ console::ColorCode WeekdayColour(int weekday_index);
 // Red for a holiday or substitute holiday of the calendar in force, else the default colour
 // (Sunday-first weekday).
 console::ColorCode DayColour(int year, int month, int day, int sunday_first_weekday, console::ColorCode default_colour);
+// The colour a day's label is shown in: DayColour of its weekday colour.
+console::ColorCode DisplayedDayColour(int year, int month, int day);
 // Shows the day's holiday name by the calendar in force (lower pane or inline).
 void ShowHolidayName(int year, int month, int day, int weekday_index, int mode);
 // colour + 8 when the two dates are the same day, else colour.

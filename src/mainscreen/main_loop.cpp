@@ -169,11 +169,9 @@ class MainScreen {
     DrawDayCell(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, offset, marker + console::kReverse);
     PutText("■ "_sj, 3, 13, marker);
     PutText(calendar::LongDateWithoutWeekday(cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
-    const int sunday_first = calendar::SundayFirstWeekday(cursor_.year, cursor_.month, cursor_.day);
     const int weekday = calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day);
-    const console::ColorCode weekday_colour = sunday_first == 0 ? console::kRed : sunday_first == 6 ? console::kCyan : console::kWhite;
     PutText(calendar::WeekdayName(weekday), 35, 13,
-            calendar::DayColour(cursor_.year, cursor_.month, cursor_.day, sunday_first, weekday_colour));
+            calendar::DisplayedDayColour(cursor_.year, cursor_.month, cursor_.day));
     PutText(")", 37, 13, console::kWhite);
     calendar::ShowHolidayName(cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
     if (Shared().CalendarSwitch == kSwitchOn) ShowRecurringEvents(cursor_.year, cursor_.month, cursor_.day, weekday);

@@ -143,8 +143,7 @@ class MonthList {
 
   // The colour of a day's label: red on holidays, else by its weekday.
   console::ColorCode DayColourOf(int d) const {
-    return calendar::DayColour(year_, month_, d, calendar::SundayFirstWeekday(year_, month_, d),
-                               calendar::WeekdayColour(calendar::WeekdayIndex(year_, month_, d)));
+    return calendar::DisplayedDayColour(year_, month_, d);
   }
 
   // The day number and weekday of a day at its row.

@@ -89,8 +89,7 @@ int DayRow(int day) {
 
 // The day's own colour: red on Sundays and holidays, cyan on Saturdays, white otherwise.
 console::ColorCode DayColourOf(int year, int month, int day) {
-  return calendar::DayColour(year, month, day, calendar::SundayFirstWeekday(year, month, day),
-                             calendar::WeekdayColour(calendar::WeekdayIndex(year, month, day)));
+  return calendar::DisplayedDayColour(year, month, day);
 }
 
 // Prints a day's label "%2s%s" (day number and weekday) in the colour.
