@@ -53,6 +53,7 @@ SANITIZER_ENV := \
 test-asan: test-deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DYOTEIKA_SANITIZE=ON
 	cmake --build build-asan -j$(JOBS)
+	sh tests/reference/fetch_holiday_jp.sh build-asan/reference || echo "holiday reference not fetched: its test will fail"
 	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
 	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600; status=$$?; \
 	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
