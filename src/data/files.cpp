@@ -105,13 +105,42 @@ bool WriteFileAtomically(const std::string& name, std::string_view content, cons
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& name) {
+namespace {
+
+FileIdentity IdentityFromStat(const struct stat& st) {
+  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+  id.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
+  return id;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return IdentityFromStat(st);
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return IdentityFromStat(st);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& name, std::optional<FileIdentity>* identity) {
   const int fd = ::open(name.c_str(), O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::string out;
   // Room for the whole file at once, so that it is never copied while it grows.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  const bool examined = ::fstat(fd, &st) == 0;
+  if (identity != nullptr) *identity = examined ? std::optional(IdentityFromStat(st)) : std::nullopt;
+  if (examined && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -39,8 +39,26 @@ void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStep)> hook);
 // True for the names of our own temporary files, which are never taken for data.
 bool IsOwnTemporaryFile(std::string_view name);
 
-// Reads a whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& name);
+// What tells one version of a file from another without reading it: its device and inode,
+// its size and the times of its last change. Every rename over the file gives a new inode and
+// every write in place new times, so any change shows, except a write in place that keeps the
+// size within one tick of the file system's clock of the version it replaces.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an open file; nullopt when fstat fails.
+std::optional<FileIdentity> IdentityOf(int fd);
+// The identity of the named file; nullopt when it does not exist or cannot be examined.
+std::optional<FileIdentity> IdentityOfFile(const std::string& name);
+
+// Reads a whole file; nullopt when it cannot be opened or read. With `identity`, that is set
+// to the identity of the file as it was opened.
+std::optional<std::string> ReadWholeFile(const std::string& name, std::optional<FileIdentity>* identity = nullptr);
 
 // The advisory lock on the data files of the current directory, held for the holder's
 // lifetime: an exclusive flock on the directory itself, so that no lock file is ever left

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "calendar/dates.h"
 #include "data/files.h"
+#include "data/line_scan.h"
 #include "editing/popup.h"
 
 namespace data {
@@ -142,6 +144,68 @@ std::size_t FindLineEnd(std::string_view text) {
 
 // The line without anything from its first line end on.
 std::string_view CutAtLineEnd(std::string_view line) { return line.substr(0, FindLineEnd(line)); }
+
+constexpr std::size_t kMonthHeadBytes = 8;  // "%4d %2d "
+
+// The first kMonthHeadBytes of a line as a number that orders lines as their year and month do,
+// when they are "%4d %2d " with a year of four digits and a month without a leading zero, the
+// layout the program writes; a line that begins so and can be read at all is of that month.
+// 0 for a line that begins any other way: only reading it whole tells its month. (The fields
+// are right-aligned and digits follow the blank in byte order, so the bytes compare as the
+// numbers do.)
+std::uint64_t MonthHeadOrder(const char* p) {
+  std::uint64_t head;
+  std::memcpy(&head, p, sizeof head);
+  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+  // From the most significant byte: year digits (0-3), blank (4), month tens (5), month
+  // units (6), blank (7). The digit test adds 0x76 to each digit's value: only values above 9
+  // reach the top bit (a carry into the next byte can only make a digit fail, never pass).
+  constexpr std::uint64_t kDigitBytes = 0xFFFFFFFF0000FF00ull;
+  constexpr std::uint64_t kBlankBytes = 0x00000000FF0000FFull;
+  const std::uint64_t values = (head ^ 0x3030303030303030ull) & kDigitBytes;
+  const bool digits = (((values + 0x7676767676767676ull) | values) & 0x8080808080808080ull & kDigitBytes) == 0;
+  const bool blanks = (head & kBlankBytes) == 0x0000000020000020ull;
+  const auto first = static_cast<unsigned char>(head >> 56);
+  const auto tens = static_cast<unsigned char>(head >> 16);
+  const bool tens_fit = tens == ' ' || static_cast<unsigned>(tens - '1') < 9u;
+  return digits && blanks && first != '0' && tens_fit ? head : 0;
+}
+
+constexpr std::size_t kYearHeadBytes = 4;
+
+// The first kYearHeadBytes of a line as a number in byte order, for comparing a line's year
+// with a year of four digits: a line whose first byte is a digit and whose head is below that
+// year's is of an earlier year or cannot be read at all (its year field ends within the four
+// bytes, making a smaller number, or has all four, which compare as the digits do).
+std::uint32_t YearHead(const char* p) {
+  std::uint32_t head;
+  std::memcpy(&head, p, sizeof head);
+  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap32(head);
+  return head;
+}
+
+// True when the year head is four digits: a line that begins so and is above a year's head is
+// of a later year or cannot be read at all.
+bool FourDigits(std::uint32_t head) {
+  const std::uint32_t values = head ^ 0x30303030u;
+  return (((values + 0x76767676u) | values) & 0x80808080u) == 0;
+}
+
+// The year head of a year of four digits; nullopt for any other year.
+std::optional<std::uint32_t> YearHead(int year) {
+  if (year < 1000 || year > 9999) return std::nullopt;
+  char head[8];
+  std::snprintf(head, sizeof head, "%4d", year);
+  return YearHead(head);
+}
+
+// The head order of the month as the program writes it; 0 when it has none (a year that is
+// not of four digits), which leaves every line to be read whole.
+std::uint64_t MonthHeadOrder(int year, int month) {
+  char head[32];
+  const int n = std::snprintf(head, sizeof head, "%4d %2d ", year, month);
+  return n == static_cast<int>(kMonthHeadBytes) ? MonthHeadOrder(head) : 0;
+}
 
 // Writes the number right-aligned in `width` columns as "%*d" does; it has at most `width` digits.
 void PutDigits(char* field, int width, int value) {
@@ -304,28 +368,29 @@ void Mix(std::uint64_t& h, std::string_view bytes) {
   step(tail);
 }
 
-// Digests of a file's entries, grouped as LoadedVersion keeps them: one per day of one month
-// and one of all other entries (a file without entries has the start values).
-struct EntryDigests {
-  EntryDigests() { days.fill(kDigestStart); }
-  // Adds one entry, field by field.
-  void Add(const ScheduleEntry& e, int year, int month) {
-    std::uint64_t& h = e.year == year && e.month == month ? days[static_cast<std::size_t>(e.day)] : others;
+// Digests of the entries of each day of one month, as LoadedVersion keeps them (a day without
+// entries has the start value).
+struct DayDigests {
+  DayDigests() { days.fill(kDigestStart); }
+  // Adds one entry of the month, field by field.
+  void Add(const ScheduleEntry& e) {
+    std::uint64_t& h = days[static_cast<std::size_t>(e.day)];
     const std::array<int, 6> fields = {e.year, e.month, e.day, e.category, e.secret, e.notice};
     Mix(h, std::string_view(reinterpret_cast<const char*>(fields.data()), sizeof fields));
     Mix(h, e.text);
     Mix(h, std::string_view("\0", 1));
   }
   std::array<std::uint64_t, kDayIndexes> days{};
-  std::uint64_t others = kDigestStart;
 };
 
-// The digests of the entries of a file's bytes for the month.
-EntryDigests DigestEntries(std::string_view bytes, int year, int month) {
-  EntryDigests d;
+// The digests of the days of the month in a file's bytes.
+DayDigests DigestDays(std::string_view bytes, int year, int month) {
+  DayDigests d;
   ScheduleReader reader(bytes);
   ScheduleEntry e;
-  while (reader.Next(e)) d.Add(e, year, month);
+  while (reader.Next(e)) {
+    if (e.year == year && e.month == month) d.Add(e);
+  }
   return d;
 }
 
@@ -426,6 +491,7 @@ bool ScheduleReader::Next(ScheduleEntry& entry) {
 ScheduleFileReader::ScheduleFileReader() {
   RecoverScheduleFile();
   if (const auto name = FindFileNoCase(kScheduleFileName)) fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ >= 0) identity_ = IdentityOf(fd_);
 }
 
 ScheduleFileReader::~ScheduleFileReader() {
@@ -434,7 +500,9 @@ ScheduleFileReader::~ScheduleFileReader() {
 
 bool ScheduleFileReader::Next(ScheduleEntry& entry) {
   while (!lines_.Next(entry)) {
-    if (!Fill()) return false;
+    std::string_view lines;
+    if (!NextLines(lines)) return false;
+    lines_ = ScheduleReader(lines);
   }
   return true;
 }
@@ -451,15 +519,26 @@ bool ScheduleFileReader::Finish() {
   return fd_ >= 0 && !failed_;
 }
 
-// Keeps the unfinished last line and reads on until the buffer holds at least one whole line
-// (or the rest of the file); false when nothing is left or the file could not be read.
-bool ScheduleFileReader::Fill() {
+// Keeps the unfinished last line and reads on, straight into the buffer, until it holds at
+// least one whole line (or the rest of the file).
+bool ScheduleFileReader::NextLines(std::string_view& lines) {
   if (fd_ < 0 || at_end_) return false;
-  buffer_.erase(0, complete_);
-  complete_ = 0;
-  char chunk[kChunkBytes];
+  if (complete_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + complete_, held_ - complete_);
+    held_ -= complete_;
+    complete_ = 0;
+  }
   for (;;) {
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (capacity_ - held_ < kMinReadBytes) {
+      // A buffer below the size malloc takes from mmap, so that no load maps fresh pages;
+      // only a line longer than the buffer makes it grow.
+      const std::size_t capacity = std::max(2 * capacity_, kChunkBytes);
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      if (held_ > 0) std::memcpy(bigger.get(), buffer_.get(), held_);
+      buffer_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    const ssize_t n = ::read(fd_, buffer_.get() + held_, capacity_ - held_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failed_ = true;
@@ -468,17 +547,18 @@ bool ScheduleFileReader::Fill() {
     }
     if (n == 0) {
       at_end_ = true;
-      complete_ = buffer_.size();
-      lines_ = ScheduleReader(buffer_);
-      return complete_ > 0;
+      complete_ = held_;
+      lines = std::string_view(buffer_.get(), held_);
+      return held_ > 0;
     }
-    const std::size_t old_size = buffer_.size();
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    const std::size_t old_size = held_;
+    held_ += static_cast<std::size_t>(n);
     // Whole lines end at the last line end; only the bytes just read can hold a new one.
-    for (std::size_t i = buffer_.size(); i > old_size; --i) {
-      if (buffer_[i - 1] == '\r' || buffer_[i - 1] == '\n') {
+    for (std::size_t i = held_; i > old_size; --i) {
+      const char c = buffer_[i - 1];
+      if (c == '\r' || c == '\n') {
         complete_ = i;
-        lines_ = ScheduleReader(std::string_view(buffer_).substr(0, complete_));
+        lines = std::string_view(buffer_.get(), complete_);
         return true;
       }
     }
@@ -515,14 +595,14 @@ ScheduleState& Schedule() {
 namespace {
 
 // Remembers what the file holds now, for the month being loaded.
-void RememberVersion(const EntryDigests& d, int year, int month) {
+void RememberVersion(const DayDigests& d, const std::optional<FileIdentity>& file, int year, int month) {
   LoadedVersion& v = Schedule().version;
   v.directory = CurrentDirectoryIdentity();
   v.known = !v.directory.empty();
   v.year = year;
   v.month = month;
   v.days = d.days;
-  v.others = d.others;
+  v.file = file;
 }
 
 }  // namespace
@@ -545,24 +625,43 @@ int LoadMonth(int year, int month, int mode) {
   const int this_key = MonthKey(year, month);
   const int next_key = MonthKey(next.year, next.month);
 
+  // Lines of months before the previous one, and after the next once a later month was seen,
+  // count for nothing; those in the layout the program writes are passed over by their first
+  // bytes, which is most of a large file: the year's four bytes tell most lines, the first
+  // eight the lines of the same years.
+  const std::uint64_t prev_head = MonthHeadOrder(prev.year, prev.month);
+  const std::uint64_t next_head = MonthHeadOrder(next.year, next.month);
+  const std::uint64_t after_next_head = next_head == 0 ? ~std::uint64_t{0} : next_head;
+  const std::uint32_t prev_year_head = YearHead(prev.year).value_or(0);
+  const std::uint32_t next_year_head = YearHead(next.year).value_or(~std::uint32_t{0});
+
   // The file is read through a small buffer, never held whole; its lines go into the table
   // only once all of it could be read, so an unreadable file leaves the table as it was.
   ScheduleFileReader reader;
   std::array<std::string, kMonthTableKept> lines;
   int k = 0;
   bool past_next = false;  // a line of a later month was read
-  EntryDigests digests;
+  DayDigests digests;
   ScheduleEntry e;
-  while (reader.Next(e)) {
-    digests.Add(e, year, month);
+  const auto take_line = [&](std::string_view text, std::size_t start) {
+    const std::string_view rest = text.substr(start);
+    if (rest.size() >= kMonthHeadBytes) {
+      const std::uint32_t year = YearHead(rest.data());
+      if (year < prev_year_head && static_cast<unsigned char>(rest[0]) >= '0') return;
+      if (past_next && year > next_year_head && FourDigits(year)) return;
+      const std::uint64_t head = MonthHeadOrder(rest.data());
+      if (head != 0 && (head < prev_head || (past_next && head > after_next_head))) return;
+    }
+    if (!ParseInto(rest.substr(0, FindLineEnd(rest)), e)) return;
     const int key = MonthKey(e.year, e.month);
     const auto day = static_cast<std::size_t>(e.day);
+    if (key == this_key) digests.Add(e);
     // Lines of the month that stand after a later month (a file edited by hand) are not loaded
     // either; flag their days so that an edit of such a day reads it from the file.
     if (past_next || key > next_key) {
       past_next = true;
       if (key == this_key) s.lines_beyond_table[day] = true;
-      continue;
+      return;
     }
     const console::ColorCode colour = editing::CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
@@ -579,6 +678,11 @@ int LoadMonth(int year, int month, int mode) {
       }
     }
     if (all_marks && key == next_key) mark(s.next_marks);
+  };
+  std::string_view text;
+  while (reader.NextLines(text)) {
+    take_line(text, 0);
+    ForEachLaterLineStart(text, [&](std::size_t start) { take_line(text, start); }, prev_year_head);
   }
   if (!reader.Open() || reader.Failed()) {
     s.current_marks.fill(0);
@@ -587,14 +691,14 @@ int LoadMonth(int year, int month, int mode) {
       s.next_marks.fill(0);
     }
     s.lines_beyond_table.fill(false);
-    RememberVersion(EntryDigests(), year, month);
+    RememberVersion(DayDigests(), std::nullopt, year, month);
     s.ScheduleFileMissing = 1;
     editing::Beep();
     s.MonthTableLast = -1;
     return -1;
   }
   for (int i = 0; i < k; ++i) s.MonthTable[static_cast<std::size_t>(i)].swap(lines[static_cast<std::size_t>(i)]);
-  RememberVersion(digests, year, month);
+  RememberVersion(digests, reader.Identity(), year, month);
   s.ScheduleFileMissing = 0;
   s.MonthTableLast = k - 1;
   return k - 1;
@@ -627,11 +731,11 @@ namespace {
 // True when the lines in the scope changed on disk since the month was loaded (another program
 // wrote them); the month is then reloaded, with a beep, so that the editor's next attempt
 // starts from the file as it is.
-bool RefusedAsChanged(const EntryDigests& now, const ConflictScope& scope) {
+bool RefusedAsChanged(const DayDigests& now, const std::optional<FileIdentity>& file, const ConflictScope& scope) {
   ScheduleState& s = Schedule();
   const LoadedVersion& v = s.version;
   if (scope.kind() == ConflictScope::Kind::kNone || !v.known || v.directory != CurrentDirectoryIdentity()) return false;
-  bool changed = scope.kind() == ConflictScope::Kind::kWhole && now.others != v.others;
+  bool changed = scope.kind() == ConflictScope::Kind::kWhole && file != v.file;
   for (std::size_t day = 0; day < v.days.size(); ++day) {
     if (scope.Has(day) && now.days[day] != v.days[day]) changed = true;
   }
@@ -641,16 +745,19 @@ bool RefusedAsChanged(const EntryDigests& now, const ConflictScope& scope) {
   return true;
 }
 
-// After this process wrote the file: the lines in the scope are now known as written (the
-// others keep the digests of the load, so a change another program made to them still counts).
-void RefreshVersion(const std::string& written, const ConflictScope& scope) {
+// After this process replaced the file `read` (its identity when it was read) by `written`:
+// the days in the scope are now known as written, and the file's new identity is taken when
+// nobody else had changed the file since the load (otherwise the old one stays, so that a
+// change another program made to lines of other months still counts).
+void RefreshVersion(const std::string& written, const ConflictScope& scope, const std::optional<FileIdentity>& read,
+                    const std::string& name) {
   LoadedVersion& v = Schedule().version;
   if (scope.kind() == ConflictScope::Kind::kNone || !v.known || v.directory != CurrentDirectoryIdentity()) return;
-  const EntryDigests d = DigestEntries(written, v.year, v.month);
+  const DayDigests d = DigestDays(written, v.year, v.month);
   for (std::size_t day = 0; day < v.days.size(); ++day) {
     if (scope.Has(day)) v.days[day] = d.days[day];
   }
-  if (scope.kind() == ConflictScope::Kind::kWhole) v.others = d.others;
+  if (read == v.file) v.file = IdentityOfFile(name);
 }
 
 // The rewrite with the lines it depends on; `scope` may be filled in by the rule meanwhile.
@@ -659,25 +766,26 @@ bool RewriteWithin(RewriteRule& rule, ConflictScope& scope) {
   RecoverScheduleFile();
   const auto name = FindFileNoCase(kScheduleFileName);
   if (!name) return false;
-  const auto bytes = ReadWholeFile(*name);
+  std::optional<FileIdentity> identity;
+  const auto bytes = ReadWholeFile(*name, &identity);
   if (!bytes) return false;
   const LoadedVersion& v = Schedule().version;
-  EntryDigests now;
+  DayDigests now;
   RewriteOutput out;
   out.Reserve(bytes->size());
   ScheduleReader reader(*bytes);
   ScheduleEntry e;
   while (reader.Next(e)) {
-    now.Add(e, v.year, v.month);
+    if (e.year == v.year && e.month == v.month) now.Add(e);
     if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);
   }
   rule.AtEnd(out);
   if (!out.Ok()) return false;
-  if (RefusedAsChanged(now, scope)) return false;
+  if (RefusedAsChanged(now, identity, scope)) return false;
   if (out.Bytes() == *bytes) return true;
   if (!WriteFileAtomically(DataFileName(kBackupFileName), *bytes, *name)) return false;
   if (!WriteFileAtomically(*name, out.Bytes())) return false;
-  RefreshVersion(out.Bytes(), scope);
+  RefreshVersion(out.Bytes(), scope, identity, *name);
   return true;
 }
 
@@ -740,10 +848,11 @@ bool CreateScheduleFile(int year, int month, int day, const std::vector<std::str
   RecoverScheduleFile();
   if (FindFileNoCase(kScheduleFileName)) return ReplaceDayByPosition(year, month, day, lines);
   const ConflictScope scope = DayScope(year, month, day);
-  if (RefusedAsChanged(EntryDigests(), scope)) return false;
+  if (RefusedAsChanged(DayDigests(), std::nullopt, scope)) return false;
   const std::string bytes = LinesAsFile(lines);
-  if (!WriteFileAtomically(std::string(kScheduleFileName), bytes)) return false;
-  RefreshVersion(bytes, scope);
+  const std::string name(kScheduleFileName);
+  if (!WriteFileAtomically(name, bytes)) return false;
+  RefreshVersion(bytes, scope, std::nullopt, name);
   return true;
 }
 

@@ -21,12 +21,13 @@
 //
 // Sharing and backup. A rewrite holds the directory lock from its read to its rename, so a
 // second program on the directory waits its turn. LoadMonth remembers a digest of the entries
-// of each day of the loaded month and one of all other entries. A rewrite compares the lines
-// it replaces or drops with those digests: when they changed on disk since the load (another
-// program wrote them), it writes nothing, beeps, reloads the month and fails, so an editor
-// never writes lines it read before the change back over it, nor deletes lines it never
+// of each day of the loaded month and the identity of the file (inode, size, change times). A
+// rewrite compares the days it replaces or drops with those digests, and, when it touches
+// lines of other months, the file's identity: when they changed on disk since the load
+// (another program wrote them), it writes nothing, beeps, reloads the month and fails, so an
+// editor never writes lines it read before the change back over it, nor deletes lines it never
 // showed; the next edit works on the reloaded month. A change by the other program to other
-// days does not stand in the way. Appending (the fuzzy registrations) works on the file as it
+// days does not stand in the way of an edit of the loaded month. Appending (the fuzzy registrations) works on the file as it
 // is and is never refused. Before each rewrite that changes the file, the old bytes are written
 // (atomically) to YOTEIKA.BAK, one level, so a mistaken change can be undone by hand; when that
 // copy cannot be written the rewrite fails. A rewrite that would not change the file writes
@@ -41,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,9 +105,9 @@ class ScheduleReader {
   std::size_t skipped_ = 0;
 };
 
-// Reads the well-formed entries of the schedule file (after RecoverScheduleFile) in file order
-// through a buffer of a fixed size, so that the file is read but never held whole; only a line
-// longer than the buffer makes it grow.
+// Reads the schedule file (after RecoverScheduleFile) in file order through a buffer of a fixed
+// size, so that the file is read but never held whole; only a line longer than the buffer
+// makes it grow. It gives either the well-formed entries or runs of whole physical lines.
 class ScheduleFileReader {
  public:
   ScheduleFileReader();
@@ -115,8 +117,14 @@ class ScheduleFileReader {
 
   // False when the file is missing or cannot be opened.
   bool Open() const { return fd_ >= 0; }
+  // The file as it was opened (nullopt when it is not open or could not be examined).
+  const std::optional<FileIdentity>& Identity() const { return identity_; }
   // The next well-formed entry into `entry`; false at the end of the file or on a read error.
   bool Next(ScheduleEntry& entry);
+  // The next run of whole physical lines, each with its line end (only the file's last line
+  // may lack one); false at the end of the file or on a read error. The bytes stay valid until
+  // the next call. Not to be mixed with Next.
+  bool NextLines(std::string_view& lines);
   // True when a read error ended the entries: the file then counts as unreadable.
   bool Failed() const { return failed_; }
   // Reads the rest of the file without parsing it (for a reader that has all it needs); false
@@ -124,12 +132,15 @@ class ScheduleFileReader {
   bool Finish();
 
  private:
-  static constexpr std::size_t kChunkBytes = 65536;
-  bool Fill();
+  static constexpr std::size_t kChunkBytes = 65536;   // the buffer's size
+  static constexpr std::size_t kMinReadBytes = 16384;  // the least room a read is given
 
   int fd_ = -1;
-  std::string buffer_;        // the bytes read and not yet passed on, from a line start
-  std::size_t complete_ = 0;  // the leading bytes of buffer_ that end with a line end
+  std::optional<FileIdentity> identity_;
+  std::unique_ptr<char[]> buffer_;  // read into directly; only the bytes below held_ are set
+  std::size_t capacity_ = 0;
+  std::size_t held_ = 0;      // bytes in the buffer
+  std::size_t complete_ = 0;  // the leading bytes of the buffer already passed on as whole lines
   ScheduleReader lines_{std::string_view()};
   bool at_end_ = false;
   bool failed_ = false;
@@ -141,15 +152,17 @@ void RecoverScheduleFile();
 // The whole schedule file (after RecoverScheduleFile); nullopt when it is missing or unreadable.
 std::optional<std::string> ReadScheduleFile();
 
-// Digests of the file's entries as LoadMonth read them: one per day of the loaded month and
-// one of every other entry, with the directory they were read in.
+// What LoadMonth saw of the file: a digest of the entries of each day of the loaded month and
+// the identity of the file as a whole (nullopt: there was none), with the directory it was
+// read in. The days tell whether lines an editor showed changed; the identity whether any
+// line may have changed, for a rewrite that touches lines of other months.
 struct LoadedVersion {
   bool known = false;
   std::string directory;
   int year = 0;
   int month = 0;
   std::array<std::uint64_t, kDayIndexes> days{};
-  std::uint64_t others = 0;
+  std::optional<FileIdentity> file;
 };
 
 // The month last loaded and the marks that go with it.
