@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -409,6 +410,42 @@ TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
     EXPECT_FALSE(apply()) << what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), before) << what;
   }
+}
+
+// A rewrite that drops lines of other months than the loaded one depends on the whole file:
+// it is refused once another program changed the file since the load, in any of the ways
+// programs write (a new file renamed over it, a write in place), and works on the reloaded file.
+TEST_F(ScheduleTest, RewriteOfOtherMonthsIsRefusedAfterAnyOutsideChange) {
+  const std::vector<std::string> lines = {L(5, 1, 0, "may"), L(6, 1, 0, "june"), L(7, 1, 0, "july")};
+  const auto drop_july = [] { return DropLines([](const ScheduleEntry& e) { return e.month == 7; }); };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"new file renamed over it",
+       [&] {
+         WriteFile("other.tmp", Crlf({L(5, 1, 0, "may"), L(5, 2, 0, "added"), lines[1], lines[2]}));
+         std::filesystem::rename("other.tmp", "YOTEIKA.DAT");
+       }},
+      {"written in place", [&] { WriteFile("YOTEIKA.DAT", Crlf({L(5, 1, 0, "may-longer"), lines[1], lines[2]})); }},
+  };
+  for (const auto& [what, change] : changes) {
+    WriteFile("YOTEIKA.DAT", Crlf(lines));
+    LoadMonth(1993, 6, kLoadAllMarks);
+    change();
+    const std::string changed = ReadFile("YOTEIKA.DAT");
+    const int bells = console::Console().pending_bells;
+    EXPECT_FALSE(drop_july()) << what;
+    EXPECT_EQ(ReadFile("YOTEIKA.DAT"), changed) << what;
+    EXPECT_EQ(console::Console().pending_bells, bells + 1) << what;
+    // The month was reloaded with the file as it is now, so the same deletion goes through.
+    EXPECT_TRUE(drop_july()) << what;
+    EXPECT_EQ(ReadFile("YOTEIKA.DAT").find("july"), std::string::npos) << what;
+    EXPECT_NE(ReadFile("YOTEIKA.DAT").find("may"), std::string::npos) << what;
+  }
+  // Without a change in between, and after this program's own rewrite, nothing is refused.
+  WriteFile("YOTEIKA.DAT", Crlf(lines));
+  LoadMonth(1993, 6, kLoadAllMarks);
+  EXPECT_TRUE(ReplaceDayByPosition(1993, 6, 1, {L(6, 1, 1, "june-edited")}));
+  EXPECT_TRUE(drop_july());
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({lines[0], L(6, 1, 1, "june-edited")}));
 }
 
 // --- The file's names -------------------------------------------------------------------

@@ -1,0 +1,134 @@
+// LoadMonth passes over most lines by their first bytes; these tests hold it to a plain
+// reading of every line on files full of lines that begin in unusual ways.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "data/schedule.h"
+#include "editing/popup.h"
+#include "support/headless.h"
+
+namespace data {
+namespace {
+
+// What a load gives, taken from the schedule state.
+struct Loaded {
+  std::vector<std::string> table;
+  DayMarkArray previous{}, current{}, next{};
+  std::array<bool, kDayIndexes> beyond{};
+  bool operator==(const Loaded&) const = default;
+};
+
+Loaded FromState() {
+  const ScheduleState& s = Schedule();
+  Loaded l;
+  l.table.assign(s.MonthTable.begin(), s.MonthTable.begin() + (s.MonthTableLast + 1));
+  l.previous = s.previous_marks;
+  l.current = s.current_marks;
+  l.next = s.next_marks;
+  l.beyond = s.lines_beyond_table;
+  return l;
+}
+
+// The load as the file's rules say, reading every line in order: lines of the month go into
+// the table (216 at most) until a line of a month after the next one; marks for the three
+// months until then; days with lines not in the table are flagged.
+Loaded PlainLoad(const std::string& bytes, int year, int month) {
+  const calendar::Date prev = calendar::PreviousMonth(year, month);
+  const calendar::Date next = calendar::NextMonth(year, month);
+  const auto key = [](int y, int m) { return y * 100 + m; };
+  Loaded l;
+  bool past_next = false;
+  ScheduleReader reader(bytes);
+  ScheduleEntry e;
+  while (reader.Next(e)) {
+    const int k = key(e.year, e.month);
+    const auto day = static_cast<std::size_t>(e.day);
+    if (past_next || k > key(next.year, next.month)) {
+      past_next = true;
+      if (k == key(year, month)) l.beyond[day] = true;
+      continue;
+    }
+    const auto colour = editing::CategoryColour(e.category);
+    auto mark = [&](DayMarkArray& marks) {
+      if (marks[day] == 0) marks[day] = colour;
+    };
+    if (k == key(prev.year, prev.month)) mark(l.previous);
+    if (k == key(year, month)) {
+      mark(l.current);
+      if (l.table.size() < static_cast<std::size_t>(kMonthTableKept)) {
+        l.table.push_back(FormatScheduleEntry(e));
+      } else {
+        l.beyond[day] = true;
+      }
+    }
+    if (k == key(next.year, next.month)) mark(l.next);
+  }
+  return l;
+}
+
+// A line of the month in one of many spellings: the fixed layout, other blanks, leading
+// zeros or blanks, tabs, lone CRs, damaged heads; most are lines the reading accepts.
+std::string OddLine(std::mt19937& rng, int year, int month) {
+  const int day = 1 + static_cast<int>(rng() % 31);
+  const int category = static_cast<int>(rng() % 3);
+  char buf[128];
+  switch (rng() % 12) {
+    case 0: std::snprintf(buf, sizeof buf, "%d %d %d %d 0 0 t", year, month, day, category); break;
+    case 1: std::snprintf(buf, sizeof buf, "%04d %02d %02d %d 0 1 t", year, month, day, category); break;
+    case 2: std::snprintf(buf, sizeof buf, " %4d %2d %2d %d 0 0 t", year, month, day, category); break;
+    case 3: std::snprintf(buf, sizeof buf, "%4d\t%2d\t%2d\t%d\t0\t0\tt", year, month, day, category); break;
+    case 4: std::snprintf(buf, sizeof buf, "%4d %2d %2d %d 0 0 t\r%4d %2d %2d 1 0 0 u", year, month, day, category, year, month, day); break;
+    case 5: std::snprintf(buf, sizeof buf, "%4d%2d %2d %d 0 0 t", year, month, day, category); break;
+    case 6: std::snprintf(buf, sizeof buf, "%5d %2d %2d %d 0 0 t", year, month, day, category); break;
+    case 7: std::snprintf(buf, sizeof buf, "%4d %2d", year, month); break;
+    case 8: std::snprintf(buf, sizeof buf, "%4d 0%d %2d %d 0 0 t", year, month % 10, day, category); break;
+    default: std::snprintf(buf, sizeof buf, "%4d %2d %2d %d 0 0 t%d", year, month, day, category, static_cast<int>(rng() % 100)); break;
+  }
+  return buf;
+}
+
+class LoadMonthReferenceTest : public testing_support::HeadlessTest {};
+
+TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
+  std::mt19937 rng(19930609);
+  // Months around the loaded ones, years of other widths, and the year ends.
+  const std::vector<std::pair<int, int>> loads = {{1999, 12}, {2000, 1}, {2030, 11}, {2030, 12}, {1000, 1},
+                                                  {9999, 12}, {999, 12}, {2029, 6}};
+  for (int file = 0; file < 60; ++file) {
+    std::string bytes;
+    const bool ordered = file % 3 != 0;
+    for (int i = 0; i < 900; ++i) {
+      const auto& [ly, lm] = loads[rng() % loads.size()];
+      int y = ly, m = lm + static_cast<int>(rng() % 5) - 2;
+      if (ordered) {
+        y = 1998 + i / 30;
+        m = 1 + i % 12;
+      }
+      if (m < 1) m = 0 + static_cast<int>(rng() % 2) * 12;
+      if (m > 12) m = 13 - static_cast<int>(rng() % 2) * 12;
+      bytes += OddLine(rng, y, m);
+      const int end = static_cast<int>(rng() % 4);
+      bytes += end == 0 ? "\n" : end == 1 ? "\r" : "\r\n";
+    }
+    WriteFile("YOTEIKA.DAT", bytes);
+    for (const auto& [y, m] : loads) {
+      LoadMonth(y, m, kLoadAllMarks);
+      EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+    }
+    for (int y = 1998; y <= 2029; y += 7) {
+      for (int m = 1; m <= 12; m += 5) {
+        LoadMonth(y, m, kLoadAllMarks);
+        EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace data
