@@ -20,6 +20,14 @@ std::string CursorPosition(int column, int row) {
 // CHA to a 0-based column of the current line.
 std::string CursorColumn(int column) { return "\x1b[" + std::to_string(column + 1) + "G"; }
 
+// A relative move (CUU, CUD, CUF, CUB) by `count` cells, without the parameter for one.
+std::string CursorStep(int count, char direction) {
+  return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + direction;
+}
+
+// The fewest blank cells worth an ECH: it is never longer than the blanks it replaces.
+constexpr int kMinErasedRun = 5;
+
 }  // namespace
 
 // A presenter that knows nothing of the terminal yet, so its first frame repaints everything.
@@ -28,6 +36,7 @@ Presenter::Presenter(PresenterOptions options) { SetOptions(options); }
 // Glyphs depend on the terminal kind, so the cache goes with the old options.
 void Presenter::SetOptions(PresenterOptions options) {
   glyph_options_ = GlyphOptions{options.sjis_terminal, options.ambiguous_wide};
+  erase_characters_ = options.erase_characters;
   double_byte_cache_.clear();
   Invalidate();
 }
@@ -132,24 +141,35 @@ void Presenter::Render(const Planes& planes, Grid& grid) {
   }
 }
 
-// Moves the terminal cursor to a cell: by rewriting a few unchanged cells when that is shorter
-// than a CUP, else by CUP.
+// Moves the terminal cursor to a cell by the shortest of: rewriting a few unchanged cells, a
+// relative step from a known position, CHA on the known row, CUP.
 void Presenter::MoveTo(std::string& out, int column, int row) {
   if (cursor_column_ == column && cursor_row_ == row) return;
-  std::string cup = CursorPosition(column, row);
-  if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column && pen_) {
-    std::string rewrite;
-    bool possible = true;
-    for (int c = cursor_column_; c < column && possible; ++c) {
-      const Cell& cell = shown_[static_cast<std::size_t>(row * kColumns + c)];
-      const bool plain_blank = cell.text == " " && cell.pen == Pen{};
-      possible = cell.cells == 1 &&
-                 (cell.pen == *pen_ || (plain_blank && !pen_->reverse && !pen_->underline));
-      rewrite += cell.text;
+  std::string best = CursorPosition(column, row);
+  const auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (cursor_row_ == row) {
+    consider(CursorColumn(column));
+    if (cursor_column_ >= 0 && cursor_column_ < column) {
+      consider(CursorStep(column - cursor_column_, 'C'));
+      if (pen_) {
+        std::string rewrite;
+        bool possible = true;
+        for (int c = cursor_column_; c < column && possible; ++c) {
+          const Cell& cell = shown_[static_cast<std::size_t>(row * kColumns + c)];
+          const bool plain_blank = cell.text == " " && cell.pen == Pen{};
+          possible = cell.cells == 1 &&
+                     (cell.pen == *pen_ || (plain_blank && !pen_->reverse && !pen_->underline));
+          rewrite += cell.text;
+        }
+        if (possible) consider(std::move(rewrite));
+      }
     }
-    if (possible && rewrite.size() < cup.size()) cup = std::move(rewrite);
+  } else if (cursor_row_ >= 0 && cursor_column_ == column) {
+    consider(cursor_row_ < row ? CursorStep(row - cursor_row_, 'B') : CursorStep(cursor_row_ - row, 'A'));
   }
-  out += cup;
+  out += best;
   cursor_column_ = column;
   cursor_row_ = row;
 }
@@ -169,12 +189,19 @@ void Presenter::EmitCell(std::string& out, const Grid& grid, int column, int row
   if (!(plain_blank && pen_ && !pen_->reverse && !pen_->underline)) SetPen(out, cell.pen);
   const int end = column + std::max<int>(cell.cells, 1);
   if (cell.placed) {
-    // Blank both cells, draw the glyph at the left one; where the cursor ends is not known.
-    out += "  ";
-    out += CursorPosition(column, row);
+    // Blank both cells and draw the glyph at the left one; the two blanks are one column each,
+    // so a step back of two returns, except where they reach the last column and the terminal
+    // waits to wrap. The blanks are left out where the right cell shows a plain blank already
+    // (drawn narrow, the glyph leaves it as it is) and the glyph is not reversed or underlined.
+    // Where the cursor ends is not known, but it is on this row.
+    const Cell& right = shown_[i + 1];
+    const bool right_blank = right.text == " " && right.pen == Pen{} && right.cells == 1;
+    if (!(right_blank && !cell.pen.reverse && !cell.pen.underline)) {
+      out += "  ";
+      out += end < kColumns ? CursorStep(2, 'D') : CursorPosition(column, row);
+    }
     out += cell.text;
     cursor_column_ = -1;
-    cursor_row_ = -1;
   } else {
     out += cell.text;
     // At the last column the terminal waits to wrap: the cursor is not where the next cell is.
@@ -183,6 +210,30 @@ void Presenter::EmitCell(std::string& out, const Grid& grid, int column, int row
   }
   for (int c = column; c < end; ++c)
     shown_[static_cast<std::size_t>(row * kColumns + c)] = grid[i + (c - column)];
+}
+
+// The length of the run of plain blanks from a cell that an ECH may draw: up to the last
+// changed one; 0 when the cell is no plain blank or the terminal has no ECH.
+int Presenter::BlankRun(int column, int row) const {
+  if (!erase_characters_) return 0;
+  const std::size_t first = static_cast<std::size_t>(row * kColumns);
+  int run = 0;
+  for (int c = column; c < kColumns; ++c) {
+    const Cell& cell = next_[first + static_cast<std::size_t>(c)];
+    if (!(cell.text == " " && cell.pen == Pen{} && cell.cells == 1)) break;
+    if (cell != shown_[first + static_cast<std::size_t>(c)]) run = c - column + 1;
+  }
+  return run;
+}
+
+// Blanks `count` cells from a cell with one ECH, which leaves the cursor where it was. Erased
+// cells take no attributes but the background, so the pen must not be reversed or underlined.
+void Presenter::EraseRun(std::string& out, int column, int row, int count) {
+  MoveTo(out, column, row);
+  if (!pen_ || pen_->reverse || pen_->underline) SetPen(out, Pen{});
+  out += "\x1b[" + std::to_string(count) + "X";
+  const std::size_t first = static_cast<std::size_t>(row * kColumns + column);
+  for (int k = 0; k < count; ++k) shown_[first + static_cast<std::size_t>(k)] = Cell{};
 }
 
 // Draws every glyph whose cells differ from the shown frame, left to right, then places the cursor.
@@ -206,7 +257,14 @@ std::string Presenter::Frame(const Planes& planes, ConsoleCursor cursor) {
       const int width = std::max<int>(cell.cells, 1);
       bool changed = false;
       for (int k = 0; k < width; ++k) changed = changed || next_[i + k] != shown_[i + k];
-      if (changed) EmitCell(out, next_, column, row);
+      if (changed) {
+        if (const int run = BlankRun(column, row); run >= kMinErasedRun) {
+          EraseRun(out, column, row, run);
+          column += run;
+          continue;
+        }
+        EmitCell(out, next_, column, row);
+      }
       column += width;
     }
   }

@@ -17,6 +17,7 @@ namespace console {
 struct PresenterOptions {
   bool sjis_terminal = false;  // else UTF-8
   bool ambiguous_wide = false;  // the terminal draws ambiguous-width glyphs (─ ■) two columns wide
+  bool erase_characters = true;  // the terminal has ECH (CSI n X) for blanking runs of cells
 };
 
 // Where the console cursor is and whether it is shown.
@@ -66,16 +67,19 @@ class Presenter {
   void MoveTo(std::string& out, int column, int row);
   void SetPen(std::string& out, const Pen& pen);
   void EmitCell(std::string& out, const Grid& grid, int column, int row);
+  int BlankRun(int column, int row) const;
+  void EraseRun(std::string& out, int column, int row, int count);
   static Pen PenOf(std::uint8_t attribute);
   static std::string SgrChange(const std::optional<Pen>& from, const Pen& to);
 
   GlyphOptions glyph_options_;
+  bool erase_characters_ = true;
   std::unordered_map<std::uint16_t, Glyph> double_byte_cache_;
   bool valid_ = false;      // shown_ and the terminal state below are known
   Grid shown_;              // what the terminal shows
   Grid next_;               // the frame being presented
-  int cursor_column_ = -1;  // the terminal cursor, -1 when unknown
-  int cursor_row_ = -1;
+  int cursor_column_ = -1;  // the terminal cursor, -1 when unknown (the row may be known
+  int cursor_row_ = -1;     // without the column, after a glyph of uncertain width)
   std::optional<Pen> pen_;              // the terminal's SGR state, unknown when empty
   std::optional<bool> cursor_visible_;  // the terminal cursor's visibility, unknown when empty
 };

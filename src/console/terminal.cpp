@@ -97,6 +97,7 @@ struct Terminal::Impl {
   struct termios raw {};
   bool active = false;
   bool sjis = false;
+  bool erase_characters = true;  // the terminal has ECH
   bool too_small = false;
   int columns = 80;
   int rows = 25;
@@ -105,9 +106,10 @@ struct Terminal::Impl {
   Presenter presenter;
   KeyDecoder decoder;
 
-  Impl(bool sjis_terminal, unsigned char erase)
+  Impl(bool sjis_terminal, bool erase_characters, unsigned char erase)
       : sjis(sjis_terminal),
-        presenter(PresenterOptions{sjis_terminal, sjis_terminal}),
+        erase_characters(erase_characters),
+        presenter(PresenterOptions{sjis_terminal, sjis_terminal, erase_characters}),
         decoder(BuildKeyTable(ReadTerminfoKeys()), sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase) {}
 
   void ReadSize() {
@@ -238,7 +240,9 @@ std::unique_ptr<Terminal> Terminal::Start() {
   const bool sjis = IsShiftJisCodeset(nl_langinfo(CODESET));
   const unsigned char erase = original.c_cc[VERASE] != _POSIX_VDISABLE ? original.c_cc[VERASE] : 0x7F;
 
-  auto impl = std::make_unique<Impl>(sjis, erase);
+  // ECH is taken where terminfo lists it, or where there is no terminfo to ask (an ECMA-48 terminal).
+  const bool erase_characters = !have_terminfo || !Capability("ech", "").empty();
+  auto impl = std::make_unique<Impl>(sjis, erase_characters, erase);
   impl->original = original;
   impl->raw = original;
   impl->raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
@@ -269,7 +273,7 @@ std::unique_ptr<Terminal> Terminal::Start() {
   impl->EnterRaw();
   if (!sjis) {
     const bool wide = impl->ProbeAmbiguousWide();
-    impl->presenter.SetOptions(PresenterOptions{false, wide});
+    impl->presenter.SetOptions(PresenterOptions{false, wide, impl->erase_characters});
   }
   WriteAll("\x1b[0m\x1b[H\x1b[2J");
   return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));

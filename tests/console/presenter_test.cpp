@@ -278,6 +278,27 @@ const Step kSteps[] = {
     {"every other cell changed",
      [] { PutText("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_sj, 1, 12, kBlue); },
      {0, 0, false}},
+    {"list of marked lines in one column",
+     [] {
+       for (int row = 17; row < 22; ++row) PutText("★ジムの日 reverse"_sj, 4, row, row == 19 ? kCyan + kReverse : kCyan);
+       PutText("★"_sj, 78, 17, kYellow);
+     },
+     {5, 17, true}},
+    {"the list blanked, the reverse line blanked in reverse",
+     [] {
+       for (int row = 17; row < 22; ++row) PutText("                 ", 4, row, row == 19 ? kReverse : kWhite);
+       PutText("  ", 78, 17, kWhite);
+     },
+     {4, 18, true}},
+    {"long blank run cut by one unchanged letter", [] {
+       PutText("abcdefghijklmnopqrstuvwxyz", 10, 22, kGreen);
+     }, {0, 0, false}},
+    {"the run blanked around the letter",
+     [] {
+       PutText("            ", 10, 22, kWhite);
+       PutText("             ", 23, 22, kWhite);
+     },
+     {0, 0, false}},
 };
 
 TEST(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
@@ -354,6 +375,39 @@ TEST(PresenterTest, SmallChangesGiveSmallOutput) {
     EXPECT_LE(presenter.Frame(Screen(), {11, 20, true}).size(),
               std::string_view("\x1b[21;12H").size());
     EXPECT_EQ(presenter.Frame(Screen(), {11, 20, false}), "\x1b[?25l");
+  }
+}
+
+// The lower-left box of the main screen emptied and filled again, as the next day does it:
+// blank runs go out as ECH where the terminal has it, marked lines without a repositioning
+// of the whole row after each mark.
+TEST(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
+  for (const bool erase : {true, false}) {
+    SCOPED_TRACE(erase ? "with ECH" : "without ECH");
+    const Mode mode{"narrow", {false, false, erase}, {80, 25, false, false}};
+    ResetTextScreen();
+    for (int row = 17; row < 22; ++row) PutText("★鈴木さんの誕生日"_sj, 4, row, kCyan);
+    Presenter presenter(mode.presenter);
+    TerminalModel model(mode.terminal);
+    FeedChecked(model, presenter.Frame(Screen(), {}));
+
+    for (int row = 17; row < 22; ++row) PutText("                  ", 4, row, kWhite);
+    const std::string blanked = presenter.Frame(Screen(), {});
+    FeedChecked(model, blanked);
+    EXPECT_TRUE(model.Visible() == Repaint(mode).Visible()) << DiffRows(model, Repaint(mode));
+    EXPECT_EQ(blanked.find("\x1b[18X") != std::string::npos, erase) << blanked;
+    // A move and an ECH for the first line, a step down and an ECH for each other one.
+    if (erase) {
+      EXPECT_LE(blanked.size(), 8u + 4u + 5u + 4u * 8u) << blanked;
+    }
+
+    for (int row = 17; row < 20; ++row) PutText("★ゴミ出し"_sj, 4, row, kGreen);
+    const std::string filled = presenter.Frame(Screen(), {});
+    FeedChecked(model, filled);
+    EXPECT_TRUE(model.Visible() == Repaint(mode).Visible()) << DiffRows(model, Repaint(mode));
+    // Per line: a move to the row, the colour once, two blanks, a step back, the mark, a
+    // column position and the twelve bytes of the text.
+    EXPECT_LE(filled.size(), 3u * 34u) << filled;
   }
 }
 

@@ -244,6 +244,15 @@ void TerminalModel::Csi(char final_byte) {
     case 'D':
       column_ = std::max(column_ - count, 0);
       break;
+    case 'A':
+      row_ = std::max(row_ - count, 0);
+      break;
+    case 'B':
+      row_ = std::min(row_ + count, options_.rows - 1);
+      break;
+    case 'X':  // ECH: blanks cells from the cursor on, which stays
+      EraseCells(column_, row_, std::min(column_ + count, options_.columns) - 1, row_);
+      break;
     case 'J':
       if (n1 == 2) {
         EraseCells(0, 0, options_.columns - 1, options_.rows - 1);
@@ -328,6 +337,7 @@ void TerminalModel::Feed(std::string_view bytes) {
       wrap_pending_ = false;
     } else if (b == 0x07) {
       ++bells_;
+
     } else if (b < 0x20 || b == 0x7F) {
       Error("control byte " + Hex(b));
     } else if (b < 0x80) {
