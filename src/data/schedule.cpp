@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "calendar/dates.h"
 #include "data/files.h"
@@ -496,11 +494,8 @@ ScheduleFileReader::ScheduleFileReader() {
   if (fd_ >= 0) identity_ = IdentityOf(fd_);
 }
 
-ScheduleFileReader::ScheduleFileReader(const ScheduleFileReader& file, std::int64_t from)
-    : fd_(file.fd_), owns_fd_(false), offset_(from), lines_offset_(from), identity_(file.identity_) {}
-
 ScheduleFileReader::~ScheduleFileReader() {
-  if (fd_ >= 0 && owns_fd_) ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool ScheduleFileReader::Next(ScheduleEntry& entry) {
@@ -516,11 +511,10 @@ bool ScheduleFileReader::Finish() {
   lines_ = ScheduleReader(std::string_view());
   char chunk[kChunkBytes];
   while (fd_ >= 0 && !at_end_) {
-    const ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset_);
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed_ = true;
     if (n <= 0) at_end_ = true;
-    if (n > 0) offset_ += n;
   }
   return fd_ >= 0 && !failed_;
 }
@@ -544,21 +538,19 @@ bool ScheduleFileReader::NextLines(std::string_view& lines) {
       buffer_ = std::move(bigger);
       capacity_ = capacity;
     }
-    const ssize_t n = ::pread(fd_, buffer_.get() + held_, capacity_ - held_, offset_);
+    const ssize_t n = ::read(fd_, buffer_.get() + held_, capacity_ - held_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failed_ = true;
       at_end_ = true;
       return false;
     }
-    lines_offset_ = offset_ - static_cast<std::int64_t>(held_);
     if (n == 0) {
       at_end_ = true;
       complete_ = held_;
       lines = std::string_view(buffer_.get(), held_);
       return held_ > 0;
     }
-    offset_ += n;
     const std::size_t old_size = held_;
     held_ += static_cast<std::size_t>(n);
     // Whole lines end at the last line end; only the bytes just read can hold a new one.
@@ -615,93 +607,6 @@ void RememberVersion(const DayDigests& d, const std::optional<FileIdentity>& fil
 
 }  // namespace
 
-namespace {
-
-// The months a load is about, and the heads by which lines of other months are passed over.
-struct LoadKeys {
-  int prev_key = 0;
-  int this_key = 0;
-  int next_key = 0;
-  std::uint64_t prev_head = 0;        // lines of months before the previous one begin below it
-  std::uint64_t after_next_head = 0;  // lines of months after the next one begin above it
-  std::uint32_t prev_year_head = 0;   // lines of years before the previous month's begin below it
-  std::uint32_t next_year_head = 0;   // lines of years after the next month's begin above it
-};
-
-LoadKeys KeysOf(int year, int month) {
-  const calendar::Date prev = calendar::PreviousMonth(year, month);
-  const calendar::Date next = calendar::NextMonth(year, month);
-  LoadKeys k;
-  k.prev_key = MonthKey(prev.year, prev.month);
-  k.this_key = MonthKey(year, month);
-  k.next_key = MonthKey(next.year, next.month);
-  k.prev_head = MonthHeadOrder(prev.year, prev.month);
-  const std::uint64_t next_head = MonthHeadOrder(next.year, next.month);
-  k.after_next_head = next_head == 0 ? ~std::uint64_t{0} : next_head;
-  k.prev_year_head = YearHead(prev.year).value_or(0);
-  k.next_year_head = YearHead(next.year).value_or(~std::uint32_t{0});
-  return k;
-}
-
-// The entries of a part of the file that a load can use, in file order: those of the three
-// months until one of a later month, that one, and after it those of the month itself.
-struct PartScan {
-  std::vector<ScheduleEntry> entries;
-  bool failed = false;
-};
-
-// Scans the lines of the file that start at `begin` or later and before `end` (to the end of
-// the file when `end` is negative). Lines of months before the previous one, and after the
-// next once a later month was seen, count for nothing; those in the layout the program writes
-// are passed over by their first bytes, which is most of a large file: the year's four bytes
-// tell most lines, the first eight the lines of the same years.
-void ScanPart(const ScheduleFileReader& file, std::int64_t begin, std::int64_t end, const LoadKeys& keys,
-              PartScan& part) {
-  // From the byte before the part, so that a line starting at `begin` is seen to start there.
-  ScheduleFileReader reader(file, begin > 0 ? begin - 1 : 0);
-  bool later_seen = false;  // a line of a month after the next one was read
-  bool done = false;
-  ScheduleEntry e;
-  const auto take_line = [&](std::int64_t at, std::string_view rest) {
-    if (done || at < begin) return;
-    if (end >= 0 && at >= end) {
-      done = true;
-      return;
-    }
-    if (rest.size() >= kMonthHeadBytes) {
-      const std::uint32_t year = YearHead(rest.data());
-      if (year < keys.prev_year_head && static_cast<unsigned char>(rest[0]) >= '0') return;
-      if (later_seen && year > keys.next_year_head && FourDigits(year)) return;
-      const std::uint64_t head = MonthHeadOrder(rest.data());
-      if (head != 0 && (head < keys.prev_head || (later_seen && head > keys.after_next_head))) return;
-    }
-    if (!ParseInto(rest.substr(0, FindLineEnd(rest)), e)) return;
-    const int key = MonthKey(e.year, e.month);
-    if (key != keys.this_key) {
-      if (later_seen || (key != keys.prev_key && key != keys.next_key && key < keys.next_key)) return;
-      if (key > keys.next_key) later_seen = true;
-    }
-    part.entries.push_back(e);
-  };
-  std::string_view text;
-  while (!done && reader.NextLines(text)) {
-    const std::int64_t base = reader.LinesOffset();
-    take_line(base, text);
-    ForEachLaterLineStart(
-        text, [&](std::size_t start) { take_line(base + static_cast<std::int64_t>(start), text.substr(start)); },
-        keys.prev_year_head);
-  }
-  part.failed = reader.Failed();
-}
-
-// Files from this size on are scanned in two halves at once.
-constexpr std::int64_t kTwoPartBytes = std::int64_t{1} << 20;
-std::int64_t g_two_part_bytes = kTwoPartBytes;
-
-}  // namespace
-
-void SetTwoPartScanForTesting(std::int64_t bytes) { g_two_part_bytes = bytes > 0 ? bytes : kTwoPartBytes; }
-
 int LoadMonth(int year, int month, int mode) {
   auto& s = Schedule();
   const bool all_marks = mode == kLoadAllMarks;
@@ -713,56 +618,57 @@ int LoadMonth(int year, int month, int mode) {
   s.lines_beyond_table.fill(false);
   s.loaded_year = year;
   s.loaded_month = month;
-  const LoadKeys keys = KeysOf(year, month);
 
-  // The file is read through small buffers, never held whole, a large one in two halves at
-  // once; its lines go into the table only once all of it could be read, so an unreadable file
-  // leaves the table as it was.
+  const calendar::Date prev = calendar::PreviousMonth(year, month);
+  const calendar::Date next = calendar::NextMonth(year, month);
+  const int prev_key = MonthKey(prev.year, prev.month);
+  const int this_key = MonthKey(year, month);
+  const int next_key = MonthKey(next.year, next.month);
+
+  // Lines of months before the previous one, and after the next once a later month was seen,
+  // count for nothing; those in the layout the program writes are passed over by their first
+  // bytes, which is most of a large file: the year's four bytes tell most lines, the first
+  // eight the lines of the same years.
+  const std::uint64_t prev_head = MonthHeadOrder(prev.year, prev.month);
+  const std::uint64_t next_head = MonthHeadOrder(next.year, next.month);
+  const std::uint64_t after_next_head = next_head == 0 ? ~std::uint64_t{0} : next_head;
+  const std::uint32_t prev_year_head = YearHead(prev.year).value_or(0);
+  const std::uint32_t next_year_head = YearHead(next.year).value_or(~std::uint32_t{0});
+
+  // The file is read through a small buffer, never held whole; its lines go into the table
+  // only once all of it could be read, so an unreadable file leaves the table as it was.
   ScheduleFileReader reader;
-  PartScan first;
-  PartScan second;
-  if (reader.Open()) {
-    const std::int64_t size = reader.Identity() ? reader.Identity()->size : 0;
-    bool halves = false;
-    if (size >= g_two_part_bytes) {
-      const std::int64_t middle = size / 2;
-      try {
-        std::thread helper([&] { ScanPart(reader, middle, -1, keys, second); });
-        ScanPart(reader, 0, middle, keys, first);
-        helper.join();
-        halves = true;
-      } catch (const std::system_error&) {
-        // No thread to be had: one scan of the whole file.
-      }
-    }
-    if (!halves) {
-      first = PartScan();
-      second = PartScan();
-      ScanPart(reader, 0, -1, keys, first);
-    }
-  }
-
   std::array<std::string, kMonthTableKept> lines;
   int k = 0;
   bool past_next = false;  // a line of a later month was read
   DayDigests digests;
-  const auto take_entry = [&](const ScheduleEntry& e) {
+  ScheduleEntry e;
+  const auto take_line = [&](std::string_view text, std::size_t start) {
+    const std::string_view rest = text.substr(start);
+    if (rest.size() >= kMonthHeadBytes) {
+      const std::uint32_t year = YearHead(rest.data());
+      if (year < prev_year_head && static_cast<unsigned char>(rest[0]) >= '0') return;
+      if (past_next && year > next_year_head && FourDigits(year)) return;
+      const std::uint64_t head = MonthHeadOrder(rest.data());
+      if (head != 0 && (head < prev_head || (past_next && head > after_next_head))) return;
+    }
+    if (!ParseInto(rest.substr(0, FindLineEnd(rest)), e)) return;
     const int key = MonthKey(e.year, e.month);
     const auto day = static_cast<std::size_t>(e.day);
-    if (key == keys.this_key) digests.Add(e);
+    if (key == this_key) digests.Add(e);
     // Lines of the month that stand after a later month (a file edited by hand) are not loaded
     // either; flag their days so that an edit of such a day reads it from the file.
-    if (past_next || key > keys.next_key) {
+    if (past_next || key > next_key) {
       past_next = true;
-      if (key == keys.this_key) s.lines_beyond_table[day] = true;
+      if (key == this_key) s.lines_beyond_table[day] = true;
       return;
     }
     const console::ColorCode colour = editing::CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
       if (marks[day] == 0) marks[day] = colour;
     };
-    if (all_marks && key == keys.prev_key) mark(s.previous_marks);
-    if (key == keys.this_key) {
+    if (all_marks && key == prev_key) mark(s.previous_marks);
+    if (key == this_key) {
       mark(s.current_marks);
       if (k < kMonthTableKept) {
         AppendFormatted(e, lines[static_cast<std::size_t>(k)]);
@@ -771,11 +677,14 @@ int LoadMonth(int year, int month, int mode) {
         s.lines_beyond_table[day] = true;
       }
     }
-    if (all_marks && key == keys.next_key) mark(s.next_marks);
+    if (all_marks && key == next_key) mark(s.next_marks);
   };
-  for (const ScheduleEntry& e : first.entries) take_entry(e);
-  for (const ScheduleEntry& e : second.entries) take_entry(e);
-  if (!reader.Open() || first.failed || second.failed) {
+  std::string_view text;
+  while (reader.NextLines(text)) {
+    take_line(text, 0);
+    ForEachLaterLineStart(text, [&](std::size_t start) { take_line(text, start); }, prev_year_head);
+  }
+  if (!reader.Open() || reader.Failed()) {
     s.current_marks.fill(0);
     if (all_marks) {
       s.previous_marks.fill(0);

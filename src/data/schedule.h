@@ -111,8 +111,6 @@ class ScheduleReader {
 class ScheduleFileReader {
  public:
   ScheduleFileReader();
-  // A reader of the same open file from byte `from` on; `file` keeps the file open meanwhile.
-  ScheduleFileReader(const ScheduleFileReader& file, std::int64_t from);
   ~ScheduleFileReader();
   ScheduleFileReader(const ScheduleFileReader&) = delete;
   ScheduleFileReader& operator=(const ScheduleFileReader&) = delete;
@@ -127,8 +125,6 @@ class ScheduleFileReader {
   // may lack one); false at the end of the file or on a read error. The bytes stay valid until
   // the next call. Not to be mixed with Next.
   bool NextLines(std::string_view& lines);
-  // Where in the file the bytes of the last NextLines begin.
-  std::int64_t LinesOffset() const { return lines_offset_; }
   // True when a read error ended the entries: the file then counts as unreadable.
   bool Failed() const { return failed_; }
   // Reads the rest of the file without parsing it (for a reader that has all it needs); false
@@ -140,9 +136,6 @@ class ScheduleFileReader {
   static constexpr std::size_t kMinReadBytes = 16384;  // the least room a read is given
 
   int fd_ = -1;
-  bool owns_fd_ = true;
-  std::int64_t offset_ = 0;        // where the next read starts
-  std::int64_t lines_offset_ = 0;  // where the bytes of the last NextLines begin
   std::optional<FileIdentity> identity_;
   std::unique_ptr<char[]> buffer_;  // read into directly; only the bytes below held_ are set
   std::size_t capacity_ = 0;
@@ -195,10 +188,6 @@ inline constexpr int kLoadCurrentMarks = 1;  // rebuild the loaded month's marks
 // which it also stores in MonthTableLast. A missing or unreadable file sets ScheduleFileMissing,
 // beeps, leaves the table as it was and returns -1.
 int LoadMonth(int year, int month, int mode);
-
-// Test seam: files of at least `bytes` bytes are loaded in two halves at once (0: the default,
-// 1 MiB), so that tests can split small files at any place.
-void SetTwoPartScanForTesting(std::int64_t bytes);
 
 // The lines of a day of the loaded month, formatted: from the table when it holds all of them,
 // else read from the file. nullopt when the day's lines cannot all be known (the file became

@@ -2,7 +2,6 @@
 // reading of every line on files full of lines that begin in unusual ways.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -118,48 +117,17 @@ TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
       bytes += end == 0 ? "\n" : end == 1 ? "\r" : "\r\n";
     }
     WriteFile("YOTEIKA.DAT", bytes);
-    // In one scan, and in two halves split in the middle, which falls anywhere in a line.
-    for (const std::int64_t two_parts_from : {std::int64_t{0}, std::int64_t{1}}) {
-      SetTwoPartScanForTesting(two_parts_from);
-      const std::string how = two_parts_from == 0 ? "one scan" : "two halves";
-      for (const auto& [y, m] : loads) {
+    for (const auto& [y, m] : loads) {
+      LoadMonth(y, m, kLoadAllMarks);
+      EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+    }
+    for (int y = 1998; y <= 2029; y += 7) {
+      for (int m = 1; m <= 12; m += 5) {
         LoadMonth(y, m, kLoadAllMarks);
-        EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << how << ", file " << file << ", " << y << "-" << m;
-      }
-      for (int y = 1998; y <= 2029; y += 7) {
-        for (int m = 1; m <= 12; m += 5) {
-          LoadMonth(y, m, kLoadAllMarks);
-          EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << how << ", file " << file << ", " << y << "-" << m;
-        }
+        EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
       }
     }
-    SetTwoPartScanForTesting(0);
   }
-}
-
-// The middle of the file at each byte of a few lines: the lines on both sides of it are all
-// loaded once, whichever line end the split falls into.
-TEST_F(LoadMonthReferenceTest, HalvesSplitAtEveryByteLoseAndRepeatNoLine) {
-  std::string bytes;
-  for (int i = 0; i < 6; ++i) {
-    bytes += "1993  6 " + std::to_string(10 + i) + " 1 0 0 t" + std::to_string(i);
-    bytes += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n";
-  }
-  // Lines whose ends read as lines of their own: leading blanks, a broken first field.
-  bytes += "            1993  6 20 1 0 0 blanks\r\n";
-  bytes += "zzzzzzzzzzzz1993  6 21 1 0 0 broken\r\n";
-  SetTwoPartScanForTesting(1);
-  // Blank lines before or after move the middle through every byte of the lines of June.
-  for (int shift = -2 * static_cast<int>(bytes.size()); shift <= 2 * static_cast<int>(bytes.size()); ++shift) {
-    const std::string file = std::string(static_cast<std::size_t>(std::max(-shift, 0)), '\n') +
-                             "1993  6 30 2 0 0 x\r\n" + bytes +
-                             std::string(static_cast<std::size_t>(std::max(shift, 0)), '\n');
-    WriteFile("YOTEIKA.DAT", file);
-    LoadMonth(1993, 6, kLoadAllMarks);
-    EXPECT_EQ(FromState(), PlainLoad(file, 1993, 6)) << "shift " << shift;
-    EXPECT_EQ(FromState().table.size(), 8u) << "shift " << shift;  // the broken line is none
-  }
-  SetTwoPartScanForTesting(0);
 }
 
 }  // namespace
