@@ -38,6 +38,16 @@ struct Options {
   bool keep = false;
 };
 
+// The smallest and the largest of the figures, when there are any.
+std::optional<double> Least(const std::vector<double>& v) {
+  if (v.empty()) return std::nullopt;
+  return *std::min_element(v.begin(), v.end());
+}
+std::optional<double> Most(const std::vector<double>& v) {
+  if (v.empty()) return std::nullopt;
+  return *std::max_element(v.begin(), v.end());
+}
+
 // The median of the samples; nullopt when there are none.
 std::optional<double> Median(std::vector<double> v) {
   if (v.empty()) return std::nullopt;
@@ -376,6 +386,8 @@ int Main(int argc, char** argv) {
     table.Row("-> (next day)", s.lines, Median(f.next_day), Unit::kTime, "read", read, Budget{"<= 2 ms", 0.002});
     table.Row("  bytes written", s.lines, Median(f.next_day_bytes), Unit::kBytes, "", std::nullopt,
               Budget{"<= 80 B", 80});
+    table.Row("  bytes written, fewest and most", s.lines, Least(f.next_day_bytes), Unit::kBytes);
+    table.Row("", s.lines, Most(f.next_day_bytes), Unit::kBytes);
     table.Row("-> with the event pane off (O)", s.lines, Median(f.next_day_quiet), Unit::kTime, "read", read);
     table.Row("  bytes written", s.lines, Median(f.next_day_quiet_bytes), Unit::kBytes);
     char idle_title[64];

@@ -394,11 +394,16 @@ bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seco
     figures.next_month.push_back(session.LastLatency());
     figures.next_month_bytes.push_back(static_cast<double>(burst.bytes));
   }
-  // → is measured inside the month, as it mostly runs.
-  if (cursor.day == calendar::DaysInMonth(cursor.year, cursor.month)) session.Type(kKeyLeft);
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) session.Type(kKeyLeft);
+  // → is measured over a week of days inside the month, as it mostly runs: seven different
+  // steps, each with the recurring events of its own day.
+  constexpr int kWeek = 7;
+  while (cursor.day + kWeek > calendar::DaysInMonth(cursor.year, cursor.month)) {
+    session.Type(kKeyLeft);
+    --cursor.day;
+  }
+  for (int i = 0; i < kWeek; ++i) {
     const Session::Burst burst = session.Type(kKeyRight);
+    ++cursor.day;
     if (!burst.last_change) {
       figures.error = "no screen change for the right arrow";
       return false;
