@@ -124,29 +124,33 @@ __attribute__((target("avx2"))) void ScanBlocksAvx2(const char* p, std::size_t b
   }
 }
 
-__attribute__((target("avx512f,avx512bw"))) void ScanBlocksAvx512(const char* p, std::size_t blocks,
-                                                                  std::uint32_t head, std::uint64_t* cr,
-                                                                  std::uint64_t* lf, std::uint64_t* below) {
+__attribute__((target("avx512f,avx512bw,bmi2"))) void ScanBlocksAvx512(const char* p, std::size_t blocks,
+                                                                       std::uint32_t head, std::uint64_t* cr,
+                                                                       std::uint64_t* lf, std::uint64_t* below) {
   const __m512i crs = _mm512_set1_epi8('\r');
   const __m512i lfs = _mm512_set1_epi8('\n');
-  const __m512i zero = _mm512_set1_epi8('0');
-  __m512i plain[4];
-  for (int k = 0; k < 4; ++k) plain[k] = _mm512_set1_epi8(static_cast<char>((head >> (24 - 8 * k)) & 0xFF));
+  // The four bytes from each offset as one big-endian number: a digit first and below the
+  // head is one unsigned compare of the number less '0' << 24.
+  constexpr std::uint32_t kDigitBase = static_cast<std::uint32_t>('0') << 24;
+  const __m512i swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+  const __m512i base = _mm512_set1_epi32(static_cast<int>(kDigitBase));
+  const __m512i limit = _mm512_set1_epi32(static_cast<int>(head - kDigitBase));
+  constexpr std::uint64_t kEveryFourth = 0x1111111111111111ull;
   for (std::size_t b = 0; b < blocks; ++b, p += kScanBlockBytes) {
     const __m512i bytes = _mm512_loadu_si512(p);
     cr[b] = _mm512_cmpeq_epi8_mask(bytes, crs);
     lf[b] = _mm512_cmpeq_epi8_mask(bytes, lfs);
-    if (head == 0) {
+    if (head <= kDigitBase) {
       below[b] = 0;
       continue;
     }
-    // Byte j of the head against byte i + j of the text, for every i at once, from the last.
-    __mmask64 less = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(p + 3), plain[3]);
-    for (int j = 2; j >= 0; --j) {
-      const __m512i x = j == 0 ? bytes : _mm512_loadu_si512(p + j);
-      less = _mm512_cmplt_epu8_mask(x, plain[j]) | (_mm512_cmpeq_epi8_mask(x, plain[j]) & less);
+    std::uint64_t w = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m512i words = _mm512_shuffle_epi8(_mm512_loadu_si512(p + k), swap);
+      const __mmask16 less = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(words, base), limit);
+      w |= _pdep_u64(less, kEveryFourth << k);
     }
-    below[b] = less & _mm512_cmpge_epu8_mask(bytes, zero);
+    below[b] = w;
   }
 }
 
@@ -164,7 +168,8 @@ bool Supported(BlockScan scan) {
     case BlockScan::kAvx2:
       return __builtin_cpu_supports("avx2");
     case BlockScan::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("bmi2");
 #endif
     default:
       return false;
