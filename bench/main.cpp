@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data_set.h"
@@ -300,7 +301,18 @@ int Generate(int argc, char** argv) {
 int Main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--generate") return Generate(argc, argv);
   const Options options = ParseOptions(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of all benchmarks run in random order, so that a figure and its floor are
+  // measured over the same stretch of time on a machine whose speed drifts (unless asked otherwise).
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin(), args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+      })) {
+    args.insert(args.begin() + 1, interleave.data());
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
 
   char pattern[] = "/tmp/yoteika-bench-XXXXXX";
   const char* root = ::mkdtemp(pattern);
