@@ -41,6 +41,12 @@ volatile sig_atomic_t g_raw_active = 0;
 char g_restore_bytes[128];
 std::size_t g_restore_length = 0;
 
+// What a continue after a stop needs to take the terminal back (async-signal-safe data only).
+struct termios g_raw_termios;
+volatile sig_atomic_t g_screen_entered = 0;  // the alternate screen and keypad modes are on
+char g_enter_bytes[128];
+std::size_t g_enter_length = 0;
+
 void Wake() {
   if (g_wake_pipe[1] >= 0) {
     const char b = 1;
@@ -56,6 +62,51 @@ void OnQuitSignal(int) {
 void OnResize(int) {
   g_resized = 1;
   Wake();
+}
+
+// Sets raw mode and the screen modes again when the program had them, and has the next key wait
+// repaint everything.
+void TakeTerminalBack() {
+  if (g_raw_active) {
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_raw_termios);
+    if (g_screen_entered) {
+      [[maybe_unused]] auto n = ::write(STDOUT_FILENO, g_enter_bytes, g_enter_length);
+    }
+  }
+  g_resized = 1;
+  Wake();
+}
+
+// A stop (kill -TSTP, a job-control shell) gives the terminal back as the program found it, then
+// stops; the raw mode stays recorded as active. Where the stop is not carried out (a process
+// group without a job-control shell discards it) the terminal is taken back at once.
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (g_raw_active) {
+    [[maybe_unused]] auto n = ::write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
+  }
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  // Continued, or not stopped at all: the next stop is handled again.
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+  TakeTerminalBack();
+  errno = saved_errno;
+}
+
+// After any stop (SIGTSTP or SIGSTOP) the shell may have changed the terminal's modes: raw mode
+// and the screen modes are set again, and the next key wait repaints everything.
+void OnContinue(int) {
+  const int saved_errno = errno;
+  TakeTerminalBack();
+  errno = saved_errno;
 }
 
 // Restores the terminal on a crash, then lets the signal do what it would have done.
@@ -124,6 +175,7 @@ struct Terminal::Impl {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     WriteAll(enter_modes);
     g_raw_active = 1;
+    g_screen_entered = 1;
     active = true;
     presenter.Invalidate();
   }
@@ -134,6 +186,7 @@ struct Terminal::Impl {
     WriteAll(leave_modes);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &original);
     g_raw_active = 0;
+    g_screen_entered = 0;
     active = false;
   }
 
@@ -258,6 +311,9 @@ std::unique_ptr<Terminal> Terminal::Start() {
   g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
   g_saved_termios = original;
+  g_raw_termios = impl->raw;
+  g_enter_length = std::min(impl->enter_modes.size(), sizeof g_enter_bytes);
+  std::memcpy(g_enter_bytes, impl->enter_modes.data(), g_enter_length);
 
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
   struct sigaction sa {};
@@ -267,6 +323,10 @@ std::unique_ptr<Terminal> Terminal::Start() {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
   sa.sa_handler = OnResize;
   ::sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  ::sigaction(SIGCONT, &sa, nullptr);
   for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT}) ::signal(sig, OnFatalSignal);
 
   impl->ReadSize();

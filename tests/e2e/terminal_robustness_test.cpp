@@ -164,6 +164,33 @@ TEST_F(TerminalRobustnessEndToEnd, EveryEndingLeavesAUsableTerminal) {
   }
 }
 
+// A stop and a continue: SIGTSTP (which a process group without a job-control shell discards)
+// and SIGSTOP with the terminal reset to cooked mode meanwhile, as a shell does. The program
+// takes raw mode and its screen back, repaints, and goes on taking keys.
+TEST_F(TerminalRobustnessEndToEnd, StopAndContinueGiveTheScreenAndTheKeysBack) {
+  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
+  auto tmux = Start(std::string(kUtf8) + " " + kXterm);
+  ASSERT_TRUE(tmux->WaitFor(kPinnedDay)) << tmux->Capture();
+  const std::string raw_modes = PaneModes(*tmux);
+
+  Signal(*tmux, "TSTP");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(PaneModes(*tmux), raw_modes);
+  tmux->SendKeys("Right");
+  EXPECT_TRUE(tmux->WaitFor(kPinnedNextDay)) << tmux->Capture();
+
+  Signal(*tmux, "STOP");
+  RunCommand("stty -F " + tmux->Format("#{pane_tty}") + " sane");
+  Signal(*tmux, "CONT");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(PaneModes(*tmux), raw_modes);
+  tmux->SendKeys("Left");
+  EXPECT_TRUE(tmux->WaitFor(kPinnedDay)) << tmux->Capture();
+  EXPECT_EQ(tmux->Format(kPaneFlags).substr(0, 1), "1") << "the alternate screen";
+  tmux->SendKeys("q");
+  EXPECT_EQ(ExpectUsableTerminal(*tmux), 1) << tmux->Capture();
+}
+
 TEST_F(TerminalRobustnessEndToEnd, CtrlCEndsCleanlyFromOtherScreens) {
   if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
   struct Screen {
