@@ -171,32 +171,24 @@ std::uint64_t MonthHeadOrder(const char* p) {
   return digits && blanks && first != '0' && tens_fit ? head : 0;
 }
 
-constexpr std::size_t kYearHeadBytes = 4;
+// The first four bytes of a line (HeadOf) compared with a year's: a line whose first byte is a
+// digit and whose head is below the year's is of an earlier year or cannot be read at all (its
+// year field ends within the four bytes, making a smaller number, or has all four, which
+// compare as the digits do); a line whose head is four digits above the year's is of a later
+// year or cannot be read.
 
-// The first kYearHeadBytes of a line as a number in byte order, for comparing a line's year
-// with a year of four digits: a line whose first byte is a digit and whose head is below that
-// year's is of an earlier year or cannot be read at all (its year field ends within the four
-// bytes, making a smaller number, or has all four, which compare as the digits do).
-std::uint32_t YearHead(const char* p) {
-  std::uint32_t head;
-  std::memcpy(&head, p, sizeof head);
-  if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap32(head);
-  return head;
-}
-
-// True when the year head is four digits: a line that begins so and is above a year's head is
-// of a later year or cannot be read at all.
+// True when the head is four digits.
 bool FourDigits(std::uint32_t head) {
   const std::uint32_t values = head ^ 0x30303030u;
   return (((values + 0x76767676u) | values) & 0x80808080u) == 0;
 }
 
-// The year head of a year of four digits; nullopt for any other year.
-std::optional<std::uint32_t> YearHead(int year) {
+// The head of a year of four digits; nullopt for any other year.
+std::optional<std::uint32_t> HeadOfYear(int year) {
   if (year < 1000 || year > 9999) return std::nullopt;
   char head[8];
   std::snprintf(head, sizeof head, "%4d", year);
-  return YearHead(head);
+  return HeadOf(head);
 }
 
 // The head order of the month as the program writes it; 0 when it has none (a year that is
@@ -632,8 +624,8 @@ int LoadMonth(int year, int month, int mode) {
   const std::uint64_t prev_head = MonthHeadOrder(prev.year, prev.month);
   const std::uint64_t next_head = MonthHeadOrder(next.year, next.month);
   const std::uint64_t after_next_head = next_head == 0 ? ~std::uint64_t{0} : next_head;
-  const std::uint32_t prev_year_head = YearHead(prev.year).value_or(0);
-  const std::uint32_t next_year_head = YearHead(next.year).value_or(~std::uint32_t{0});
+  const std::uint32_t prev_year_head = HeadOfYear(prev.year).value_or(0);
+  const std::uint32_t next_year_head = HeadOfYear(next.year).value_or(~std::uint32_t{0});
 
   // The file is read through a small buffer, never held whole; its lines go into the table
   // only once all of it could be read, so an unreadable file leaves the table as it was.
@@ -646,8 +638,8 @@ int LoadMonth(int year, int month, int mode) {
   const auto take_line = [&](std::string_view text, std::size_t start) {
     const std::string_view rest = text.substr(start);
     if (rest.size() >= kMonthHeadBytes) {
-      const std::uint32_t year = YearHead(rest.data());
-      if (year < prev_year_head && static_cast<unsigned char>(rest[0]) >= '0') return;
+      if (DigitHeadBelow(rest.data(), prev_year_head)) return;
+      const std::uint32_t year = HeadOf(rest.data());
       if (past_next && year > next_year_head && FourDigits(year)) return;
       const std::uint64_t head = MonthHeadOrder(rest.data());
       if (head != 0 && (head < prev_head || (past_next && head > after_next_head))) return;
