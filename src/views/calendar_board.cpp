@@ -76,9 +76,9 @@ std::string EntryPiece(const data::ScheduleEntry& entry, bool saturday, int mask
 }
 
 // One opening of the board: the shown month, the cursor day and the masking value.
-class CalendarBoard {
+class CalendarBoard : MonthViewCursor {
  public:
-  CalendarBoard(int year, int month, int day) : year_(year), month_(month), day_(day) {}
+  CalendarBoard(int year, int month, int day) : MonthViewCursor(year, month, day) {}
 
   // Draws the board and runs the key loop until a key leaves it.
   int Run(int& out_year, int& out_month, int& out_day) {
@@ -97,21 +97,8 @@ class CalendarBoard {
  private:
   static constexpr int kStay = -1;
 
-  int Days() const { return calendar::DaysInMonth(year_, month_); }
   // The Sunday-first weekday of the 1st: the grid offset of day 1.
   int FirstWeekday() const { return static_cast<int>(calendar::FirstDaySerial(year_, month_) % 7); }
-  int Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
-  // The cursor day's mark in the loaded month (0 when the day has no entries).
-  console::ColorCode CursorMarks() const {
-    return data::Schedule()
-        .current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
-  }
-
-  // The colour of a day's label: red on holidays, else by its weekday.
-  console::ColorCode DayColourOf(int d) const {
-    return calendar::DisplayedDayColour(year_, month_, d);
-  }
-
   // "%2s(%s)" of the day at its box.
   void DrawLabel(int d, console::ColorCode colour) const {
     const std::string label =
@@ -240,9 +227,6 @@ class CalendarBoard {
     return kStay;
   }
 
-  int year_;
-  int month_;
-  int day_;
   int masking_ = kBoardMaskSecret;
 };
 

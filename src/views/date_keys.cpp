@@ -1,6 +1,11 @@
 #include "views/date_keys.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "calendar/dates.h"
+#include "calendar/holidays.h"
+#include "data/schedule.h"
 #include "console/clock.h"
 #include "editing/popup.h"
 #include "mainscreen/main_loop.h"
@@ -45,5 +50,15 @@ DateKey ApplyDateKey(console::KeyCode key, int& year, int& month, int& day) {
       return DateKey::kNone;
   }
 }
+
+int MonthViewCursor::Days() const { return calendar::DaysInMonth(year_, month_); }
+
+int MonthViewCursor::Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
+
+console::ColorCode MonthViewCursor::CursorMarks() const {
+  return data::Schedule().current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
+}
+
+console::ColorCode MonthViewCursor::DayColourOf(int d) const { return calendar::DisplayedDayColour(year_, month_, d); }
 
 }  // namespace views

@@ -1,8 +1,9 @@
-// The date keys the month views share: previous and next month, today, the remembered date
-// and remembering the cursor date.
+// What the month views share: their cursor date, and the date keys (previous and next month,
+// today, the remembered date and remembering the cursor date).
 #pragma once
 
 #include "console/keyboard.h"
+#include "console/screen.h"
 
 namespace views {
 
@@ -15,5 +16,23 @@ enum class DateKey {
 // B (ROLL UP), N (ROLL DOWN), Z, C and M with their kana codes; the day is kept on a month
 // change and clamped by the caller's redraw.
 DateKey ApplyDateKey(console::KeyCode key, int& year, int& month, int& day);
+
+// The shown month and the cursor day of a month view.
+class MonthViewCursor {
+ protected:
+  MonthViewCursor(int year, int month, int day) : year_(year), month_(month), day_(day) {}
+
+  int Days() const;
+  // The Monday-first weekday of the cursor day.
+  int Weekday() const;
+  // The cursor day's mark in the loaded month (0 when the day has no entries).
+  console::ColorCode CursorMarks() const;
+  // The colour of a day's label: red on holidays, else by its weekday.
+  console::ColorCode DayColourOf(int d) const;
+
+  int year_;
+  int month_;
+  int day_;
+};
 
 }  // namespace views

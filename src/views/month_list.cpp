@@ -109,9 +109,9 @@ std::string SlotText(const data::ScheduleEntry& entry, int slot, int masking) {
 }
 
 // One opening of the list: the shown month, the cursor day and the masking value.
-class MonthList {
+class MonthList : MonthViewCursor {
  public:
-  MonthList(int year, int month, int day) : year_(year), month_(month), day_(day) {}
+  MonthList(int year, int month, int day) : MonthViewCursor(year, month, day) {}
 
   // Draws the list and runs the key loop; the cursor label is reversed only while a key is awaited.
   int Run(int& out_year, int& out_month, int& out_day) {
@@ -132,19 +132,6 @@ class MonthList {
 
  private:
   static constexpr int kStay = -1;
-
-  int Days() const { return calendar::DaysInMonth(year_, month_); }
-  int Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
-  // The cursor day's mark in the loaded month (0 when the day has no entries).
-  console::ColorCode CursorMarks() const {
-    return data::Schedule()
-        .current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
-  }
-
-  // The colour of a day's label: red on holidays, else by its weekday.
-  console::ColorCode DayColourOf(int d) const {
-    return calendar::DisplayedDayColour(year_, month_, d);
-  }
 
   // The day number and weekday of a day at its row.
   void DrawLabel(int d, console::ColorCode colour) const {
@@ -347,9 +334,6 @@ class MonthList {
     return kStay;
   }
 
-  int year_;
-  int month_;
-  int day_;
   int masking_ = kMonthListMaskSecret;
 };
 
