@@ -1,9 +1,9 @@
 #include "console/clock.h"
+#include "console/ui.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "calendar/dates.h"
 #include "console/screen.h"
 
 namespace console {
@@ -34,52 +34,22 @@ void FixedClock::Advance(std::chrono::milliseconds d) {
   now_ = {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec, ms};
 }
 
-namespace {
-const SystemClock kSystemClock;
-const Clock* g_clock = &kSystemClock;
-}  // namespace
-
-const Clock& CurrentClock() { return *g_clock; }
-
-void SetClock(const Clock* clock) { g_clock = clock != nullptr ? clock : &kSystemClock; }
-
-void GetToday(int& year, int& month, int& day) {
-  const LocalTime t = CurrentClock().Now();
+void GetToday(Ui& ui, int& year, int& month, int& day) {
+  const LocalTime t = (*ui.clock).Now();
   year = t.year;
   month = t.month;
   day = t.day;
 }
 
-void GetClockTime(int& hour, int& minute, int& second) {
-  const LocalTime t = CurrentClock().Now();
+void GetClockTime(Ui& ui, int& hour, int& minute, int& second) {
+  const LocalTime t = (*ui.clock).Now();
   hour = t.hour;
   minute = t.minute;
   second = t.second;
 }
 
-std::chrono::milliseconds UntilNextSecond() {
-  return std::chrono::milliseconds(1000 - CurrentClock().Now().millisecond);
-}
-
-void DrawClockLine(int mode) {
-  int hour = 0, minute = 0, second = 0;
-  GetClockTime(hour, minute, second);
-  char text[32];
-  if (hour < 12) {
-    std::snprintf(text, sizeof text, "AM %2d:%2d:%2d", hour, minute, second);
-  } else {
-    std::snprintf(text, sizeof text, "PM %2d:%2d:%2d", hour - 12, minute, second);
-  }
-  if (mode == kClockBoard) {
-    PutText(text, 44, 22, kWhite);
-  } else {
-    PutText(text, 65, 1, kWhite);
-  }
-  if (hour == 0 && minute == 0 && second == 0 && mode == kClockMain) {
-    int year = 0, month = 0, day = 0;
-    GetToday(year, month, day);
-    PutText(calendar::LongDateHeading(year, month, day), 24, 1, kCyan);
-  }
+std::chrono::milliseconds UntilNextSecond(Ui& ui) {
+  return std::chrono::milliseconds(1000 - (*ui.clock).Now().millisecond);
 }
 
 }  // namespace console

@@ -5,6 +5,8 @@
 
 namespace console {
 
+struct Ui;
+
 struct LocalTime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0;
@@ -36,22 +38,10 @@ class FixedClock final : public Clock {
   LocalTime now_;
 };
 
-// The clock in use (the system clock unless a test installed another).
-const Clock& CurrentClock();
-void SetClock(const Clock* clock);  // nullptr restores the system clock
-
 // Today's date and the time of day, from the clock in use.
-void GetToday(int& year, int& month, int& day);
-void GetClockTime(int& hour, int& minute, int& second);
+void GetToday(Ui& ui, int& year, int& month, int& day);
+void GetClockTime(Ui& ui, int& hour, int& minute, int& second);
 // Time left until the next whole second of the clock in use.
-std::chrono::milliseconds UntilNextSecond();
-
-// Clock line modes.
-inline constexpr int kClockMain = 0;
-inline constexpr int kClockNoHeading = 1;
-inline constexpr int kClockBoard = 2;
-
-// Draws the time (and in mode 0 at midnight the date heading) into the screen.
-void DrawClockLine(int mode);
+std::chrono::milliseconds UntilNextSecond(Ui& ui);
 
 }  // namespace console

@@ -1,4 +1,5 @@
 #include "console/console_text.h"
+#include "console/ui.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -11,21 +12,14 @@
 
 namespace console {
 
-ConsoleState& Console() {
-  static ConsoleState state;
-  return state;
-}
-
-void ResetConsole() { Console() = ConsoleState{}; }
-
-int ConsoleBottomRow() { return Console().function_key_line_shown ? kRows - 2 : kRows - 1; }
+int ConsoleBottomRow(Ui& ui) { return ui.console.function_key_line_shown ? kRows - 2 : kRows - 1; }
 
 namespace {
 
 // Scrolls the rows 0..bottom up by one line, blanking the bottom row.
-void ScrollUp() {
-  auto& p = TextScreen().planes;
-  const int bottom = ConsoleBottomRow();
+void ScrollUp(Ui& ui) {
+  auto& p = ui.screen.planes;
+  const int bottom = ConsoleBottomRow(ui);
   std::memmove(p.chars.data(), p.chars.data() + kRowBytes, static_cast<std::size_t>(bottom) * kRowBytes);
   std::memmove(p.attrs.data(), p.attrs.data() + kRowBytes, static_cast<std::size_t>(bottom) * kRowBytes);
   for (int c = 0; c < kColumns; ++c) {
@@ -37,32 +31,32 @@ void ScrollUp() {
 }
 
 // Moves the cursor to the start of the next line, scrolling at the bottom.
-void NewLine() {
-  auto& con = Console();
+void NewLine(Ui& ui) {
+  auto& con = ui.console;
   con.column = 0;
-  if (con.row >= ConsoleBottomRow()) {
-    con.row = ConsoleBottomRow();
-    ScrollUp();
+  if (con.row >= ConsoleBottomRow(ui)) {
+    con.row = ConsoleBottomRow(ui);
+    ScrollUp(ui);
   } else {
     ++con.row;
   }
 }
 
 // Blanks cells [from, to) of one row with the console attribute.
-void BlankCells(int row, int from, int to) {
-  auto& p = TextScreen().planes;
+void BlankCells(Ui& ui, int row, int from, int to) {
+  auto& p = ui.screen.planes;
   for (int c = std::max(from, 0); c < std::min(to, kColumns); ++c) {
     const std::size_t off = static_cast<std::size_t>(row) * kRowBytes + c * 2;
     p.chars[off] = ' ';
     p.chars[off + 1] = 0;
-    p.attrs[off] = Console().attribute;
+    p.attrs[off] = ui.console.attribute;
   }
 }
 
-void ClearAll() {
-  for (int r = 0; r < kRows; ++r) BlankCells(r, 0, kColumns);
-  Console().column = 0;
-  Console().row = 0;
+void ClearAll(Ui& ui) {
+  for (int r = 0; r < kRows; ++r) BlankCells(ui, r, 0, kColumns);
+  ui.console.column = 0;
+  ui.console.row = 0;
 }
 
 // The PC-98 attribute of an ANSI colour number 0-7 (bit 0 red, bit 1 green, bit 2 blue).
@@ -74,8 +68,8 @@ std::uint8_t ColourBits(int ansi) {
   return bits;
 }
 
-void SelectGraphicRendition(const std::vector<int>& params) {
-  auto& attr = Console().attribute;
+void SelectGraphicRendition(Ui& ui, const std::vector<int>& params) {
+  auto& attr = ui.console.attribute;
   if (params.empty()) {
     attr = kAttrWhite;
     return;
@@ -101,8 +95,8 @@ void SelectGraphicRendition(const std::vector<int>& params) {
 }
 
 // Carries out one complete escape sequence (ESC already stripped).
-void RunSequence(std::string_view seq) {
-  auto& con = Console();
+void RunSequence(Ui& ui, std::string_view seq) {
+  auto& con = ui.console;
   if (seq.empty() || seq[0] != '[') return;
   seq.remove_prefix(1);
   bool private_gt = false;
@@ -144,13 +138,13 @@ void RunSequence(std::string_view seq) {
       con.column = std::clamp(param(1, 1) - 1, 0, kColumns - 1);
       break;
     case 'J':
-      if (param(0, 0) == 2) ClearAll();
+      if (param(0, 0) == 2) ClearAll(ui);
       break;
     case 'K':
-      BlankCells(con.row, con.column, kColumns);
+      BlankCells(ui, con.row, con.column, kColumns);
       break;
     case 'm':
-      SelectGraphicRendition(params);
+      SelectGraphicRendition(ui, params);
       break;
     case 'A':
       con.row = std::max(0, con.row - param(0, 1));
@@ -170,10 +164,10 @@ void RunSequence(std::string_view seq) {
 }
 
 // Puts one character (one or two bytes) at the cursor and advances it.
-void PutConsoleChar(std::uint8_t b0, std::uint8_t b1, bool double_byte) {
-  auto& con = Console();
-  auto& p = TextScreen().planes;
-  if (double_byte && con.column >= kColumns - 1) NewLine();
+void PutConsoleChar(Ui& ui, std::uint8_t b0, std::uint8_t b1, bool double_byte) {
+  auto& con = ui.console;
+  auto& p = ui.screen.planes;
+  if (double_byte && con.column >= kColumns - 1) NewLine(ui);
   const std::size_t off = static_cast<std::size_t>(con.row) * kRowBytes + con.column * 2;
   if (double_byte) {
     const std::uint16_t jis = SjisToJis(b0, b1);
@@ -192,13 +186,13 @@ void PutConsoleChar(std::uint8_t b0, std::uint8_t b1, bool double_byte) {
     p.attrs[off] = con.attribute;
     con.column += 1;
   }
-  if (con.column >= kColumns) NewLine();
+  if (con.column >= kColumns) NewLine(ui);
 }
 
 }  // namespace
 
-void ConsoleWrite(std::string_view bytes) {
-  auto& con = Console();
+void ConsoleWrite(Ui& ui, std::string_view bytes) {
+  auto& con = ui.console;
   for (char ch : bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
     if (!con.pending_sequence.empty()) {
@@ -208,7 +202,7 @@ void ConsoleWrite(std::string_view bytes) {
       if (n == 2 && ch != '[') {
         con.pending_sequence.clear();
       } else if (n > 2 && b >= 0x40 && b <= 0x7E) {
-        RunSequence(std::string_view(con.pending_sequence).substr(1));
+        RunSequence(ui, std::string_view(con.pending_sequence).substr(1));
         con.pending_sequence.clear();
       } else if (n > 32) {
         con.pending_sequence.clear();
@@ -219,10 +213,10 @@ void ConsoleWrite(std::string_view bytes) {
       const std::uint8_t lead = con.pending_lead;
       con.pending_lead = 0;
       if (IsSjisTrail(b)) {
-        PutConsoleChar(lead, b, true);
+        PutConsoleChar(ui, lead, b, true);
         continue;
       }
-      PutConsoleChar(lead, 0, false);
+      PutConsoleChar(ui, lead, 0, false);
     }
     switch (b) {
       case 0x1B:
@@ -232,7 +226,7 @@ void ConsoleWrite(std::string_view bytes) {
         ++con.pending_bells;
         break;
       case '\n':
-        NewLine();
+        NewLine(ui);
         break;
       case '\r':
         con.column = 0;
@@ -244,7 +238,7 @@ void ConsoleWrite(std::string_view bytes) {
         if (IsSjisLead(b)) {
           con.pending_lead = b;
         } else if (b >= 0x20) {
-          PutConsoleChar(b, 0, false);
+          PutConsoleChar(ui, b, 0, false);
         }
         break;
     }
@@ -252,13 +246,13 @@ void ConsoleWrite(std::string_view bytes) {
   // A lead byte at the very end of a write stays pending for the next write.
 }
 
-void ConsolePrint(const char* format, ...) {
+void ConsolePrint(Ui& ui, const char* format, ...) {
   char buffer[1024];
   va_list args;
   va_start(args, format);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n > 0) ConsoleWrite(std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)));
+  if (n > 0) ConsoleWrite(ui, std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)));
 }
 
 }  // namespace console

@@ -9,6 +9,8 @@
 
 namespace console {
 
+struct Ui;
+
 struct ConsoleState {
   int column = 0;
   int row = 0;
@@ -19,15 +21,13 @@ struct ConsoleState {
   std::string pending_sequence;   // an escape sequence split across writes
   std::uint8_t pending_lead = 0;  // a double-byte lead byte waiting for its trail
 };
-ConsoleState& Console();
-void ResetConsole();
 
 // Writes bytes as the program's standard output would reach the console.
-void ConsoleWrite(std::string_view bytes);
+void ConsoleWrite(Ui& ui, std::string_view bytes);
 // printf-style console output.
-void ConsolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ConsolePrint(Ui& ui, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The last row console text may use before the console scrolls.
-int ConsoleBottomRow();
+int ConsoleBottomRow(Ui& ui);
 
 }  // namespace console

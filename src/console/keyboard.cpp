@@ -1,4 +1,5 @@
 #include "console/keyboard.h"
+#include "console/ui.h"
 
 #include "console/clock.h"
 #include "console/screen.h"
@@ -37,25 +38,18 @@ FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user) {
   return t;
 }
 
-void GetFunctionKeys(FunctionKeyTable& table) { table = Keyboard().installed; }
+void GetFunctionKeys(Ui& ui, FunctionKeyTable& table) { table = ui.keyboard.installed; }
 
-void SetFunctionKeys(const FunctionKeyTable& table) { Keyboard().installed = table; }
+void SetFunctionKeys(Ui& ui, const FunctionKeyTable& table) { ui.keyboard.installed = table; }
 
-KeyboardState& Keyboard() {
-  static KeyboardState state;
-  return state;
-}
-
-void SetKeySource(KeySource* source) { Keyboard().source = source; }
-
-void FlushKeyboard() {
-  auto& kb = Keyboard();
+void FlushKeyboard(Ui& ui) {
+  auto& kb = ui.keyboard;
   kb.pending.clear();
   if (kb.source != nullptr) kb.source->Flush();
 }
 
-std::optional<KeyPress> ReadKeyPress(std::optional<std::chrono::milliseconds> timeout) {
-  auto& kb = Keyboard();
+std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::milliseconds> timeout) {
+  auto& kb = ui.keyboard;
   for (;;) {
     if (!kb.pending.empty()) {
       const std::uint8_t code = kb.pending.front();
@@ -82,22 +76,11 @@ std::optional<KeyPress> ReadKeyPress(std::optional<std::chrono::milliseconds> ti
   }
 }
 
-KeyCode ReadKeyDirect() {
+KeyCode ReadKeyDirect(Ui& ui) {
   for (;;) {
-    auto press = ReadKeyPress(std::nullopt);
+    auto press = ReadKeyPress(ui, std::nullopt);
     if (press && !press->IsDoubleByte()) return press->code;
   }
 }
-
-KeyCode WaitKeyWithClock(int mode) {
-  FlushKeyboard();
-  for (;;) {
-    DrawClockLine(mode);
-    auto press = ReadKeyPress(UntilNextSecond());
-    if (press && !press->IsDoubleByte()) return press->code;
-  }
-}
-
-KeyCode WaitKey() { return WaitKeyWithClock(kClockMain); }
 
 }  // namespace console

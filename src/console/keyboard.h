@@ -16,6 +16,8 @@
 
 namespace console {
 
+struct Ui;
+
 using KeyCode = int;
 
 inline constexpr KeyCode kKeyLeft = 0x08;
@@ -49,8 +51,8 @@ FunctionKeyTable PlatformKeyTable();
 // A copy of the user's table with the 26 command entries replaced by the command letters.
 FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user);
 
-void GetFunctionKeys(FunctionKeyTable& table);
-void SetFunctionKeys(const FunctionKeyTable& table);
+void GetFunctionKeys(Ui& ui, FunctionKeyTable& table);
+void SetFunctionKeys(Ui& ui, const FunctionKeyTable& table);
 
 // Thrown from a key wait when the user or a signal ends the program (Ctrl+C, SIGTERM, SIGHUP):
 // every screen unwinds to the main loop, which shuts down as ESC would.
@@ -58,18 +60,16 @@ struct QuitRequest : std::runtime_error {
   QuitRequest() : std::runtime_error("quit requested") {}
 };
 
-// The process-wide keyboard: where events come from, the table in force and the codes of a
+// The keyboard: where events come from, the table in force and the codes of a
 // multi-character key definition still to be delivered.
 struct KeyboardState {
   KeySource* source = nullptr;
   FunctionKeyTable installed = PlatformKeyTable();
   std::deque<std::uint8_t> pending;
 };
-KeyboardState& Keyboard();
-void SetKeySource(KeySource* source);
 
 // Discards keys typed ahead.
-void FlushKeyboard();
+void FlushKeyboard(Ui& ui);
 // One key press: a single code, or a double-byte character (both bytes) typed as one key.
 struct KeyPress {
   KeyCode code = 0;
@@ -77,11 +77,8 @@ struct KeyPress {
   bool IsDoubleByte() const { return character.size() == 2; }
 };
 // Waits up to timeout (forever when nullopt) for one key press.
-std::optional<KeyPress> ReadKeyPress(std::optional<std::chrono::milliseconds> timeout);
+std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::milliseconds> timeout);
 // Reads one single-code key without clock or flush (double-byte characters are ignored whole).
-KeyCode ReadKeyDirect();
-// Flushes, then waits for a single-code key while the clock line runs in the given mode.
-KeyCode WaitKeyWithClock(int mode);
-KeyCode WaitKey();
+KeyCode ReadKeyDirect(Ui& ui);
 
 }  // namespace console

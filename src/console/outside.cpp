@@ -1,4 +1,5 @@
 #include "console/outside.h"
+#include "console/ui.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -20,7 +21,6 @@
 namespace console {
 namespace {
 
-ChildTerminal* g_child_terminal = nullptr;
 
 // Ignores SIGINT and SIGQUIT while the object lives (the child gets them from the terminal
 // and ends; the program must not), as system() does.
@@ -109,32 +109,31 @@ int RunChild(std::string_view line) {
 
 }  // namespace
 
-void SetChildTerminal(ChildTerminal* terminal) { g_child_terminal = terminal; }
 
-int RunCommandLine(std::string_view line) {
-  ChildTerminal* terminal = g_child_terminal;
+int RunCommandLine(Ui& ui, std::string_view line) {
+  ChildTerminal* terminal = ui.child;
   if (terminal != nullptr) terminal->Suspend();
   const int status = RunChild(line);
   if (terminal != nullptr) terminal->Resume();
-  FlushKeyboard();
+  FlushKeyboard(ui);
   return status;
 }
 
-int RunCommandLineAndWaitKey(std::string_view line, std::string_view prompt) {
-  ChildTerminal* terminal = g_child_terminal;
+int RunCommandLineAndWaitKey(Ui& ui, std::string_view line, std::string_view prompt) {
+  ChildTerminal* terminal = ui.child;
   if (terminal != nullptr) terminal->Suspend();
   const int status = RunChild(line);
   // The planes get the prompt as the console would show it; on a real terminal the command's
   // output is on the normal screen, so the prompt goes there too before the screen comes back.
-  SetConsoleColor(kYellow);
-  ConsoleWrite(prompt);
+  SetConsoleColor(ui, kYellow);
+  ConsoleWrite(ui, prompt);
   if (terminal != nullptr) {
     terminal->PromptAndResume(prompt);
-    FlushKeyboard();
+    FlushKeyboard(ui);
     return status;
   }
-  FlushKeyboard();
-  while (!ReadKeyPress(std::nullopt)) {
+  FlushKeyboard(ui);
+  while (!ReadKeyPress(ui, std::nullopt)) {
   }
   return status;
 }

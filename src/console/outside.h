@@ -8,6 +8,8 @@
 
 namespace console {
 
+struct Ui;
+
 // What the terminal does around a child program; the real terminal leaves raw mode and the
 // alternate screen, tests leave it unset.
 class ChildTerminal {
@@ -19,18 +21,17 @@ class ChildTerminal {
   // waits for one key in raw mode without echo, then resumes as Resume does.
   virtual void PromptAndResume(std::string_view prompt) = 0;
 };
-void SetChildTerminal(ChildTerminal* terminal);
 
 // Runs the line with "$COMSPEC /c LINE" when COMSPEC is set and can be started, else
 // "/bin/sh -c LINE", and waits for it to end; typed-ahead keys are flushed afterwards.
 // Returns the child's exit status, 128 + the signal number when a signal ended it (callers
 // ignore it), or -1 when it could not run.
-int RunCommandLine(std::string_view line);
+int RunCommandLine(Ui& ui, std::string_view line);
 
 // Runs the line as RunCommandLine does, then prints the prompt at the console cursor in the
 // console colour 6 and waits for any key before the program's screen comes back, so that the
 // command's output and the prompt are seen together. Returns what RunCommandLine returns.
-int RunCommandLineAndWaitKey(std::string_view line, std::string_view prompt);
+int RunCommandLineAndWaitKey(Ui& ui, std::string_view line, std::string_view prompt);
 
 // True for the names nl_langinfo(CODESET) gives a Shift-JIS character set.
 bool IsShiftJisCodeset(std::string_view codeset);

@@ -1,4 +1,5 @@
 #include "console/screen.h"
+#include "console/ui.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,28 +9,13 @@
 
 namespace console {
 
-TextScreenState& TextScreen() {
-  static TextScreenState state = [] {
-    TextScreenState s;
-    std::fill_n(s.planes.chars.begin(), kScreenBytes, 0);
-    for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-      s.planes.chars[i] = ' ';
-      s.planes.attrs[i] = kAttrWhite;
-    }
-    return s;
-  }();
-  return state;
-}
-
-void ResetTextScreen() {
-  auto& s = TextScreen();
-  s.planes = Planes{};
+Planes BlankPlanes() {
+  Planes p;
   for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    s.planes.chars[i] = ' ';
-    s.planes.attrs[i] = kAttrWhite;
+    p.chars[i] = ' ';
+    p.attrs[i] = kAttrWhite;
   }
-  s.MainScreenSave = ScreenSaveSlot{};
-  s.EditScreenSave = ScreenSaveSlot{};
+  return p;
 }
 
 std::uint8_t AttributeByte(ColorCode color) {
@@ -85,8 +71,8 @@ std::size_t CellOffset(int column, int row) {
 
 }  // namespace
 
-void PutText(std::string_view text, int column, int row, ColorCode color) {
-  auto& p = TextScreen().planes;
+void PutText(Ui& ui, std::string_view text, int column, int row, ColorCode color) {
+  auto& p = ui.screen.planes;
   const std::uint8_t attr = AttributeByte(color);
   std::size_t offset = CellOffset(column, row);
   std::size_t i = 0;
@@ -109,8 +95,8 @@ void PutText(std::string_view text, int column, int row, ColorCode color) {
   }
 }
 
-void PutGraphicChars(std::string_view text, int column, int row) {
-  auto& p = TextScreen().planes;
+void PutGraphicChars(Ui& ui, std::string_view text, int column, int row) {
+  auto& p = ui.screen.planes;
   std::size_t offset = CellOffset(column, row);
   for (char ch : text) {
     if (offset + 1 >= kPlaneBytes) break;
@@ -122,29 +108,29 @@ void PutGraphicChars(std::string_view text, int column, int row) {
   }
 }
 
-void SaveScreen(ScreenSaveSlot& slot) { slot.planes = TextScreen().planes; }
+void SaveScreen(Ui& ui, ScreenSaveSlot& slot) { slot.planes = ui.screen.planes; }
 
-void RestoreScreen(const ScreenSaveSlot& slot) { TextScreen().planes = slot.planes; }
+void RestoreScreen(Ui& ui, const ScreenSaveSlot& slot) { ui.screen.planes = slot.planes; }
 
-void ClearScreen() { ConsoleWrite("\x1b[2J"); }
+void ClearScreen(Ui& ui) { ConsoleWrite(ui, "\x1b[2J"); }
 
-void SetConsoleColor(ColorCode color) {
+void SetConsoleColor(Ui& ui, ColorCode color) {
   static constexpr std::array<int, 7> kSgr = {37, 34, 31, 35, 32, 36, 33};
   if (color == kWhite) {
-    ConsoleWrite("\x1b[m");
+    ConsoleWrite(ui, "\x1b[m");
     return;
   }
   const int sgr = color >= 0 && color < 7 ? kSgr[static_cast<std::size_t>(color)] : color;
-  ConsoleWrite("\x1b[" + std::to_string(sgr) + "m");
+  ConsoleWrite(ui, "\x1b[" + std::to_string(sgr) + "m");
 }
 
-void MoveConsoleCursor(int column, int row) {
-  ConsoleWrite("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
+void MoveConsoleCursor(Ui& ui, int column, int row) {
+  ConsoleWrite(ui, "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
 }
 
-void ShowCursor(bool on) { ConsoleWrite(on ? "\x1b[>5l" : "\x1b[>5h"); }
+void ShowCursor(Ui& ui, bool on) { ConsoleWrite(ui, on ? "\x1b[>5l" : "\x1b[>5h"); }
 
-void ShowFunctionKeyLine(bool on) { ConsoleWrite(on ? "\x1b[>1l" : "\x1b[>1h"); }
+void ShowFunctionKeyLine(Ui& ui, bool on) { ConsoleWrite(ui, on ? "\x1b[>1l" : "\x1b[>1h"); }
 
 std::string CopySubstring(std::string_view source, int position, int n) {
   std::string out;
@@ -161,8 +147,8 @@ void ClearAndCopy(std::span<char> destination, std::string_view source) {
   std::copy_n(source.begin(), len, destination.begin());
 }
 
-std::string RowSjis(int row, int column, int width) {
-  const auto& p = TextScreen().planes;
+std::string RowSjis(Ui& ui, int row, int column, int width) {
+  const auto& p = ui.screen.planes;
   std::string out;
   for (int c = column; c < column + width && c < kColumns; ++c) {
     const std::size_t off = CellOffset(c, row);

@@ -11,6 +11,8 @@
 
 namespace console {
 
+struct Ui;
+
 using ColorCode = int;
 
 inline constexpr int kColumns = 80;
@@ -50,18 +52,15 @@ struct ScreenSaveSlot {
   Planes planes;
 };
 
-// The process-wide text screen and its two save slots.
+// Blank screen: every cell a blank in white, as after power-on; the bytes past 4000 are zero.
+Planes BlankPlanes();
+
+// The text screen and its two save slots.
 struct TextScreenState {
-  Planes planes;
+  Planes planes = BlankPlanes();
   ScreenSaveSlot MainScreenSave;
   ScreenSaveSlot EditScreenSave;
 };
-TextScreenState& TextScreen();
-inline ScreenSaveSlot& MainScreenSave() { return TextScreen().MainScreenSave; }
-inline ScreenSaveSlot& EditScreenSave() { return TextScreen().EditScreenSave; }
-
-// Blank screen: every cell a blank in white, as after power-on; the bytes past 4000 are zero.
-void ResetTextScreen();
 
 // The attribute byte of a colour code (unknown codes give white).
 std::uint8_t AttributeByte(ColorCode color);
@@ -73,19 +72,19 @@ std::array<std::uint8_t, 2> JisToSjis(std::uint16_t jis);
 
 // Writes a Shift-JIS text (up to its first zero byte) from (column, row) on; the text is not
 // clipped and runs on to the next row, but never past the 4096 bytes of a plane.
-void PutText(std::string_view text, int column, int row, ColorCode color);
+void PutText(Ui& ui, std::string_view text, int column, int row, ColorCode color);
 // Writes every byte as one single-byte cell in white (for pairs of line characters).
-void PutGraphicChars(std::string_view text, int column, int row);
+void PutGraphicChars(Ui& ui, std::string_view text, int column, int row);
 
-void SaveScreen(ScreenSaveSlot& slot);
-void RestoreScreen(const ScreenSaveSlot& slot);
+void SaveScreen(Ui& ui, ScreenSaveSlot& slot);
+void RestoreScreen(Ui& ui, const ScreenSaveSlot& slot);
 
 // Console sequences (the console text layer interprets them into the same planes).
-void ClearScreen();
-void SetConsoleColor(ColorCode color);
-void MoveConsoleCursor(int column, int row);
-void ShowCursor(bool on);
-void ShowFunctionKeyLine(bool on);
+void ClearScreen(Ui& ui);
+void SetConsoleColor(Ui& ui, ColorCode color);
+void MoveConsoleCursor(Ui& ui, int column, int row);
+void ShowCursor(Ui& ui, bool on);
+void ShowFunctionKeyLine(Ui& ui, bool on);
 
 // The n bytes of source from the 1-based position, ending early at the source's end or zero byte.
 std::string CopySubstring(std::string_view source, int position, int n);
@@ -94,6 +93,6 @@ void ClearAndCopy(std::span<char> destination, std::string_view source);
 
 // Row text of the character plane for tests and dumps: single-byte cells as their byte,
 // double-byte cells converted back to one Shift-JIS pair.
-std::string RowSjis(int row, int column = 0, int width = kColumns);
+std::string RowSjis(Ui& ui, int row, int column = 0, int width = kColumns);
 
 }  // namespace console

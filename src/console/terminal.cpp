@@ -20,6 +20,7 @@
 #include "console/presenter.h"
 #include "console/screen.h"
 #include "console/terminfo_keys.h"
+#include "console/ui.h"
 
 // term.h defines macros with common names; it stays last and local to this file.
 #include <curses.h>
@@ -156,9 +157,11 @@ struct Terminal::Impl {
   std::string leave_modes;
   Presenter presenter;
   KeyDecoder decoder;
+  Ui& ui;  // the planes, the console cursor and the bells that are presented
 
-  Impl(bool sjis_terminal, bool erase_characters, unsigned char erase)
-      : sjis(sjis_terminal),
+  Impl(Ui& shown, bool sjis_terminal, bool erase_characters, unsigned char erase)
+      : ui(shown),
+        sjis(sjis_terminal),
         erase_characters(erase_characters),
         presenter(PresenterOptions{sjis_terminal, sjis_terminal, erase_characters}),
         decoder(BuildKeyTable(ReadTerminfoKeys()), sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase) {}
@@ -232,10 +235,10 @@ struct Terminal::Impl {
       if (!too_small) out = presenter.TooSmallNotice(columns, rows);
       too_small = true;
     } else {
-      auto& con = Console();
-      out = presenter.Frame(TextScreen().planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
+      auto& con = ui.console;
+      out = presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
     }
-    auto& con = Console();
+    auto& con = ui.console;
     out.append(static_cast<std::size_t>(con.pending_bells), '\a');
     con.pending_bells = 0;
     WriteAll(out);
@@ -277,7 +280,7 @@ struct Terminal::Impl {
   }
 };
 
-std::unique_ptr<Terminal> Terminal::Start() {
+std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   std::setlocale(LC_ALL, "");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "yoteika: standard input and output must be a terminal\n");
@@ -295,7 +298,7 @@ std::unique_ptr<Terminal> Terminal::Start() {
 
   // ECH is taken where terminfo lists it, or where there is no terminfo to ask (an ECMA-48 terminal).
   const bool erase_characters = !have_terminfo || !Capability("ech", "").empty();
-  auto impl = std::make_unique<Impl>(sjis, erase_characters, erase);
+  auto impl = std::make_unique<Impl>(ui, sjis, erase_characters, erase);
   impl->original = original;
   impl->raw = original;
   impl->raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
@@ -408,9 +411,9 @@ void Terminal::PromptAndResume(std::string_view prompt) {
 void Terminal::Finish() {
   impl_->Present();
   impl_->LeaveRaw();
-  const auto& con = Console();
+  const auto& con = impl_->ui.console;
   const int keep = std::min(kRows, con.row + (con.column > 0 ? 1 : 0));
-  if (keep > 0) WriteAll(impl_->presenter.FinalText(TextScreen().planes, keep));
+  if (keep > 0) WriteAll(impl_->presenter.FinalText(impl_->ui.screen.planes, keep));
 }
 
 }  // namespace console

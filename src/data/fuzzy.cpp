@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "data/files.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 
 namespace data {
 
@@ -103,7 +103,7 @@ bool WriteFuzzyFile(const std::vector<std::string>& lines) {
   // The plans were read before another program changed the file: writing them would undo
   // that change.
   if (SeenFuzzyFile().ChangedSince(content)) {
-    editing::Beep();
+    widgets::Beep();
     return false;
   }
   std::string out;

@@ -13,7 +13,7 @@
 #include "calendar/dates.h"
 #include "data/files.h"
 #include "data/line_scan.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 
 namespace data {
 
@@ -655,7 +655,7 @@ int LoadMonth(int year, int month, int mode) {
       if (key == this_key) s.lines_beyond_table[day] = true;
       return;
     }
-    const console::ColorCode colour = editing::CategoryColour(e.category);
+    const console::ColorCode colour = data::CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
       if (marks[day] == 0) marks[day] = colour;
     };
@@ -685,7 +685,7 @@ int LoadMonth(int year, int month, int mode) {
     s.lines_beyond_table.fill(false);
     RememberVersion(DayDigests(), std::nullopt, year, month);
     s.ScheduleFileMissing = 1;
-    editing::Beep();
+    widgets::Beep();
     s.MonthTableLast = -1;
     return -1;
   }
@@ -732,7 +732,7 @@ bool RefusedAsChanged(const DayDigests& now, const std::optional<FileIdentity>& 
     if (scope.Has(day) && now.days[day] != v.days[day]) changed = true;
   }
   if (!changed) return false;
-  editing::Beep();
+  widgets::Beep();
   LoadMonth(v.year, v.month, kLoadAllMarks);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "console/encoding.h"
 #include "data/settings.h"
+#include "data/model.h"
 
 namespace editing {
 namespace {
@@ -38,9 +39,9 @@ bool HasTimeParticle(std::string_view when) {
 
 }  // namespace
 
-int ComposeSentence(int category, int what, int when, int where, int who, int possessive,
+int ComposeSentence(data::Model& model, int category, int what, int when, int where, int who, int possessive,
                     int no_kara, std::string& destination) {
-  const data::Settings& s = data::CurrentSettings();
+  const data::Settings& s = model.settings;
   const std::string_view what_text = Item(s.Category(category), what);
   destination.assign(what_text);
   if (when == 0 && where == 0 && who == 0) return 0;

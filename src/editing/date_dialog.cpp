@@ -13,6 +13,7 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
 
 namespace editing {
 
@@ -53,9 +54,9 @@ std::string Repeat(std::string_view piece, int n) {
 }
 
 // Prints console text at (column, row).
-void PrintAt(int column, int row, std::string_view text) {
-  console::MoveConsoleCursor(column, row);
-  console::ConsoleWrite(text);
+void PrintAt(console::Ui& ui, int column, int row, std::string_view text) {
+  console::MoveConsoleCursor(ui, column, row);
+  console::ConsoleWrite(ui, text);
 }
 
 // A box row between two vertical pieces with the given inside.
@@ -64,16 +65,16 @@ std::string BoxRow(std::string_view inside) {
 }
 
 // Blanks the entry row between its vertical pieces.
-void PrintEmptyEntryRow() { PrintAt(kBoxColumn, kEntryRow, BoxRow(std::string(kBoxInside, ' '))); }
+void PrintEmptyEntryRow(console::Ui& ui) { PrintAt(ui, kBoxColumn, kEntryRow, BoxRow(std::string(kBoxInside, ' '))); }
 
 // Prints the five rows of the box with its heading.
-void PrintBox() {
-  PrintAt(kBoxColumn, kBoxTop,
+void PrintBox(console::Ui& ui) {
+  PrintAt(ui, kBoxColumn, kBoxTop,
           std::string(kTopLeft) + Repeat(kHorizontal, kBoxLines) + std::string(kTopRight));
-  PrintAt(kBoxColumn, kBoxTop + 1, BoxRow("      " + std::string("指定年月日"_sj) + "        "));
-  PrintEmptyEntryRow();
-  PrintAt(kBoxColumn, kResultRow, BoxRow(std::string(kBoxInside, ' ')));
-  PrintAt(kBoxColumn, kBoxTop + 4,
+  PrintAt(ui, kBoxColumn, kBoxTop + 1, BoxRow("      " + std::string("指定年月日"_sj) + "        "));
+  PrintEmptyEntryRow(ui);
+  PrintAt(ui, kBoxColumn, kResultRow, BoxRow(std::string(kBoxInside, ' ')));
+  PrintAt(ui, kBoxColumn, kBoxTop + 4,
           std::string(kBottomLeft) + Repeat(kHorizontal, kBoxLines) + std::string(kBottomRight));
 }
 
@@ -91,14 +92,14 @@ struct FieldInput {
 
 // Reads the digits of one field. A key that is neither a digit nor an editing key goes to
 // `other_key` while no digit is typed; when that changes the field, its prompt is printed again.
-FieldInput ReadDigits(Field& field,
+FieldInput ReadDigits(console::Ui& ui, Field& field,
                       const std::function<bool(console::KeyCode, Field&)>& other_key = {}) {
-  PrintEmptyEntryRow();
-  PrintAt(field.prompt_column, kEntryRow, field.prompt);
+  PrintEmptyEntryRow(ui);
+  PrintAt(ui, field.prompt_column, kEntryRow, field.prompt);
   std::string digits;
   for (;;) {
-    console::FlushKeyboard();
-    const console::KeyCode key = console::ReadKeyDirect();
+    console::FlushKeyboard(ui);
+    const console::KeyCode key = console::ReadKeyDirect(ui);
     if (key == console::kKeyEsc) return {true, std::nullopt};
     if (key == console::kKeyReturn) break;
     if (key >= '0' && key <= '9') {
@@ -108,20 +109,20 @@ FieldInput ReadDigits(Field& field,
       if (!digits.empty()) digits.pop_back();
     } else {
       if (digits.empty() && other_key && other_key(key, field)) {
-        PrintEmptyEntryRow();
-        PrintAt(field.prompt_column, kEntryRow, field.prompt);
+        PrintEmptyEntryRow(ui);
+        PrintAt(ui, field.prompt_column, kEntryRow, field.prompt);
       }
       continue;
     }
-    PrintAt(field.echo_column, kEntryRow, TwoColumns(digits));
+    PrintAt(ui, field.echo_column, kEntryRow, TwoColumns(digits));
   }
   if (digits.empty()) return {};
   return {false, std::stoi(digits)};
 }
 
 // Reads one field; its value (the fallback when empty or out of range), or nullopt for ESC.
-std::optional<int> ReadField(Field field, int fallback) {
-  const FieldInput input = ReadDigits(field);
+std::optional<int> ReadField(console::Ui& ui, Field field, int fallback) {
+  const FieldInput input = ReadDigits(ui, field);
   if (input.escaped) return std::nullopt;
   const int value = input.number.value_or(0);
   return value >= field.low && value <= field.high ? value : fallback;
@@ -151,11 +152,11 @@ std::string YearPrompt(std::string_view era_name) {
 // letter typed first. Prints the chosen era year on the result row and gives back the Western
 // year (the passed one when the field is empty or outside the era and 1901-2099), or nullopt
 // for ESC.
-std::optional<int> ReadEraYear(int year, int month, int day) {
+std::optional<int> ReadEraYear(console::Ui& ui, int year, int month, int day) {
   const calendar::EraYear passed = calendar::EraOf(year, month, day);
   std::optional<calendar::EraSpan> era = calendar::EraByInitial(passed.initial);
   Field field{YearPrompt(passed.era_name), 29, 37, 0, 0};
-  const FieldInput input = ReadDigits(field, [&era](console::KeyCode key, Field& f) {
+  const FieldInput input = ReadDigits(ui, field, [&era](console::KeyCode key, Field& f) {
     const auto chosen = calendar::EraByInitial(EraLetter(key));
     if (!chosen) return false;
     era = chosen;
@@ -173,7 +174,7 @@ std::optional<int> ReadEraYear(int year, int month, int day) {
       shown = {era->era_name, *input.number, era->initial};
     }
   }
-  PrintAt(
+  PrintAt(ui, 
       28, kResultRow,
       std::string(shown.era_name) + calendar::EraYearTwoChar(shown.year) + std::string("年"_sj));
   return western;
@@ -187,41 +188,41 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-calendar::Date AskDate(int year, int month, int day) {
+calendar::Date AskDate(console::Ui& ui, int year, int month, int day) {
   const calendar::Date passed{year, month, day};
-  console::SetConsoleColor(kDialogColour);
-  PrintBox();
-  console::ShowCursor(true);
-  auto give_back = [](calendar::Date date) {
-    console::ShowCursor(false);
+  console::SetConsoleColor(ui, kDialogColour);
+  PrintBox(ui);
+  console::ShowCursor(ui, true);
+  auto give_back = [&ui](calendar::Date date) {
+    console::ShowCursor(ui, false);
     return date;
   };
 
   std::optional<int> western;
   if (calendar::IsModernCalendar()) {
-    western = ReadEraYear(year, month, day);
+    western = ReadEraYear(ui, year, month, day);
   } else {
     const auto heisei =
-        ReadField({std::string("平成?年 "_sj), 29, 37, kFirstHeiseiYear, kLastHeiseiYear},
+        ReadField(ui, {std::string("平成?年 "_sj), 29, 37, kFirstHeiseiYear, kLastHeiseiYear},
                   calendar::HeiseiYear(year));
     if (heisei) {
-      PrintAt(28, kResultRow, std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
+      PrintAt(ui, 28, kResultRow, std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
       western = *heisei + kHeiseiOffset;
     }
   }
   if (!western) return give_back(passed);
 
-  const auto new_month = ReadField({std::string("?月 "_sj), 32, 37, 1, 12}, month);
+  const auto new_month = ReadField(ui, {std::string("?月 "_sj), 32, 37, 1, 12}, month);
   if (!new_month) return give_back(passed);
-  PrintAt(37, kResultRow, TwoDigits(*new_month) + std::string("月"_sj));
+  PrintAt(ui, 37, kResultRow, TwoDigits(*new_month) + std::string("月"_sj));
 
-  const auto new_day = ReadField({std::string("?日 "_sj), 32, 36, 1, 31}, day);
+  const auto new_day = ReadField(ui, {std::string("?日 "_sj), 32, 36, 1, 31}, day);
   if (!new_day) return give_back(passed);
   return give_back({*western, *new_month, *new_day});
 }
 
-void AskDate(int year, int month, int day, int& out_year, int& out_month, int& out_day) {
-  const calendar::Date chosen = AskDate(year, month, day);
+void AskDate(console::Ui& ui, int year, int month, int day, int& out_year, int& out_month, int& out_day) {
+  const calendar::Date chosen = AskDate(ui, year, month, day);
   out_year = chosen.year;
   out_month = chosen.month;
   out_day = chosen.day;

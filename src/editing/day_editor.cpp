@@ -23,13 +23,16 @@
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "console/encoding.h"
-#include "console/line_input.h"
+#include "widgets/line_input.h"
 #include "data/fuzzy.h"
 #include "data/schedule.h"
 #include "data/settings.h"
 #include "editing/compose.h"
-#include "editing/popup.h"
-#include "mainscreen/layout.h"
+#include "widgets/popup.h"
+#include "widgets/layout.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "data/category.h"
 
 namespace editing {
 namespace {
@@ -96,17 +99,17 @@ int CategoryDigit(std::string_view line, std::size_t index) {
 }
 
 // The what-list of a category, to be written into: 0 work, 1 private, anything else other.
-data::PhraseList& WhatList(int category) {
-  data::Settings& s = data::CurrentSettings();
-  if (category == kCategoryWork) return s.work;
-  if (category == kCategoryPrivate) return s.private_list;
+data::PhraseList& WhatList(data::Model& model, int category) {
+  data::Settings& s = model.settings;
+  if (category == data::kCategoryWork) return s.work;
+  if (category == data::kCategoryPrivate) return s.private_list;
   return s.other;
 }
 
 // The stored lines of a day of the schedule file, formatted: from the month table when it holds
 // the day's month, else from the file. nullopt when they cannot all be known.
-std::optional<std::vector<std::string>> StoredLinesOfDay(int year, int month, int day) {
-  const data::ScheduleState& s = data::Schedule();
+std::optional<std::vector<std::string>> StoredLinesOfDay(data::Model& model, int year, int month, int day) {
+  const data::ScheduleState& s = model.schedule;
   if (s.ScheduleFileMissing == 1) return std::vector<std::string>{};
   std::vector<std::string> lines;
   if (s.loaded_year == year && s.loaded_month == month) {
@@ -135,8 +138,11 @@ std::optional<std::vector<std::string>> StoredLinesOfDay(int year, int month, in
 // the step of the chain of lists.
 class DayEditor {
  public:
-  DayEditor(int year, int month, int day, int weekday_index, console::ColorCode marker, int mode)
-      : year_(year),
+  DayEditor(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
+            console::ColorCode marker, int mode)
+      : ui(ui),
+        model(model),
+        year_(year),
         month_(month),
         day_(day),
         weekday_index_(weekday_index),
@@ -149,9 +155,9 @@ class DayEditor {
     if (mode_ == kEditFuzzy) {
       loaded = data::ReadFuzzyFile().lines;
     } else {
-      auto stored = StoredLinesOfDay(year_, month_, day_);
+      auto stored = StoredLinesOfDay(model, year_, month_, day_);
       if (!stored) {
-        Beep();
+        widgets::Beep(ui);
         return data::kResultNothing;
       }
       loaded = std::move(*stored);
@@ -204,17 +210,19 @@ class DayEditor {
   }
 
  private:
+  console::Ui& ui;
+  data::Model& model;
   // Draws the work area with the heading and the loaded lines, and saves it for the lists.
   void Open(const std::vector<std::string>& loaded) {
-    console::RestoreScreen(console::EditScreenSave());
-    mainscreen::DrawWorkAreaFrame();
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    widgets::DrawWorkAreaFrame(ui);
     std::string heading;
     if (mode_ == kEditFuzzy) {
       heading = "ファジーな予定"_sj;
     } else {
       heading = calendar::ShortDateHeading(year_, month_, day_, weekday_index_);
     }
-    console::PutText(heading, kHeadingColumn, kHeadingRow, console::kWhite);
+    console::PutText(ui, heading, kHeadingColumn, kHeadingRow, console::kWhite);
 
     for (std::size_t i = 0; i < loaded.size(); ++i) {
       lines_[i] = loaded[i];
@@ -225,7 +233,7 @@ class DayEditor {
     last_ = static_cast<int>(loaded.size()) - 1;
     current_ = std::min(static_cast<int>(loaded.size()), kLastLine);
     composed_ = !loaded.empty();
-    console::SaveScreen(console::EditScreenSave());
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
 
   std::size_t CategoryIndex() const {
@@ -240,9 +248,9 @@ class DayEditor {
   }
 
   // Shows line `index` with its number at its row in its category's colour.
-  static void ShowLine(int index, std::string_view text, std::size_t width, int category) {
-    console::PutText(NumberedText(index + 1, text, width), kLinesColumn, kFirstLineRow + index,
-                     CategoryColour(category));
+  void ShowLine(int index, std::string_view text, std::size_t width, int category) {
+    console::PutText(ui, NumberedText(index + 1, text, width), kLinesColumn, kFirstLineRow + index,
+                     data::CategoryColour(category));
   }
 
   // Clears the choice of the step and of every later step, as entering the step does.
@@ -257,9 +265,9 @@ class DayEditor {
   }
 
   // Reads a typed phrase into a list slot; false when the line was empty.
-  static bool TypePhrase(std::string& slot) {
+  bool TypePhrase(std::string& slot) {
     std::string typed;
-    if (console::InputLine(console::kInputWithSwitch, typed) == 0) return false;
+    if (widgets::InputLine(ui, widgets::kInputWithSwitch, typed) == 0) return false;
     slot = StorablePhrase(typed);
     return true;
   }
@@ -276,10 +284,10 @@ class DayEditor {
     } else if (mode_ == kEditFuzzy) {
       title = "ファジーモード"_sj;
     }
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r = SelectFromList(title, console::kYellow, kLineItems, shown, 35, 4);
-    if (r == kMenuLeft || r == kMenuEsc) return false;
-    if (r == kMenuTab) {
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    const widgets::MenuKeyResult r = widgets::SelectFromList(ui, title, console::kYellow, kLineItems, shown, 35, 4);
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) return false;
+    if (r == widgets::kMenuTab) {
       if (composed_) {
         step = Step::kCheckpoint;
       } else {
@@ -288,7 +296,7 @@ class DayEditor {
       }
       return true;
     }
-    current_ = r % kMenuRightBase;
+    current_ = r % widgets::kMenuRightBase;
     ClearFrom(Step::kCategory);
     step = Step::kCategory;
     return true;
@@ -298,19 +306,19 @@ class DayEditor {
   void CategoryStep(Step& step) {
     if (!keep_choices_) ClearFrom(Step::kCategory);
     keep_choices_ = false;
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r = SelectFromList("基本選択"_sj, console::kRed,
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    const widgets::MenuKeyResult r = widgets::SelectFromList(ui, "基本選択"_sj, console::kRed,
                                            {"仕事"_sj, "プライベート"_sj, "その他"_sj}, 2, 37, 6);
-    if (r == kMenuLeft) {
+    if (r == widgets::kMenuLeft) {
       category_ = 0;
       step = Step::kLine;
-    } else if (r == kMenuEsc) {
+    } else if (r == widgets::kMenuEsc) {
       step = Step::kLine;
-    } else if (r == kMenuTab) {
+    } else if (r == widgets::kMenuTab) {
       category_ = saved_category_;
       step = Step::kCheckpoint;
     } else {
-      category_ = r % kMenuRightBase;
+      category_ = r % widgets::kMenuRightBase;
       step = Step::kWhat;
     }
   }
@@ -318,38 +326,38 @@ class DayEditor {
   // The what list of the category; item 0 asks for a typed phrase.
   void WhatStep(Step& step) {
     ClearFrom(Step::kWhat);
-    data::PhraseList& list = WhatList(category_);
+    data::PhraseList& list = WhatList(model, category_);
     list.items[0] = "キーボード入力"_sj;
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r =
-        SelectFromList("何の用事？"_sj, CategoryColour(category_), list.items, list.count, 39, 0);
-    if (r == kMenuLeft || r == kMenuEsc) {
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    const widgets::MenuKeyResult r =
+        widgets::SelectFromList(ui, "何の用事？"_sj, data::CategoryColour(category_), list.items, list.count, 39, 0);
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kCategory;
       return;
     }
-    if (r == kMenuTab) return;  // what stays 0; the list again
-    const int item = r % kMenuRightBase;
+    if (r == widgets::kMenuTab) return;  // what stays 0; the list again
+    const int item = r % widgets::kMenuRightBase;
     if (item == 0 && !TypePhrase(list.items[0])) return;
     what_ = item;
     step = Step::kWhen;
   }
 
   // Shows a when, where or who list with its item 1 set to "キーボード入力".
-  static MenuKeyResult ShowChoiceList(data::PhraseList& list, std::string_view title, console::ColorCode colour,
+  widgets::MenuKeyResult ShowChoiceList(data::PhraseList& list, std::string_view title, console::ColorCode colour,
                                       int column) {
     list.items[1] = "キーボード入力"_sj;
-    console::RestoreScreen(console::EditScreenSave());
-    return SelectFromList(title, colour, list.items, list.count, column, 0);
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    return widgets::SelectFromList(ui, title, colour, list.items, list.count, column, 0);
   }
 
   // The item a list result stands for; → on an item sets the list's flag, → on "指定なし"
   // clears it, RETURN leaves it as it was.
-  static int ChoiceWithRightFlag(MenuKeyResult r, int& flag) {
-    if (r > kMenuRightBase) {
+  static int ChoiceWithRightFlag(widgets::MenuKeyResult r, int& flag) {
+    if (r > widgets::kMenuRightBase) {
       flag = 1;
-      return r - kMenuRightBase;
+      return r - widgets::kMenuRightBase;
     }
-    if (r == kMenuRightBase) {
+    if (r == widgets::kMenuRightBase) {
       flag = 0;
       return 0;
     }
@@ -359,13 +367,13 @@ class DayEditor {
   // The when list; → sets the no-から flag (→ on "指定なし" clears it).
   void WhenStep(Step& step) {
     ClearFrom(Step::kWhen);
-    data::PhraseList& list = data::CurrentSettings().when;
-    const MenuKeyResult r = ShowChoiceList(list, "いつ？"_sj, console::kCyan, 41);
-    if (r == kMenuLeft || r == kMenuEsc) {
+    data::PhraseList& list = model.settings.when;
+    const widgets::MenuKeyResult r = ShowChoiceList(list, "いつ？"_sj, console::kCyan, 41);
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kWhat;
       return;
     }
-    if (r == kMenuTab) {
+    if (r == widgets::kMenuTab) {
       step = Step::kCheckpoint;
       return;
     }
@@ -378,17 +386,17 @@ class DayEditor {
   // The where list.
   void WhereStep(Step& step) {
     ClearFrom(Step::kWhere);
-    data::PhraseList& list = data::CurrentSettings().where;
-    const MenuKeyResult r = ShowChoiceList(list, "どこ？"_sj, console::kYellow, 43);
-    if (r == kMenuLeft || r == kMenuEsc) {
+    data::PhraseList& list = model.settings.where;
+    const widgets::MenuKeyResult r = ShowChoiceList(list, "どこ？"_sj, console::kYellow, 43);
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kWhen;
       return;
     }
-    if (r == kMenuTab) {
+    if (r == widgets::kMenuTab) {
       step = Step::kCheckpoint;
       return;
     }
-    const int item = r % kMenuRightBase;
+    const int item = r % widgets::kMenuRightBase;
     if (item == 1 && !TypePhrase(list.items[1])) return;
     where_ = item;
     step = Step::kWho;
@@ -398,13 +406,13 @@ class DayEditor {
   void WhoStep(Step& step) {
     ClearFrom(Step::kWho);
     possessive_ = 0;
-    data::PhraseList& list = data::CurrentSettings().who;
-    const MenuKeyResult r = ShowChoiceList(list, "誰？"_sj, console::kWhite, 45);
-    if (r == kMenuLeft || r == kMenuEsc) {
+    data::PhraseList& list = model.settings.who;
+    const widgets::MenuKeyResult r = ShowChoiceList(list, "誰？"_sj, console::kWhite, 45);
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kWhere;
       return;
     }
-    if (r == kMenuTab) {
+    if (r == widgets::kMenuTab) {
       step = Step::kCheckpoint;
       return;
     }
@@ -418,31 +426,31 @@ class DayEditor {
   void FlagStep(Step& step, std::string_view title, console::ColorCode colour,
                 std::string_view item, int column, int& flag, Step back, Step next) {
     ClearFrom(step);
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r = SelectFromList(title, colour, {"指定なし"_sj, item}, 1, column, 8);
-    if (r == kMenuLeft || r == kMenuEsc) {
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    const widgets::MenuKeyResult r = widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, 8);
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = back;
       return;
     }
-    flag = r == kMenuTab ? 0 : r % kMenuRightBase;
+    flag = r == widgets::kMenuTab ? 0 : r % widgets::kMenuRightBase;
     step = next;
   }
 
   // Composes and shows the sentence, then the check-point list.
   void CheckpointStep(Step& step) {
     composed_ = true;
-    ComposeSentence(category_, what_, when_, where_, who_, possessive_, no_kara_, sentence_);
-    console::RestoreScreen(console::EditScreenSave());
-    console::PutText(sentence_, kSentenceColumn, kSentenceRow, kSentenceColour);
+    ComposeSentence(model, category_, what_, when_, where_, who_, possessive_, no_kara_, sentence_);
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    console::PutText(ui, sentence_, kSentenceColumn, kSentenceRow, kSentenceColour);
     const int shown = mode_ == kEditInsert ? kCheckRedo : kCheckNextLine;
-    const MenuKeyResult r =
-        SelectFromList("チェックポイント"_sj, console::kRed,
+    const widgets::MenuKeyResult r =
+        widgets::SelectFromList(ui, "チェックポイント"_sj, console::kRed,
                        {"書き込み"_sj, "やり直し"_sj, "次行設定"_sj}, shown, 49, 10);
-    if (r == kMenuLeft || r == kMenuEsc) {
+    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kNotice;
       return;
     }
-    const int item = r == kMenuTab ? kCheckWrite : r % kMenuRightBase;
+    const int item = r == widgets::kMenuTab ? kCheckWrite : r % widgets::kMenuRightBase;
     if (item == kCheckRedo) {
       saved_category_ = category_;
       keep_choices_ = true;
@@ -476,9 +484,9 @@ class DayEditor {
   // Modes 0 and 2: the line replaces the current line or is added after the last.
   void Replace(const std::string& line) {
     lines_[static_cast<std::size_t>(current_)] = line;
-    console::RestoreScreen(console::EditScreenSave());
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
     ShowLine(current_, CutText(sentence_, kShownTextBytes), 50, category_);
-    console::SaveScreen(console::EditScreenSave());
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
     last_ = std::max(last_, current_);
   }
 
@@ -488,7 +496,7 @@ class DayEditor {
       lines_[static_cast<std::size_t>(k + 1)] = lines_[static_cast<std::size_t>(k)];
     lines_[static_cast<std::size_t>(current_)] = line;
     last_ = std::min(last_ + 1, kLastLine);
-    console::RestoreScreen(console::EditScreenSave());
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
     for (int k = 0; k <= last_; ++k) {
       const std::string& stored = lines_[static_cast<std::size_t>(k)];
       const std::string text = console::CopySubstring(stored, kScheduleTextPosition,
@@ -496,34 +504,34 @@ class DayEditor {
       ShowLine(k, CutText(text, kInsertShownBytes), 50,
                CategoryDigit(stored, kScheduleCategoryIndex));
     }
-    console::SaveScreen(console::EditScreenSave());
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
 
   // The confirmation, after a beep; TAB beeps and asks again.
   void ConfirmStep(Step& step) {
-    Beep();
-    console::RestoreScreen(console::EditScreenSave());
-    const MenuKeyResult r =
-        SelectFromList("書込み再確認"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
-    if (r == kMenuTab) return;
-    step = r % kMenuRightBase == 0 ? Step::kWrite : Step::kCheckpoint;
+    widgets::Beep(ui);
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    const widgets::MenuKeyResult r =
+        widgets::SelectFromList(ui, "書込み再確認"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+    if (r == widgets::kMenuTab) return;
+    step = r % widgets::kMenuRightBase == 0 ? Step::kWrite : Step::kCheckpoint;
   }
 
   // Writes the lines under the busy banner and gives the editor's result.
   int Write() {
-    console::RestoreScreen(console::EditScreenSave());
-    ShowBusyBanner(kBusyWriting);
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    widgets::ShowBusyBanner(ui, widgets::kBusyWriting);
     std::vector<std::string> lines(lines_.begin(), lines_.begin() + (last_ + 1));
     if (mode_ == kEditFuzzy) {
       data::WriteFuzzyFile(lines);
       return marker_;
     }
     lines.insert(lines.end(), hidden_.begin(), hidden_.end());
-    const bool ok = data::Schedule().ScheduleFileMissing == 1
+    const bool ok = model.schedule.ScheduleFileMissing == 1
                         ? data::CreateScheduleFile(year_, month_, day_, lines)
                         : data::ReplaceDayByPosition(year_, month_, day_, lines);
     if (!ok) return marker_;
-    return CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex));
+    return data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex));
   }
 
   const int year_;
@@ -555,12 +563,12 @@ class DayEditor {
 
 }  // namespace
 
-int EditDay(int year, int month, int day, int weekday_index, console::ColorCode marker, int mode) {
+int EditDay(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker, int mode) {
   if (mode != kEditNewOrChange && mode != kEditInsert && mode != kEditFuzzy) {
-    Beep();
+    widgets::Beep(ui);
     return data::kResultNothing;
   }
-  return DayEditor(year, month, day, weekday_index, marker, mode).Run();
+  return DayEditor(ui, model, year, month, day, weekday_index, marker, mode).Run();
 }
 
 }  // namespace editing

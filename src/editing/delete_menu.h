@@ -2,6 +2,8 @@
 #pragma once
 
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace editing {
 
@@ -12,11 +14,11 @@ inline constexpr int kDeleteWholeMonth = 2;    // "当月データ全削除"
 // The menu "削除選択メニュー" for the month; returns data::kResultChanged after a deletion
 // (reload the month), data::kResultFailed when the file could not be rewritten, or the marker
 // colour when the menu was left without one. Day and weekday are not used.
-int ShowDeleteMenu(int year, int month, int day, int weekday_index, console::ColorCode marker);
+int ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 // Asks for confirmation and drops the kind's lines of the month; data::kResultChanged after the
 // rewrite, data::kResultFailed when it failed (the file is as it was), data::kResultNothing
 // when the user did not confirm (or for an unknown kind). The selection flags stay as they are.
-int DeleteScheduleLines(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+int DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 }  // namespace editing

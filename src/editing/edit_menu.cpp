@@ -14,8 +14,11 @@
 #include "data/schedule.h"
 #include "editing/day_editor.h"
 #include "editing/fuzzy_menu.h"
-#include "editing/popup.h"
-#include "mainscreen/layout.h"
+#include "widgets/popup.h"
+#include "widgets/layout.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "data/category.h"
 
 namespace editing {
 namespace {
@@ -64,20 +67,20 @@ std::optional<DayLineSet> LoadDayLines(int year, int month, int day) {
 }
 
 // Draws the work area with the day's heading and its lines, each with its S and Y marks.
-void DrawDayLines(int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
-  mainscreen::DrawWorkAreaFrame();
+void DrawDayLines(console::Ui& ui, int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
+  widgets::DrawWorkAreaFrame(ui);
   const std::string heading = calendar::ShortDateHeading(year, month, day, weekday_index);
-  console::PutText(heading, 20, 14, console::kWhite);
+  console::PutText(ui, heading, 20, 14, console::kWhite);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const auto entry = data::ParseScheduleEntry(lines[n]);
     if (!entry) continue;
     const int row = 15 + static_cast<int>(n);
-    const console::ColorCode colour = CategoryColour(entry->category);
-    if (entry->secret != 0) console::PutText("S", 2, row, colour);
-    if (entry->notice != 0) console::PutText("Y", 3, row, colour);
+    const console::ColorCode colour = data::CategoryColour(entry->category);
+    if (entry->secret != 0) console::PutText(ui, "S", 2, row, colour);
+    if (entry->notice != 0) console::PutText(ui, "Y", 3, row, colour);
     char text[128];
     std::snprintf(text, sizeof text, "%2d%-10s", static_cast<int>(n) + 1, entry->text.c_str());
-    console::PutText(text, 5, row, colour);
+    console::PutText(ui, text, 5, row, colour);
   }
 }
 
@@ -112,8 +115,8 @@ std::vector<std::string> NewDayLines(int kind, int x, const DayLineSet& set, int
 enum class Step { kLineList, kSecret, kNotice, kConfirm, kWrite };
 
 // The list of the kind's lines; returns the chosen item, or nullopt when the user left it.
-std::optional<int> ChooseLine(int kind, int count, console::ColorCode marker) {
-  console::RestoreScreen(console::EditScreenSave());
+std::optional<int> ChooseLine(console::Ui& ui, int kind, int count, console::ColorCode marker) {
+  console::RestoreScreen(ui, ui.screen.EditScreenSave);
   std::vector<std::string> items;
   std::string_view title;
   switch (kind) {
@@ -132,25 +135,25 @@ std::optional<int> ChooseLine(int kind, int count, console::ColorCode marker) {
   }
   const int last = static_cast<int>(items.size()) - 1;
   // The raw result: → returns values beyond the items and leaves the list like ←.
-  const MenuKeyResult x = SelectFromList(title, marker, items, last, 35, 4);
+  const widgets::MenuKeyResult x = widgets::SelectFromList(ui, title, marker, items, last, 35, 4);
   if (x < 0 || x > last) return std::nullopt;
   return x;
 }
 
 // A flag list of the type change ("指定なし" or the flag); nullopt for ← and ESC (the flag set
 // to 0 on ←), and the list again on TAB with the flag set to 0.
-std::optional<int> ChooseFlag(std::string_view title, console::ColorCode colour, std::string_view item, int column,
+std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::ColorCode colour, std::string_view item, int column,
                               int row, int& flag) {
   for (;;) {
-    console::RestoreScreen(console::EditScreenSave());
-    const int r = SelectFromList(title, colour, {"指定なし"_sj, item}, 1, column, row) % kMenuRightBase;
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
+    const int r = widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, row) % widgets::kMenuRightBase;
     if (r == 0 || r == 1) {
       flag = r;
       return r;
     }
-    if (r == kMenuEsc) return std::nullopt;
+    if (r == widgets::kMenuEsc) return std::nullopt;
     flag = 0;
-    if (r == kMenuLeft) return std::nullopt;
+    if (r == widgets::kMenuLeft) return std::nullopt;
     // TAB: the list again.
   }
 }
@@ -158,58 +161,58 @@ std::optional<int> ChooseFlag(std::string_view title, console::ColorCode colour,
 }  // namespace
 
 // Shows the menu until an operation reports something other than "nothing done" or the user leaves.
-int ShowEditModeMenu(int year, int month, int day, int weekday_index, console::ColorCode marker) {
+int ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
   static const std::array<std::string_view, 5> kItems = {"新規/変更"_sj, "削除"_sj, "メイン入換"_sj, "挿入"_sj,
                                                           "タイプ変更"_sj};
   for (;;) {
-    console::SaveScreen(console::EditScreenSave());
-    const int choice = SelectFromList("モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, 33, 2) % kMenuRightBase;
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
+    const int choice = widgets::SelectFromList(ui, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, 33, 2) % widgets::kMenuRightBase;
     int result = data::kResultNothing;
     switch (choice) {
       case kItemNewOrChange:
-        result = EditDay(year, month, day, weekday_index, marker, kEditNewOrChange);
+        result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditNewOrChange);
         break;
       case kItemDelete:
-        result = RunLineOperation(kLineOpDelete, year, month, day, weekday_index, marker);
+        result = RunLineOperation(ui, model, kLineOpDelete, year, month, day, weekday_index, marker);
         break;
       case kItemMainSwap:
-        result = RunLineOperation(kLineOpMainSwap, year, month, day, weekday_index, marker);
+        result = RunLineOperation(ui, model, kLineOpMainSwap, year, month, day, weekday_index, marker);
         break;
       case kItemInsert:
-        result = EditDay(year, month, day, weekday_index, marker, kEditInsert);
+        result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditInsert);
         break;
       case kItemTypeChange:
-        result = RunLineOperation(kLineOpTypeChange, year, month, day, weekday_index, marker);
+        result = RunLineOperation(ui, model, kLineOpTypeChange, year, month, day, weekday_index, marker);
         break;
       default:  // ←, TAB, ESC
         return marker;
     }
     if (result != data::kResultNothing) return result;
-    console::RestoreScreen(console::EditScreenSave());
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
 // Loads and shows the day's lines, lets the user choose one (and its new type), confirms and
 // rewrites the day in place.
-int RunLineOperation(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker) {
+int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker) {
   if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister || kind == kLineOpFuzzyStarRegister) {
-    return RunFuzzyLineOperation(kind, year, month, day, weekday_index, marker);
+    return RunFuzzyLineOperation(ui, model, kind, year, month, day, weekday_index, marker);
   }
   if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange) return marker;
 
-  console::RestoreScreen(console::EditScreenSave());
-  if (data::Schedule().ScheduleFileMissing == 1) return marker;
+  console::RestoreScreen(ui, ui.screen.EditScreenSave);
+  if (model.schedule.ScheduleFileMissing == 1) return marker;
   const auto set = LoadDayLines(year, month, day);
   if (!set) {
     // Some of the day's lines lie beyond the table and the file cannot be read again.
-    Beep();
+    widgets::Beep(ui);
     return marker;
   }
   const int count = static_cast<int>(set->shown.size());
-  if (count > 0) DrawDayLines(year, month, day, weekday_index, set->shown);
+  if (count > 0) DrawDayLines(ui, year, month, day, weekday_index, set->shown);
   if (kind == kLineOpMainSwap && count == 1) return data::kResultNothing;
   if (count == 0) return marker;
-  console::SaveScreen(console::EditScreenSave());
+  console::SaveScreen(ui, ui.screen.EditScreenSave);
 
   int x = 0;
   int secret = 0;
@@ -218,33 +221,33 @@ int RunLineOperation(int kind, int year, int month, int day, int weekday_index, 
   while (step != Step::kWrite) {
     switch (step) {
       case Step::kLineList: {
-        const auto chosen = ChooseLine(kind, count, marker);
+        const auto chosen = ChooseLine(ui, kind, count, marker);
         if (!chosen) return data::kResultNothing;
         x = *chosen;
         step = kind == kLineOpTypeChange ? Step::kSecret : Step::kConfirm;
         break;
       }
       case Step::kSecret:
-        if (ChooseFlag("シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 40, 6, secret)) {
+        if (ChooseFlag(ui, "シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 40, 6, secret)) {
           step = Step::kNotice;
         } else {
-          console::RestoreScreen(console::EditScreenSave());
+          console::RestoreScreen(ui, ui.screen.EditScreenSave);
           step = Step::kLineList;
         }
         break;
       case Step::kNotice:
         // The secret list restores the screen itself before it is shown again.
-        step = ChooseFlag("予告指定"_sj, console::kWhite, "予告"_sj, 48, 8, notice) ? Step::kConfirm : Step::kSecret;
-        if (step == Step::kConfirm) console::RestoreScreen(console::EditScreenSave());
+        step = ChooseFlag(ui, "予告指定"_sj, console::kWhite, "予告"_sj, 48, 8, notice) ? Step::kConfirm : Step::kSecret;
+        if (step == Step::kConfirm) console::RestoreScreen(ui, ui.screen.EditScreenSave);
         break;
       case Step::kConfirm: {
-        Beep();
-        const MenuKeyResult r = SelectFromList("よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
-        if (r == kMenuReturn || r == kMenuTab) {
+        widgets::Beep(ui);
+        const widgets::MenuKeyResult r = widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+        if (r == widgets::kMenuReturn || r == widgets::kMenuTab) {
           step = Step::kWrite;
         } else {
-          console::RestoreScreen(console::EditScreenSave());
-          step = r == kMenuEsc && kind == kLineOpTypeChange ? Step::kNotice : Step::kLineList;
+          console::RestoreScreen(ui, ui.screen.EditScreenSave);
+          step = r == widgets::kMenuEsc && kind == kLineOpTypeChange ? Step::kNotice : Step::kLineList;
         }
         break;
       }
@@ -253,13 +256,13 @@ int RunLineOperation(int kind, int year, int month, int day, int weekday_index, 
     }
   }
 
-  console::RestoreScreen(console::EditScreenSave());
-  ShowBusyBanner(kind);
+  console::RestoreScreen(ui, ui.screen.EditScreenSave);
+  widgets::ShowBusyBanner(ui, kind);
   if (!data::ReplaceDayInPlace(year, month, day, NewDayLines(kind, x, *set, secret, notice))) return data::kResultFailed;
   switch (kind) {
     case kLineOpMainSwap: {
       const std::string digit = console::CopySubstring(set->shown[static_cast<std::size_t>(x)], kCategoryByte, 1);
-      return CategoryColour(digit.empty() ? -1 : digit[0] - '0');
+      return data::CategoryColour(digit.empty() ? -1 : digit[0] - '0');
     }
     case kLineOpDelete:
       return x == 0 ? 0 : kResultLineDeleted;

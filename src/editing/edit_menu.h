@@ -4,6 +4,8 @@
 #pragma once
 
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace editing {
 
@@ -19,13 +21,13 @@ inline constexpr int kResultLineDeleted = 9;
 // Returns the result of the operation carried out (a colour code, or data::kResultFailed when
 // the file could not be rewritten), or the marker colour when the menu is left with ←, TAB or
 // ESC. Expects the month of the day to be loaded; the caller reloads it afterwards.
-int ShowEditModeMenu(int year, int month, int day, int weekday_index, console::ColorCode marker);
+int ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 // One line operation on the day's lines (kinds 4-6 go to the fuzzy operations). Returns
 // data::kResultNothing when nothing was done, the marker colour when the day has no lines or
 // the schedule file was missing at the last load (and after a type change), data::kResultFailed
 // when the rewrite failed, the moved line's category colour after a main swap, and 0 or
 // kResultLineDeleted after deleting all lines or one.
-int RunLineOperation(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 }  // namespace editing

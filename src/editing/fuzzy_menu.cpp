@@ -15,9 +15,12 @@
 #include "data/fuzzy.h"
 #include "data/schedule.h"
 #include "editing/day_editor.h"
-#include "editing/popup.h"
-#include "mainscreen/layout.h"
+#include "widgets/popup.h"
+#include "widgets/layout.h"
 #include "views/sentence_ending.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "data/category.h"
 
 namespace editing {
 
@@ -54,24 +57,24 @@ Plan SplitPlan(std::string_view line) {
 }
 
 // Shows the plans in the work area, each in its category colour with its secret and notice marks.
-void ShowPlanLines(const std::vector<std::string>& plans) {
+void ShowPlanLines(console::Ui& ui, const std::vector<std::string>& plans) {
   for (std::size_t n = 0; n < plans.size(); ++n) {
     const Plan plan = SplitPlan(plans[n]);
-    const console::ColorCode colour = CategoryColour(plan.category);
+    const console::ColorCode colour = data::CategoryColour(plan.category);
     const int row = kFirstPlanRow + static_cast<int>(n);
-    if (plan.secret != 0) console::PutText("S", 2, row, colour);
-    if (plan.notice != 0) console::PutText("Y", 3, row, colour);
+    if (plan.secret != 0) console::PutText(ui, "S", 2, row, colour);
+    if (plan.notice != 0) console::PutText(ui, "Y", 3, row, colour);
     char number[16];
     std::snprintf(number, sizeof number, "%2d", static_cast<int>(n) + 1);
     std::string shown = number;
     shown += plan.text;
     if (plan.text.size() < 10) shown.append(10 - plan.text.size(), ' ');
-    console::PutText(shown, 5, row, colour);
+    console::PutText(ui, shown, 5, row, colour);
   }
 }
 
 // Lets the user choose "all" (0) or plan k (k) and confirm; nullopt when he leaves the list.
-std::optional<int> ChoosePlans(int kind, int plan_count, console::ColorCode marker) {
+std::optional<int> ChoosePlans(console::Ui& ui, int kind, int plan_count, console::ColorCode marker) {
   static const std::array<std::string_view, data::kMaxFuzzyPlans> kLineItems = {
       "１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj, "５行目"_sj, "６行目"_sj, "７行目"_sj};
   std::vector<std::string_view> items;
@@ -84,15 +87,15 @@ std::optional<int> ChoosePlans(int kind, int plan_count, console::ColorCode mark
   const int last = plan_count == 1 ? 0 : plan_count;
 
   for (;;) {
-    const MenuKeyResult x = SelectFromList(title, marker, std::span<const std::string_view>(items),
+    const widgets::MenuKeyResult x = widgets::SelectFromList(ui, title, marker, std::span<const std::string_view>(items),
                                            last, kListColumn, kListRow);
     if (x < 0 || x > last) return std::nullopt;
-    Beep();
-    const MenuKeyResult answer =
-        SelectFromList("よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1,
+    widgets::Beep(ui);
+    const widgets::MenuKeyResult answer =
+        widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1,
                        kConfirmColumn, kConfirmRow);
-    if (answer == kMenuReturn || answer == kMenuTab) return x;
-    console::RestoreScreen(console::EditScreenSave());
+    if (answer == widgets::kMenuReturn || answer == widgets::kMenuTab) return x;
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
@@ -153,9 +156,9 @@ int RegisterIntoDay(const std::vector<std::string>& plans, int x, int year, int 
 }
 
 // Registers copies of the chosen plans into every selected day of the month in one pass.
-int RegisterIntoSelectedDays(const std::vector<std::string>& plans, int x, int year, int month) {
+int RegisterIntoSelectedDays(data::Model& model, const std::vector<std::string>& plans, int x, int year, int month) {
   const std::vector<std::string> chosen = ChosenPlans(plans, x);
-  const auto& selection = data::Schedule().DaySelection;
+  const auto& selection = model.schedule.DaySelection;
   std::vector<data::DayAppend> targets;
   const int days = calendar::DaysInMonth(year, month);
   for (int d = 1; d <= days && d < data::kDayIndexes; ++d) {
@@ -167,59 +170,59 @@ int RegisterIntoSelectedDays(const std::vector<std::string>& plans, int x, int y
 
 }  // namespace
 
-int ShowFuzzyMenu(int year, int month, int day, int weekday_index, console::ColorCode marker) {
+int ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
   const int count = data::CountFuzzyLines();
-  console::SaveScreen(console::EditScreenSave());
+  console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
     // Without plans only "set" is offered.
-    const MenuKeyResult choice =
-        SelectFromList(
+    const widgets::MenuKeyResult choice =
+        widgets::SelectFromList(ui, 
             "ファジー機能選択"_sj, kMenuColour,
             {"ファジーの設定"_sj, "ファジーの削除"_sj, "ファジーの登録"_sj, "ファジーの＊登録"_sj},
             count != 0 ? kMenuLastItem : 0, kMenuColumn, kMenuRow) %
-        kMenuRightBase;
+        widgets::kMenuRightBase;
     int result = 0;
     switch (choice) {
       case kSetPlans:
-        result = EditDay(year, month, day, weekday_index, marker, kEditFuzzy);
+        result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditFuzzy);
         break;
       case kDeletePlans:
-        result = RunFuzzyLineOperation(kLineOpFuzzyDelete, year, month, day, weekday_index, marker);
+        result = RunFuzzyLineOperation(ui, model, kLineOpFuzzyDelete, year, month, day, weekday_index, marker);
         break;
       case kRegisterPlans:
         result =
-            RunFuzzyLineOperation(kLineOpFuzzyRegister, year, month, day, weekday_index, marker);
+            RunFuzzyLineOperation(ui, model, kLineOpFuzzyRegister, year, month, day, weekday_index, marker);
         break;
       case kStarRegisterPlans:
-        result = RunFuzzyLineOperation(kLineOpFuzzyStarRegister, year, month, day, weekday_index,
+        result = RunFuzzyLineOperation(ui, model, kLineOpFuzzyStarRegister, year, month, day, weekday_index,
                                        marker);
         break;
       default:  // ←, TAB, ESC
         return marker;
     }
     if (result != data::kResultNothing) return result;
-    console::RestoreScreen(console::EditScreenSave());
+    console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
-int RunFuzzyLineOperation(int kind, int year, int month, int day, int /*weekday_index*/,
+int RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int /*weekday_index*/,
                           console::ColorCode marker) {
   if (kind != kLineOpFuzzyDelete && kind != kLineOpFuzzyRegister &&
       kind != kLineOpFuzzyStarRegister)
     return marker;
-  console::RestoreScreen(console::EditScreenSave());
-  mainscreen::DrawWorkAreaFrame();
+  console::RestoreScreen(ui, ui.screen.EditScreenSave);
+  widgets::DrawWorkAreaFrame(ui);
   if (!data::FindFileNoCase(data::kFuzzyFileName)) return marker;
   const data::FuzzyFile file = data::ReadFuzzyFile();
   const std::vector<std::string>& plans = file.lines;
   if (plans.empty()) return marker;  // an unreadable or empty file: nothing to choose from
-  ShowPlanLines(plans);
-  console::SaveScreen(console::EditScreenSave());
+  ShowPlanLines(ui, plans);
+  console::SaveScreen(ui, ui.screen.EditScreenSave);
 
-  const auto x = ChoosePlans(kind, static_cast<int>(plans.size()), marker);
+  const auto x = ChoosePlans(ui, kind, static_cast<int>(plans.size()), marker);
   if (!x) return data::kResultNothing;
-  console::RestoreScreen(console::EditScreenSave());
-  ShowBusyBanner(kind);
+  console::RestoreScreen(ui, ui.screen.EditScreenSave);
+  widgets::ShowBusyBanner(ui, kind);
 
   switch (kind) {
     case kLineOpFuzzyDelete:
@@ -228,15 +231,15 @@ int RunFuzzyLineOperation(int kind, int year, int month, int day, int /*weekday_
     case kLineOpFuzzyRegister:
       return RegisterIntoDay(plans, *x, year, month, day);
     default:
-      return RegisterIntoSelectedDays(plans, *x, year, month);
+      return RegisterIntoSelectedDays(model, plans, *x, year, month);
   }
 }
 
-void ShowFuzzyPlans() {
+void ShowFuzzyPlans(console::Ui& ui) {
   const data::FuzzyFile file = data::ReadFuzzyFile();
   if (file.lines.empty()) return;
-  mainscreen::DrawWorkAreaFrame();
-  console::PutText(">>>>>>>  ファジーな用事 <<<<<<<<"_sj, kPlansTitleColumn, kPlansTitleRow,
+  widgets::DrawWorkAreaFrame(ui);
+  console::PutText(ui, ">>>>>>>  ファジーな用事 <<<<<<<<"_sj, kPlansTitleColumn, kPlansTitleRow,
                    console::kCyan);
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     const Plan plan = SplitPlan(file.lines[i]);
@@ -244,10 +247,10 @@ void ShowFuzzyPlans() {
     // text.
     const std::string_view text =
         plan.text.substr(0, console::SjisCutLength(plan.text, data::kMaxTextBytes));
-    console::PutText(views::AppendSentenceEnding(text, views::EndingPair::kFuzzy), kSentenceColumn,
-                     kFirstPlanRow + static_cast<int>(i), CategoryColour(plan.category));
+    console::PutText(ui, views::AppendSentenceEnding(text, views::EndingPair::kFuzzy), kSentenceColumn,
+                     kFirstPlanRow + static_cast<int>(i), data::CategoryColour(plan.category));
   }
-  console::ReadKeyDirect();
+  console::ReadKeyDirect(ui);
 }
 
 }  // namespace editing

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace editing {
 
@@ -11,10 +13,10 @@ inline constexpr int kLineOpFuzzyRegister = 5;
 inline constexpr int kLineOpFuzzyStarRegister = 6;
 
 // The fuzzy function menu for the cursor day; 55 when the schedule file changed.
-int ShowFuzzyMenu(int year, int month, int day, int weekday_index, console::ColorCode marker);
+int ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker);
 // Kinds 4-6 of the line operations.
-int RunFuzzyLineOperation(int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+int RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
 // The list of fuzzy plans with their sentence endings.
-void ShowFuzzyPlans();
+void ShowFuzzyPlans(console::Ui& ui);
 
 }  // namespace editing

@@ -2,20 +2,22 @@
 #include <string>
 #include <vector>
 
-#include "console/keyboard.h"
-#include "console/outside.h"
 #include "console/terminal.h"
+#include "console/ui.h"
+#include "data/model.h"
 #include "mainscreen/main_loop.h"
 
 int main(int argc, char** argv) {
-  auto terminal = console::Terminal::Start();
+  console::Ui ui;
+  auto terminal = console::Terminal::Start(ui);
   if (!terminal) return mainscreen::kExitStatus;
-  console::SetKeySource(terminal.get());
-  console::SetChildTerminal(terminal.get());
+  ui.keyboard.source = terminal.get();
+  ui.child = terminal.get();
+  data::Model model;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = mainscreen::RunYoteika(args);
-  console::SetKeySource(nullptr);
-  console::SetChildTerminal(nullptr);
+  const int status = mainscreen::RunYoteika(ui, model, args);
+  ui.keyboard.source = nullptr;
+  ui.child = nullptr;
   terminal->Finish();
   return status;
 }

@@ -8,10 +8,10 @@
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
-#include "console/line_input.h"
+#include "widgets/line_input.h"
 #include "console/outside.h"
 #include "console/screen.h"
-#include "console/settings_editor.h"
+#include "widgets/settings_editor.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
 #include "data/settings.h"
@@ -20,8 +20,8 @@
 #include "editing/delete_menu.h"
 #include "editing/edit_menu.h"
 #include "editing/fuzzy_menu.h"
-#include "editing/popup.h"
-#include "mainscreen/layout.h"
+#include "widgets/popup.h"
+#include "widgets/layout.h"
 #include "views/advance_notices.h"
 #include "views/day_schedule.h"
 #include "views/monthly_table.h"
@@ -29,23 +29,14 @@
 #include "mainscreen/recurring_pane.h"
 #include "views/calendar_board.h"
 #include "views/month_list.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
 
 namespace mainscreen {
 
 using console::PutText;
-
-SharedState& Shared() {
-  static SharedState state;
-  return state;
-}
-
-void RememberDate(int year, int month, int day) { Shared().RememberedDate = {year, month, day}; }
-
-void RecallDate(int& year, int& month, int& day) {
-  year = Shared().RememberedDate.year;
-  month = Shared().RememberedDate.month;
-  day = Shared().RememberedDate.day;
-}
 
 namespace {
 
@@ -56,8 +47,9 @@ constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
 
 class MainScreen {
  public:
-  explicit MainScreen(bool startup_display_done) : startup_display_done_(startup_display_done) {
-    console::GetToday(cursor_.year, cursor_.month, cursor_.day);
+  MainScreen(console::Ui& ui, data::Model& model, bool startup_display_done)
+      : ui(ui), model(model), startup_display_done_(startup_display_done) {
+    console::GetToday(ui, cursor_.year, cursor_.month, cursor_.day);
   }
 
   calendar::Date Cursor() const { return cursor_; }
@@ -83,7 +75,7 @@ class MainScreen {
           if (!CursorRefresh()) return;
           [[fallthrough]];
         case Depth::KeyWait:
-          depth = Dispatch(console::WaitKey());
+          depth = Dispatch(widgets::WaitKey(ui, model));
           break;
         case Depth::Shutdown:
           break;
@@ -92,48 +84,50 @@ class MainScreen {
   }
 
  private:
+  console::Ui& ui;
+  data::Model& model;
   int FirstDayOffset() const { return static_cast<int>(calendar::FirstDaySerial(cursor_.year, cursor_.month) % 7); }
-  console::ColorCode MarkerColour() const { return data::Schedule().current_marks[static_cast<std::size_t>(cursor_.day)]; }
+  console::ColorCode MarkerColour() const { return model.schedule.current_marks[static_cast<std::size_t>(cursor_.day)]; }
 
   int Weekday() const { return calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day); }
 
   // After an edit only the cursor month's lines and marks change.
   void ReloadCurrentMonth() {
-    data::Schedule().MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadCurrentMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadCurrentMarks);
   }
 
   void Reload() {
     data::LoadRecurringEvents(cursor_.month);
-    data::Schedule().MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadAllMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadAllMarks);
   }
 
   void FullRedraw() {
-    console::ClearScreen();
-    DrawMainFrame();
+    console::ClearScreen(ui);
+    widgets::DrawMainFrame(ui);
     static const std::array<std::string_view, 3> kNames = {"仕事"_sj, "プライベート"_sj, "その他"_sj};
     for (int i = 0; i < 3; ++i) {
       char text[64];
       std::snprintf(text, sizeof text, "%s%-12s", std::string("■"_sj).c_str(), std::string(kNames[static_cast<std::size_t>(i)]).c_str());
-      PutText(text, 64, 13 + i, editing::CategoryColour(i));
+      PutText(ui, text, 64, 13 + i, data::CategoryColour(i));
     }
-    DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+    widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
     for (int p = 0; p < 3; ++p) {
-      PutText("日 "_sj, 4 + 26 * p, 4, console::kRed);
-      PutText("月 火 水 木 金 土"_sj, 7 + 26 * p, 4, console::kCyan);
+      PutText(ui, "日 "_sj, 4 + 26 * p, 4, console::kRed);
+      PutText(ui, "月 火 水 木 金 土"_sj, 7 + 26 * p, 4, console::kCyan);
     }
-    console::DrawClockLine(console::kClockMain);
+    widgets::DrawClockLine(ui, model, widgets::kClockMain);
   }
 
   void CalendarRedraw() {
-    console::SetConsoleColor(console::kWhite);
-    for (int row = 5; row <= 10; ++row) PutText(BlankPaneLine(), 0, row, console::kWhite);
+    console::SetConsoleColor(ui, console::kWhite);
+    for (int row = 5; row <= 10; ++row) PutText(ui, widgets::BlankPaneLine(), 0, row, console::kWhite);
   }
 
   void PaneRedraw() {
     int ty = 0, tm = 0, td = 0;
-    console::GetToday(ty, tm, td);
-    PutText(calendar::LongDateHeading(ty, tm, td), 24, 1, console::kCyan);
-    const auto& marks = data::Schedule();
+    console::GetToday(ui, ty, tm, td);
+    PutText(ui, calendar::LongDateHeading(ty, tm, td), 24, 1, console::kCyan);
+    const auto& marks = model.schedule;
     const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
     const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
     const std::array<calendar::Date, 3> months = {prev, calendar::Date{cursor_.year, cursor_.month, 1}, next};
@@ -141,24 +135,24 @@ class MainScreen {
                                                                  &marks.next_marks};
     for (int p = 0; p < 3; ++p) {
       const auto& m = months[static_cast<std::size_t>(p)];
-      const int origin = PaneColumnOrigin(p);
+      const int origin = widgets::PaneColumnOrigin(p);
       char title[32];
       std::snprintf(title, sizeof title, "%4d/%2s", m.year, calendar::DayNumberText(m.month).c_str());
-      PutText(title, origin + 9, kPaneRowOrigin, console::kCyan);
+      PutText(ui, title, origin + 9, widgets::kPaneRowOrigin, console::kCyan);
       const int offset = static_cast<int>(calendar::FirstDaySerial(m.year, m.month) % 7);
       const int length = calendar::DaysInMonth(m.year, m.month);
       for (int d = 1; d <= length; ++d) {
         if (p == 1) {
-          DrawGridSelectionMark(origin, kPaneRowOrigin, d, offset, console::kYellow,
+          widgets::DrawGridSelectionMark(ui, origin, widgets::kPaneRowOrigin, d, offset, console::kYellow,
                                 marks.DaySelection[static_cast<std::size_t>(d)]);
         }
-        DrawDayCell(origin, kPaneRowOrigin, d, offset, (*pane_marks[static_cast<std::size_t>(p)])[static_cast<std::size_t>(d)]);
+        widgets::DrawDayCell(ui, origin, widgets::kPaneRowOrigin, d, offset, (*pane_marks[static_cast<std::size_t>(p)])[static_cast<std::size_t>(d)]);
       }
     }
     ShowCalendarSwitch();
   }
 
-  void ShowCalendarSwitch() { PutText(Shared().CalendarSwitch == kSwitchOn ? "ON " : "OFF", 1, 24, console::kWhite); }
+  void ShowCalendarSwitch() { PutText(ui, model.session.CalendarSwitch == data::kSwitchOn ? "ON " : "OFF", 1, 24, console::kWhite); }
 
   // Draws the cursor day and its lower pane; false when the start-up display ended the program.
   bool CursorRefresh() {
@@ -166,15 +160,15 @@ class MainScreen {
     if (cursor_.day > length) cursor_.day = length;
     const int offset = FirstDayOffset();
     const console::ColorCode marker = MarkerColour();
-    DrawDayCell(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, offset, marker + console::kReverse);
-    PutText("■ "_sj, 3, 13, marker);
-    PutText(calendar::LongDateWithoutWeekday(cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
+    widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, offset, marker + console::kReverse);
+    PutText(ui, "■ "_sj, 3, 13, marker);
+    PutText(ui, calendar::LongDateWithoutWeekday(cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
     const int weekday = calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day);
-    PutText(calendar::WeekdayName(weekday), 35, 13,
+    PutText(ui, calendar::WeekdayName(weekday), 35, 13,
             calendar::DisplayedDayColour(cursor_.year, cursor_.month, cursor_.day));
-    PutText(")", 37, 13, console::kWhite);
+    PutText(ui, ")", 37, 13, console::kWhite);
     calendar::ShowHolidayName(cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
-    if (Shared().CalendarSwitch == kSwitchOn) ShowRecurringEvents(cursor_.year, cursor_.month, cursor_.day, weekday);
+    if (model.session.CalendarSwitch == data::kSwitchOn) ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
   }
@@ -182,35 +176,35 @@ class MainScreen {
   // The advance notices and today's schedule, once, over the main screen; false when the user
   // left with ESC there, which ends the program.
   bool RunStartupDisplay() {
-    console::SaveScreen(console::MainScreenSave());
-    HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemNotices);
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
     int ty = 0, tm = 0, td = 0;
-    console::GetToday(ty, tm, td);
-    if (views::ShowAdvanceNotices(ty, tm, td, views::kNoticesQuiet, views::kEscapeIsLeave) == views::kNoticesLeave)
+    console::GetToday(ui, ty, tm, td);
+    if (views::ShowAdvanceNotices(ui, model, ty, tm, td, views::kNoticesQuiet, views::kEscapeIsLeave) == views::kNoticesLeave)
       return false;
-    const console::ColorCode marker = data::Schedule().current_marks[static_cast<std::size_t>(td)];
-    if (views::ShowDaySchedule(ty, tm, td, calendar::WeekdayIndex(ty, tm, td), views::kMaskSecrets, views::kWaitIfEmpty,
+    const console::ColorCode marker = model.schedule.current_marks[static_cast<std::size_t>(td)];
+    if (views::ShowDaySchedule(ui, model, ty, tm, td, calendar::WeekdayIndex(ty, tm, td), views::kMaskSecrets, views::kWaitIfEmpty,
                                marker, views::kDayScheduleAtStartUp) == views::kDayScheduleLeave)
       return false;
-    console::RestoreScreen(console::MainScreenSave());
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     startup_display_done_ = true;
     return true;
   }
 
   void UnHighlight() {
-    DrawDayCell(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, FirstDayOffset(), MarkerColour());
+    widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, FirstDayOffset(), MarkerColour());
   }
 
   void ToggleSelection() {
-    auto& flag = data::Schedule().DaySelection[static_cast<std::size_t>(cursor_.day)];
+    auto& flag = model.schedule.DaySelection[static_cast<std::size_t>(cursor_.day)];
     flag = flag == 1 ? 0 : 1;
-    DrawGridSelectionMark(PaneColumnOrigin(1), kPaneRowOrigin, cursor_.day, FirstDayOffset(), console::kYellow, flag);
+    widgets::DrawGridSelectionMark(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, FirstDayOffset(), console::kYellow, flag);
   }
 
   void ChangeMonth(const calendar::Date& month) {
     cursor_.year = month.year;
     cursor_.month = month.month;
-    ShowWaiting();
+    widgets::ShowWaiting(ui);
     Reload();
   }
 
@@ -219,7 +213,7 @@ class MainScreen {
     const bool month_changed = date.year != cursor_.year || date.month != cursor_.month;
     cursor_ = date;
     if (!month_changed) return Depth::PaneRedraw;
-    ShowWaiting();
+    widgets::ShowWaiting(ui);
     Reload();
     return Depth::CalendarRedraw;
   }
@@ -230,11 +224,11 @@ class MainScreen {
     auto& [year, month, day] = cursor_;
     for (;;) {
       if (board) {
-        if (views::ShowCalendarBoard(year, month, day, year, month, day) != views::kBoardOpenMonthList) break;
+        if (views::ShowCalendarBoard(ui, model, year, month, day, year, month, day) != views::kBoardOpenMonthList) break;
       } else {
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemMonthList);
-        PutText("           ", 65, 1, console::kWhite);  // the clock stands still meanwhile
-        if (views::ShowMonthList(year, month, day, year, month, day) != views::kMonthListOpenBoard) break;
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemMonthList);
+        PutText(ui, "           ", 65, 1, console::kWhite);  // the clock stands still meanwhile
+        if (views::ShowMonthList(ui, model, year, month, day, year, month, day) != views::kMonthListOpenBoard) break;
       }
       board = !board;
     }
@@ -276,10 +270,10 @@ class MainScreen {
         if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day = 1;
         return Depth::CursorRefresh;
       case '0':
-        data::Schedule().DaySelection.fill(0);
+        model.schedule.DaySelection.fill(0);
         return Depth::PaneRedraw;
       case '1':
-        data::Schedule().DaySelection.fill(1);
+        model.schedule.DaySelection.fill(1);
         return Depth::PaneRedraw;
       case console::kKeyEsc:
       case 'Q':
@@ -289,135 +283,135 @@ class MainScreen {
       case 'B':
       case 'b':
       case 0xBA: {
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemPreviousMonth);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemPreviousMonth);
         const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
         cursor_.year = prev.year;
         cursor_.month = prev.month;
-        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
-        ShowWaiting();
+        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
+        widgets::ShowWaiting(ui);
         Reload();
         return Depth::CalendarRedraw;
       }
       case 'N':
       case 'n':
       case 0xD0: {
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemNextMonth);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNextMonth);
         const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
         cursor_.year = next.year;
         cursor_.month = next.month;
-        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
-        ShowWaiting();
+        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
+        widgets::ShowWaiting(ui);
         Reload();
         return Depth::CalendarRedraw;
       }
       case 'Z':
       case 'z':
       case 0xC2: {
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemToday);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemToday);
         calendar::Date today;
-        console::GetToday(today.year, today.month, today.day);
-        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        console::GetToday(ui, today.year, today.month, today.day);
+        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
         return MoveTo(today);
       }
       case 'M':
       case 'm':
       case 0xD3:
-        RememberDate(cursor_.year, cursor_.month, cursor_.day);
-        editing::Beep();
+        data::RememberDate(model, cursor_.year, cursor_.month, cursor_.day);
+        widgets::Beep(ui);
         return Depth::KeyWait;
       case 'C':
       case 'c':
       case 0xBF: {
         calendar::Date recalled;
-        RecallDate(recalled.year, recalled.month, recalled.day);
+        data::RecallDate(model, recalled.year, recalled.month, recalled.day);
         return MoveTo(recalled);
       }
       case 'O':
       case 'o':
-        Shared().CalendarSwitch = Shared().CalendarSwitch == kSwitchOn ? kSwitchOff : kSwitchOn;
+        model.session.CalendarSwitch = model.session.CalendarSwitch == data::kSwitchOn ? data::kSwitchOff : data::kSwitchOn;
         ShowCalendarSwitch();
         return Depth::CursorRefresh;
       case 'X':
       case 'x': {
-        console::SaveScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
         std::string line;
-        if (console::InputLine(console::kInputDirect, line) == 1) {
-          console::ClearScreen();
-          console::RunCommandLineAndWaitKey(line, "どれかキーを押して下さい....."_sj);
-          console::ShowCursor(false);
+        if (widgets::InputLine(ui, widgets::kInputDirect, line) == 1) {
+          console::ClearScreen(ui);
+          console::RunCommandLineAndWaitKey(ui, line, "どれかキーを押して下さい....."_sj);
+          console::ShowCursor(ui, false);
         }
-        console::RestoreScreen(console::MainScreenSave());
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         return Depth::KeyWait;
       }
       case 'E':
       case 'e': {
         const calendar::CalendarMode calendar_before = calendar::CurrentCalendarMode();
-        console::SaveScreen(console::MainScreenSave());
-        console::EditSettingsTable();
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        widgets::EditSettingsTable(ui, model);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         // A table that changed the calendar redraws the date lines in the new one.
         return calendar::CurrentCalendarMode() == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
       }
       case 0x1C:
       case '|':
       case 0xB0: {
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemEdit);
-        console::SaveScreen(console::MainScreenSave());
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
         const console::ColorCode marker = MarkerColour();
-        const int result = editing::ShowEditModeMenu(cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
+        const int result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
         ReloadCurrentMonth();
-        console::RestoreScreen(console::MainScreenSave());
-        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
+        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
         return result == marker ? Depth::KeyWait : Depth::PaneRedraw;
       }
       case 'J':
       case 'j':
       case 0xCF: {
-        console::SaveScreen(console::MainScreenSave());
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemDate);
-        const calendar::Date asked = editing::AskDate(cursor_.year, cursor_.month, cursor_.day);
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
+        const calendar::Date asked = editing::AskDate(ui, cursor_.year, cursor_.month, cursor_.day);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         return MoveTo(asked);
       }
       case 'D':
       case 'd': {
-        console::SaveScreen(console::MainScreenSave());
-        const int result = editing::ShowDeleteMenu(cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        const int result = editing::ShowDeleteMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         if (result != data::kResultChanged) return Depth::KeyWait;
-        ShowWaiting();
+        widgets::ShowWaiting(ui);
         ReloadCurrentMonth();
         return Depth::CalendarRedraw;
       }
       case 'F':
       case 'f': {
-        console::SaveScreen(console::MainScreenSave());
-        const int result = editing::ShowFuzzyMenu(cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        const int result = editing::ShowFuzzyMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         if (result != data::kResultChanged) return Depth::KeyWait;
-        ShowWaiting();
+        widgets::ShowWaiting(ui);
         ReloadCurrentMonth();
         return Depth::CalendarRedraw;
       }
       case console::kKeyReturn:
-        console::SaveScreen(console::MainScreenSave());
-        views::ShowDaySchedule(cursor_.year, cursor_.month, cursor_.day, Weekday(), views::kMaskSecrets,
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        views::ShowDaySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), views::kMaskSecrets,
                                views::kWaitIfEmpty, MarkerColour(), views::kDayScheduleFromMain);
-        console::RestoreScreen(console::MainScreenSave());
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         return Depth::KeyWait;
       case '_':
-        HighlightMenuItem(kMenuBarColumn, kMenuBarRow, kItemNotices);
-        PutText("           ", 65, 1, console::kWhite);
-        console::SaveScreen(console::MainScreenSave());
-        views::ShowAdvanceNotices(cursor_.year, cursor_.month, cursor_.day, views::kNoticesShowEmpty, views::kEscapeIsEsc);
-        console::RestoreScreen(console::MainScreenSave());
-        DrawMainMenuBar(kMenuBarColumn, kMenuBarRow);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+        PutText(ui, "           ", 65, 1, console::kWhite);
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        views::ShowAdvanceNotices(ui, model, cursor_.year, cursor_.month, cursor_.day, views::kNoticesShowEmpty, views::kEscapeIsEsc);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
+        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
         return Depth::KeyWait;
       case 'W':
       case 'w':
       case 0xC3: {
         calendar::Date shown = cursor_;
-        if (views::ShowWeeklySchedule(cursor_.year, cursor_.month, cursor_.day, shown.year, shown.month, shown.day) ==
+        if (views::ShowWeeklySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, shown.year, shown.month, shown.day) ==
             views::WeeklyResult::kLeft) {
           const bool month_changed = shown.year != cursor_.year || shown.month != cursor_.month;
           cursor_ = shown;
@@ -426,18 +420,18 @@ class MainScreen {
         return Depth::FullRedraw;
       }
       case '/': {
-        console::SaveScreen(console::MainScreenSave());
-        const int chosen = views::ShowMonthlyTable(cursor_.year, cursor_.month, cursor_.day);
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        const int chosen = views::ShowMonthlyTable(ui, model, cursor_.year, cursor_.month, cursor_.day);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         UnHighlight();
         cursor_.day = chosen;
         return Depth::CursorRefresh;
       }
       case 'H':
       case 'h':
-        console::SaveScreen(console::MainScreenSave());
-        editing::ShowFuzzyPlans();
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        editing::ShowFuzzyPlans(ui);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         return Depth::KeyWait;
       case ' ':
         return ShowMonthListAndBoard(false);
@@ -454,58 +448,58 @@ class MainScreen {
   bool startup_display_done_;
 };
 
-void Shutdown(const console::FunctionKeyTable& user_keys) {
-  console::ClearScreen();
-  editing::Beep();
-  PutText("スケジューラを終了しました。"_sj, 0, 0, console::kYellow);
+void Shutdown(console::Ui& ui, const console::FunctionKeyTable& user_keys) {
+  console::ClearScreen(ui);
+  widgets::Beep(ui);
+  PutText(ui, "スケジューラを終了しました。"_sj, 0, 0, console::kYellow);
   char farewell[64];
   std::snprintf(farewell, sizeof farewell, ">>>>> %s <<<<<", std::string(kVersionText).c_str());
-  PutText(farewell, 0, 1, console::kYellow);
-  console::MoveConsoleCursor(0, 3);
-  console::SetConsoleColor(console::kWhite);
-  console::SetFunctionKeys(user_keys);
-  console::ShowCursor(true);
-  console::ShowFunctionKeyLine(true);
+  PutText(ui, farewell, 0, 1, console::kYellow);
+  console::MoveConsoleCursor(ui, 0, 3);
+  console::SetConsoleColor(ui, console::kWhite);
+  console::SetFunctionKeys(ui, user_keys);
+  console::ShowCursor(ui, true);
+  console::ShowFunctionKeyLine(ui, true);
 }
 
 }  // namespace
 
-int RunYoteika(const std::vector<std::string>& args) {
-  console::ClearScreen();
+int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::string>& args) {
+  console::ClearScreen(ui);
   int year = 0, month = 0, day = 0;
-  console::GetToday(year, month, day);
-  RememberDate(year, month, day);
-  auto& settings = data::CurrentSettings();
+  console::GetToday(ui, year, month, day);
+  data::RememberDate(model, year, month, day);
+  auto& settings = model.settings;
   settings.editor_command = "vz yoteika.tbl";
   settings.secret_text = std::string("シークレットです。"_sj);
   if (data::LoadSettingsTable() == data::kSettingsMissing) {
-    console::ShowFunctionKeyLine(true);
-    console::ConsoleWrite("テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
+    console::ShowFunctionKeyLine(ui, true);
+    console::ConsoleWrite(ui, "テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
     return kExitStatus;
   }
   if (args.empty()) {
-    Shared().FirstStartToday = data::CheckDailyStarts(year, month, day);
-    if (Shared().FirstStartToday == data::kStartRefused) {
-      console::ClearScreen();
+    model.session.FirstStartToday = data::CheckDailyStarts(year, month, day);
+    if (model.session.FirstStartToday == data::kStartRefused) {
+      console::ClearScreen(ui);
       return kExitStatus;
     }
   }
   const bool skip_startup_display = args.size() == 1 && !args[0].empty() && args[0][0] == '1';
 
   console::FunctionKeyTable user_keys;
-  console::GetFunctionKeys(user_keys);
-  console::SetFunctionKeys(console::MakeCommandKeyTable(user_keys));
-  console::ShowFunctionKeyLine(false);
-  console::ShowCursor(false);
-  data::Schedule().DaySelection.fill(0);
+  console::GetFunctionKeys(ui, user_keys);
+  console::SetFunctionKeys(ui, console::MakeCommandKeyTable(user_keys));
+  console::ShowFunctionKeyLine(ui, false);
+  console::ShowCursor(ui, false);
+  model.schedule.DaySelection.fill(0);
 
-  MainScreen screen(skip_startup_display);
+  MainScreen screen(ui, model, skip_startup_display);
   try {
     screen.Run();
   } catch (const console::QuitRequest&) {
     // Ctrl+C or a signal: end as ESC would.
   }
-  Shutdown(user_keys);
+  Shutdown(ui, user_keys);
   return kExitStatus;
 }
 

@@ -10,8 +10,11 @@
 #include "console/screen.h"
 #include "data/recurring_events.h"
 #include "data/start_counter.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "mainscreen/main_loop.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
 
 namespace mainscreen {
 namespace {
@@ -27,7 +30,7 @@ constexpr int kWhiteReverse = console::kWhite + console::kReverse;
 std::string ClearedRow() { return "\x96" + std::string(57, ' '); }
 
 // Draws the prompt box of six rows from the double-byte line pieces.
-void DrawPromptBox() {
+void DrawPromptBox(console::Ui& ui) {
   constexpr std::string_view kHorizontal = "\x86\xA2";
   constexpr std::string_view kVertical = "\x86\xA4";
   std::string top = "\x86\xAE", bottom = "\x86\xB6";
@@ -38,40 +41,40 @@ void DrawPromptBox() {
   top += "\x86\xB2";
   bottom += "\x86\xBA";
   const std::string middle = std::string(kVertical) + std::string(30, ' ') + std::string(kVertical);
-  PutText(top, 22, 9, console::kYellow);
-  for (int row = 10; row <= 13; ++row) PutText(middle, 22, row, console::kYellow);
-  PutText(bottom, 22, 14, console::kYellow);
+  PutText(ui, top, 22, 9, console::kYellow);
+  for (int row = 10; row <= 13; ++row) PutText(ui, middle, 22, row, console::kYellow);
+  PutText(ui, bottom, 22, 14, console::kYellow);
 }
 
 // Asks whether to run the reservation's command; Y runs it and waits for a key after its output.
-void AskToRunReservation(const std::string& command) {
-  console::SaveScreen(console::MainScreenSave());
-  DrawPromptBox();
-  PutText("今日は"_sj, 30, 10, console::kWhite);
-  PutText(command, 24, 11, kWhiteReverse);
-  PutText(" の実行日です。"_sj, 36, 11, console::kWhite);
-  PutText("実行しますか(Yes/NO)"_sj, 28, 12, console::kCyan);
-  editing::Beep();
-  const console::KeyCode key = console::WaitKey();
+void AskToRunReservation(console::Ui& ui, data::Model& model, const std::string& command) {
+  console::SaveScreen(ui, ui.screen.MainScreenSave);
+  DrawPromptBox(ui);
+  PutText(ui, "今日は"_sj, 30, 10, console::kWhite);
+  PutText(ui, command, 24, 11, kWhiteReverse);
+  PutText(ui, " の実行日です。"_sj, 36, 11, console::kWhite);
+  PutText(ui, "実行しますか(Yes/NO)"_sj, 28, 12, console::kCyan);
+  widgets::Beep(ui);
+  const console::KeyCode key = widgets::WaitKey(ui, model);
   if (key == 'Y' || key == 'y') {
-    console::ClearScreen();
-    console::RunCommandLineAndWaitKey(command, "どれかキーを押して下さい....."_sj);
+    console::ClearScreen(ui);
+    console::RunCommandLineAndWaitKey(ui, command, "どれかキーを押して下さい....."_sj);
   }
-  console::ShowCursor(false);
-  console::RestoreScreen(console::MainScreenSave());
+  console::ShowCursor(ui, false);
+  console::RestoreScreen(ui, ui.screen.MainScreenSave);
 }
 
 }  // namespace
 
-void ShowRecurringEvents(int year, int month, int day, int weekday) {
-  console::SetConsoleColor(console::kWhite);
+void ShowRecurringEvents(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday) {
+  console::SetConsoleColor(ui, console::kWhite);
   const std::string cleared = ClearedRow();
-  for (int row = kRecurringFirstRow; row <= kRecurringLastRow; ++row) PutText(cleared, 0, row, console::kWhite);
+  for (int row = kRecurringFirstRow; row <= kRecurringLastRow; ++row) PutText(ui, cleared, 0, row, console::kWhite);
   char date[16];
   std::snprintf(date, sizeof date, "%2d/%2d", month, day);
-  PutText(date, kMarkColumn, kRecurringFirstRow - 1, console::kWhite);
+  PutText(ui, date, kMarkColumn, kRecurringFirstRow - 1, console::kWhite);
 
-  const data::RecurringTable& table = data::Recurring();
+  const data::RecurringTable& table = model.recurring;
   int shown = 0;
   for (int i = 0; i < table.count; ++i) {
     data::RecurringMatch match = data::MatchRecurringEvent(table.Line(i), month, day, weekday);
@@ -80,24 +83,24 @@ void ShowRecurringEvents(int year, int month, int day, int weekday) {
       case data::RecurringKind::kNoMatch:
         continue;
       case data::RecurringKind::kOrdinary:
-        PutText("★"_sj, kMarkColumn, row, match.colour);
-        PutText(match.text, kTextColumn, row, match.colour);
+        PutText(ui, "★"_sj, kMarkColumn, row, match.colour);
+        PutText(ui, match.text, kTextColumn, row, match.colour);
         break;
       case data::RecurringKind::kBirthday:
-        PutText(std::string("★"_sj) + std::to_string(year - match.birth_year) + std::string("歳の"_sj) + match.text,
+        PutText(ui, std::string("★"_sj) + std::to_string(year - match.birth_year) + std::string("歳の"_sj) + match.text,
                 kMarkColumn, row, match.colour);
         break;
       case data::RecurringKind::kReservation:
-        if (Shared().FirstStartToday == data::kFirstStartToday) {
+        if (model.session.FirstStartToday == data::kFirstStartToday) {
           match.text = match.command;
-          AskToRunReservation(match.command);
+          AskToRunReservation(ui, model, match.command);
         }
-        PutText(std::string("★実行日 "_sj) + match.text, kMarkColumn, row, match.colour);
+        PutText(ui, std::string("★実行日 "_sj) + match.text, kMarkColumn, row, match.colour);
         break;
     }
     if (++shown == kRecurringShownLines) return;
   }
-  Shared().FirstStartToday = 0;
+  model.session.FirstStartToday = 0;
 }
 
 }  // namespace mainscreen

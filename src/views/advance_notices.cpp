@@ -15,9 +15,13 @@
 #include "console/screen.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "views/day_schedule.h"
 #include "views/sentence_ending.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
 
 namespace views {
 
@@ -67,12 +71,12 @@ std::optional<std::vector<data::ScheduleEntry>> CollectNotices(std::uint32_t sta
 }
 
 // Draws the notices into the lower box; returns true when a secret notice was masked.
-bool DrawNotices(int month, int day, std::uint32_t start,
+bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::uint32_t start,
                  const std::vector<data::ScheduleEntry>& notices, int mask) {
   static const std::array<std::string_view, kRelativeDays> kRelativeWords = {
       "今  日"_sj, "明  日"_sj, "明後日"_sj};
   const int n = static_cast<int>(notices.size());
-  DrawLowerBoxFrame(n);
+  DrawLowerBoxFrame(ui, n);
   bool masked = false;
   char line[160];
   for (int i = 0; i < n; ++i) {
@@ -83,9 +87,9 @@ bool DrawNotices(int month, int day, std::uint32_t start,
                     calendar::DayNumberText(month).c_str(), std::string("／"_sj).c_str(),
                     calendar::DayNumberText(day).c_str(),
                     std::string("  予告メッセージです  ■"_sj).c_str());
-      console::PutText(line, kHeaderColumn, row - 1, console::kYellow);
+      console::PutText(ui, line, kHeaderColumn, row - 1, console::kYellow);
     }
-    console::PutText("■"_sj, kSquareColumn, row, editing::CategoryColour(e.category));
+    console::PutText(ui, "■"_sj, kSquareColumn, row, data::CategoryColour(e.category));
 
     const int weekday = calendar::WeekdayIndex(e.year, e.month, e.day);
     const console::ColorCode weekday_colour = calendar::DayColour(
@@ -98,28 +102,28 @@ bool DrawNotices(int month, int day, std::uint32_t start,
     } else {
       std::snprintf(line, sizeof line, "%-6s(", std::string(kRelativeWords[ahead]).c_str());
     }
-    console::PutText(line, kDateColumn, row, console::kWhite);
-    console::PutText(calendar::WeekdayName(weekday), kWeekdayColumn, row, weekday_colour);
-    console::PutText(")", kCloseColumn, row, console::kWhite);
+    console::PutText(ui, line, kDateColumn, row, console::kWhite);
+    console::PutText(ui, calendar::WeekdayName(weekday), kWeekdayColumn, row, weekday_colour);
+    console::PutText(ui, ")", kCloseColumn, row, console::kWhite);
 
     std::string sentence;
     if (e.secret == mask) {
-      editing::Beep();
-      sentence = data::CurrentSettings().secret_text;
+      widgets::Beep(ui);
+      sentence = model.settings.secret_text;
       masked = true;
     } else {
       sentence = AppendSentenceEnding(e.text, EndingPair::kNotice);
     }
-    console::PutText(FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
+    console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
   }
   return masked;
 }
 
 }  // namespace
 
-int ShowAdvanceNotices(int year, int month, int day, int quiet, int escape) {
+int ShowAdvanceNotices(console::Ui& ui, data::Model& model, int year, int month, int day, int quiet, int escape) {
   const std::uint32_t start = DayKey(year, month, day);
-  editing::ShowBusyBanner(editing::kBusySearching);
+  widgets::ShowBusyBanner(ui, widgets::kBusySearching);
   const auto collected = CollectNotices(start);
   if (!collected) return kNoticesNothing;
   const std::vector<data::ScheduleEntry>& notices = *collected;
@@ -129,12 +133,12 @@ int ShowAdvanceNotices(int year, int month, int day, int quiet, int escape) {
   bool masked_since_open = false;
   for (;;) {
     if (notices.empty()) {
-      console::RestoreScreen(console::MainScreenSave());
-      console::PutText("■予告はありません"_sj, kNoneColumn, kNoneRow, console::kYellow);
-    } else if (DrawNotices(month, day, start, notices, mask)) {
+      console::RestoreScreen(ui, ui.screen.MainScreenSave);
+      console::PutText(ui, "■予告はありません"_sj, kNoneColumn, kNoneRow, console::kYellow);
+    } else if (DrawNotices(ui, model, month, day, start, notices, mask)) {
       masked_since_open = true;
     }
-    const console::KeyCode key = console::WaitKey();
+    const console::KeyCode key = widgets::WaitKey(ui, model);
     if ((key == 'P' || key == 'p') && masked_since_open) {
       mask = mask == kMaskSecret ? kMaskRevealed : kMaskSecret;
       continue;

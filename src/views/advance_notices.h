@@ -2,6 +2,9 @@
 // days after it, read from the schedule file itself so the window can run into the next month.
 #pragma once
 
+#include "console/ui.h"
+#include "data/model.h"
+
 namespace views {
 
 // The quiet flag and the escape flag.
@@ -25,6 +28,6 @@ inline constexpr int kMaxNotices = 14;
 // in the lower box (or, with none and quiet 0, restores MainScreenSave and says there are none);
 // waits for a key. "P"/"p" switches the masking of secret notices when one was masked, else it
 // closes the view like any other key. The screen is not restored afterwards.
-int ShowAdvanceNotices(int year, int month, int day, int quiet, int escape);
+int ShowAdvanceNotices(console::Ui& ui, data::Model& model, int year, int month, int day, int quiet, int escape);
 
 }  // namespace views

@@ -17,12 +17,16 @@
 #include "data/schedule.h"
 #include "editing/date_dialog.h"
 #include "editing/edit_menu.h"
-#include "editing/popup.h"
-#include "mainscreen/layout.h"
+#include "widgets/popup.h"
+#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
 #include "views/month_list.h"
+#include "console/ui.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
+#include "data/model.h"
 
 namespace views {
 
@@ -54,15 +58,15 @@ constexpr std::string_view kMaskText = "SECRET    ";
 constexpr std::string_view kSaturdayMaskText = "SECRET  ";
 
 // One line character as a single-byte cell.
-void PutLineChar(char ch, int column, int row) {
-  console::PutGraphicChars(std::string(1, ch), column, row);
+void PutLineChar(console::Ui& ui, char ch, int column, int row) {
+  console::PutGraphicChars(ui, std::string(1, ch), column, row);
 }
 
 // A row of horizontal lines across the screen with the given piece at the separators.
 template <std::size_t N>
-void PutRuleRow(int row, const std::array<int, N>& columns, char piece) {
-  console::PutGraphicChars(std::string(console::kColumns, kHorizontal), 0, row);
-  for (int column : columns) PutLineChar(piece, column, row);
+void PutRuleRow(console::Ui& ui, int row, const std::array<int, N>& columns, char piece) {
+  console::PutGraphicChars(ui, std::string(console::kColumns, kHorizontal), 0, row);
+  for (int column : columns) PutLineChar(ui, piece, column, row);
 }
 
 // The first bytes of an entry for a box of the column, without a cut-off lead byte, or the
@@ -78,13 +82,14 @@ std::string EntryPiece(const data::ScheduleEntry& entry, bool saturday, int mask
 // One opening of the board: the shown month, the cursor day and the masking value.
 class CalendarBoard : MonthViewCursor {
  public:
-  CalendarBoard(int year, int month, int day) : MonthViewCursor(year, month, day) {}
+  CalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day)
+      : MonthViewCursor(ui, model, year, month, day) {}
 
   // Draws the board and runs the key loop until a key leaves it.
   int Run(int& out_year, int& out_month, int& out_day) {
     DrawBoard();
     for (;;) {
-      const int result = Act(console::WaitKeyWithClock(console::kClockBoard));
+      const int result = Act(widgets::WaitKeyWithClock(ui, model, widgets::kClockBoard));
       if (result != kStay) {
         out_year = year_;
         out_month = month_;
@@ -104,22 +109,22 @@ class CalendarBoard : MonthViewCursor {
     const std::string label =
         calendar::DayNumberText(d) + "(" +
         std::string(calendar::WeekdayName(calendar::WeekdayIndex(year_, month_, d))) + ")";
-    PutText(label, BoardBoxColumn(d, FirstWeekday()), BoardLabelRow(d, FirstWeekday()), colour);
+    PutText(ui, label, BoardBoxColumn(d, FirstWeekday()), BoardLabelRow(d, FirstWeekday()), colour);
   }
 
   // The month and year of the board, today's date and the board's name under the grid.
   void DrawTitleBlock() const {
-    PutText(calendar::MonthHeading(year_, month_), 29, 21, console::kWhite);
+    PutText(ui, calendar::MonthHeading(year_, month_), 29, 21, console::kWhite);
     int ty = 0, tm = 0, td = 0;
-    console::GetToday(ty, tm, td);
-    PutText(calendar::NumericDate(ty, tm, td), 26, 22, console::kWhite);
-    PutText("    カレンダーボード    "_sj, 29, 23, console::kWhite);
+    console::GetToday(ui, ty, tm, td);
+    PutText(ui, calendar::NumericDate(ty, tm, td), 26, 22, console::kWhite);
+    PutText(ui, "    カレンダーボード    "_sj, 29, 23, console::kWhite);
   }
 
   // Clears the screen and draws the grid, the title block, the day labels and the entries.
   void DrawBoard() {
-    console::ClearScreen();
-    DrawBoardFrame();
+    console::ClearScreen(ui);
+    DrawBoardFrame(ui);
     DrawTitleBlock();
     const int days = Days();
     day_ = std::clamp(day_, 1, std::max(days, 1));
@@ -131,7 +136,7 @@ class CalendarBoard : MonthViewCursor {
     const int first = FirstWeekday();
     int previous_day = 0;
     int line = 0;
-    const auto& schedule = data::Schedule();
+    const auto& schedule = model.schedule;
     const int last = std::min(schedule.MonthTableLast, data::kMonthTableSlots - 1);
     for (int i = 0; i <= last; ++i) {
       const auto entry = data::ParseScheduleEntry(schedule.MonthTable[static_cast<std::size_t>(i)]);
@@ -144,15 +149,15 @@ class CalendarBoard : MonthViewCursor {
       }
       if (line > kBoardEntriesShown) continue;
       const int column = BoardBoxColumn(entry->day, first);
-      PutText(EntryPiece(*entry, column == kSaturdayColumn, masking_), column,
-              BoardLabelRow(entry->day, first) + line, editing::CategoryColour(entry->category));
+      PutText(ui, EntryPiece(*entry, column == kSaturdayColumn, masking_), column,
+              BoardLabelRow(entry->day, first) + line, data::CategoryColour(entry->category));
     }
   }
 
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
-    mainscreen::ShowWaiting();
-    data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    widgets::ShowWaiting(ui);
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
     data::LoadRecurringEvents(month_);
     DrawBoard();
   }
@@ -166,7 +171,7 @@ class CalendarBoard : MonthViewCursor {
 
   // Carries out one key; the board's result when the key leaves it, else kStay.
   int Act(console::KeyCode key) {
-    switch (ApplyDateKey(key, year_, month_, day_)) {
+    switch (ApplyDateKey(ui, model, key, year_, month_, day_)) {
       case DateKey::kMoved:
         Reload();
         return kStay;
@@ -189,23 +194,23 @@ class CalendarBoard : MonthViewCursor {
         MoveTo(day_ + 7 <= Days() ? day_ + 7 : day_);
         break;
       case console::kKeyReturn:
-        console::SaveScreen(console::MainScreenSave());
-        ShowDaySchedule(year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
                         kDayScheduleFromBoard);
-        console::RestoreScreen(console::MainScreenSave());
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         DrawLabel(day_, DayColourOf(day_) + console::kReverse);
         break;
       case '|':
       case 0x1C:
       case 0xB0:
-        editing::ShowEditModeMenu(year_, month_, day_, Weekday(), CursorMarks());
-        data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+        editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
+        model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
         DrawBoard();
         break;
       case 'J':
       case 'j':
       case 0xCF:
-        editing::AskDate(year_, month_, day_, year_, month_, day_);
+        editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
         Reload();
         break;
       case 'P':
@@ -232,32 +237,33 @@ class CalendarBoard : MonthViewCursor {
 
 }  // namespace
 
-void DrawBoardFrame() {
-  PutRuleRow(0, kSeparators, kTeeDown);
+void DrawBoardFrame(console::Ui& ui) {
+  PutRuleRow(ui, 0, kSeparators, kTeeDown);
   for (int week = 0; week < 5; ++week) {
     const int top = 4 * week;
-    if (week > 0) PutRuleRow(top, kSeparators, kCross);
+    if (week > 0) PutRuleRow(ui, top, kSeparators, kCross);
     for (int row = top + 1; row <= top + 3; ++row) {
-      for (int column : kSeparators) PutLineChar(kVertical, column, row);
+      for (int column : kSeparators) PutLineChar(ui, kVertical, column, row);
     }
   }
-  PutRuleRow(kTitleTopRow, kOuterSeparators, kCross);
-  for (int column : kTitleSeparators) PutLineChar(kTeeUp, column, kTitleTopRow);
+  PutRuleRow(ui, kTitleTopRow, kOuterSeparators, kCross);
+  for (int column : kTitleSeparators) PutLineChar(ui, kTeeUp, column, kTitleTopRow);
   for (int row = kTitleTopRow + 1; row < kBottomRow; ++row) {
-    for (int column : kOuterSeparators) PutLineChar(kVertical, column, row);
+    for (int column : kOuterSeparators) PutLineChar(ui, kVertical, column, row);
   }
-  PutRuleRow(kBottomRow, kOuterSeparators, kTeeUp);
+  PutRuleRow(ui, kBottomRow, kOuterSeparators, kTeeUp);
 
-  PutText("RET 確  認"_sj, 60, 21, console::kWhite);
-  PutText("B   前  月"_sj, 60, 22, console::kWhite);
-  PutText("Z   本  日"_sj, 60, 23, console::kWhite);
-  PutText("N 次  月"_sj, 72, 21, console::kWhite);
-  PutText("J 指定日"_sj, 72, 22, console::kWhite);
-  PutText("ESC 戻る"_sj, 72, 23, console::kWhite);
+  PutText(ui, "RET 確  認"_sj, 60, 21, console::kWhite);
+  PutText(ui, "B   前  月"_sj, 60, 22, console::kWhite);
+  PutText(ui, "Z   本  日"_sj, 60, 23, console::kWhite);
+  PutText(ui, "N 次  月"_sj, 72, 21, console::kWhite);
+  PutText(ui, "J 指定日"_sj, 72, 22, console::kWhite);
+  PutText(ui, "ESC 戻る"_sj, 72, 23, console::kWhite);
 }
 
-int ShowCalendarBoard(int year, int month, int day, int& out_year, int& out_month, int& out_day) {
-  return CalendarBoard(year, month, day).Run(out_year, out_month, out_day);
+int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
+                      int& out_month, int& out_day) {
+  return CalendarBoard(ui, model, year, month, day).Run(out_year, out_month, out_day);
 }
 
 }  // namespace views

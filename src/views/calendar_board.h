@@ -3,6 +3,9 @@
 // two entries, and a day cursor from which the day's schedule box and the edit-mode menu open.
 #pragma once
 
+#include "console/ui.h"
+#include "data/model.h"
+
 namespace views {
 
 // Results of ShowCalendarBoard.
@@ -31,9 +34,10 @@ constexpr int BoardLabelRow(int day, int first_weekday) {
 // table in memory and runs its keys until one leaves the board; the cursor date goes to the
 // outputs (which may be the inputs themselves). Returns kBoardOpenMonthList for space, else
 // kBoardBack. The screen is left for the caller to redraw.
-int ShowCalendarBoard(int year, int month, int day, int& out_year, int& out_month, int& out_day);
+int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
+                      int& out_month, int& out_day);
 
 // Draws the grid and the key help (nothing is cleared).
-void DrawBoardFrame();
+void DrawBoardFrame(console::Ui& ui);
 
 }  // namespace views

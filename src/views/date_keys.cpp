@@ -7,12 +7,14 @@
 #include "calendar/holidays.h"
 #include "data/schedule.h"
 #include "console/clock.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "mainscreen/main_loop.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace views {
 
-DateKey ApplyDateKey(console::KeyCode key, int& year, int& month, int& day) {
+DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year, int& month, int& day) {
   switch (key) {
     case 'B':
     case 'b':
@@ -33,18 +35,18 @@ DateKey ApplyDateKey(console::KeyCode key, int& year, int& month, int& day) {
     case 'Z':
     case 'z':
     case 0xC2:
-      console::GetToday(year, month, day);
+      console::GetToday(ui, year, month, day);
       return DateKey::kMoved;
     case 'C':
     case 'c':
     case 0xBF:
-      mainscreen::RecallDate(year, month, day);
+      data::RecallDate(model, year, month, day);
       return DateKey::kMoved;
     case 'M':
     case 'm':
     case 0xD3:
-      mainscreen::RememberDate(year, month, day);
-      editing::Beep();
+      data::RememberDate(model, year, month, day);
+      widgets::Beep(ui);
       return DateKey::kRemembered;
     default:
       return DateKey::kNone;
@@ -56,7 +58,7 @@ int MonthViewCursor::Days() const { return calendar::DaysInMonth(year_, month_);
 int MonthViewCursor::Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
 
 console::ColorCode MonthViewCursor::CursorMarks() const {
-  return data::Schedule().current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
+  return model.schedule.current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
 }
 
 console::ColorCode MonthViewCursor::DayColourOf(int d) const { return calendar::DisplayedDayColour(year_, month_, d); }

@@ -4,6 +4,8 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace views {
 
@@ -15,12 +17,13 @@ enum class DateKey {
 
 // B (ROLL UP), N (ROLL DOWN), Z, C and M with their kana codes; the day is kept on a month
 // change and clamped by the caller's redraw.
-DateKey ApplyDateKey(console::KeyCode key, int& year, int& month, int& day);
+DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year, int& month, int& day);
 
 // The shown month and the cursor day of a month view.
 class MonthViewCursor {
  protected:
-  MonthViewCursor(int year, int month, int day) : year_(year), month_(month), day_(day) {}
+  MonthViewCursor(console::Ui& ui, data::Model& model, int year, int month, int day)
+      : ui(ui), model(model), year_(year), month_(month), day_(day) {}
 
   int Days() const;
   // The Monday-first weekday of the cursor day.
@@ -30,6 +33,8 @@ class MonthViewCursor {
   // The colour of a day's label: red on holidays, else by its weekday.
   console::ColorCode DayColourOf(int d) const;
 
+  console::Ui& ui;
+  data::Model& model;
   int year_;
   int month_;
   int day_;

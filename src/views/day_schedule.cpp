@@ -15,8 +15,12 @@
 #include "console/keyboard.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "views/sentence_ending.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
 
 namespace views {
 
@@ -57,13 +61,13 @@ std::uint32_t DayKey(int year, int month, int day) {
 
 // One line character written on its own, so it stays a single-byte cell (0x95-0x9B are also
 // Shift-JIS lead bytes and would pair with the next byte).
-void PutLineChar(char ch, int column, int row) {
-  console::PutText(std::string_view(&ch, 1), column, row, console::kWhite);
+void PutLineChar(console::Ui& ui, char ch, int column, int row) {
+  console::PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite);
 }
 
 // The day's entries of the month table in table order, at most kMaxDayEntries.
-std::vector<DayEntry> CollectEntries(int year, int month, int day) {
-  const auto& schedule = data::Schedule();
+std::vector<DayEntry> CollectEntries(data::Model& model, int year, int month, int day) {
+  const auto& schedule = model.schedule;
   const std::uint32_t shown = DayKey(year, month, day);
   std::vector<DayEntry> entries;
   const int last = std::min(schedule.MonthTableLast, data::kMonthTableSlots - 1);
@@ -80,57 +84,57 @@ std::vector<DayEntry> CollectEntries(int year, int month, int day) {
 
 // Draws the box with its header and the entries' sentences; secret entries beep and show the
 // secret text unless revealed.
-void DrawDayBox(int year, int month, int day, int weekday_index,
+void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
                 const std::vector<DayEntry>& entries, bool reveal) {
   const int n = static_cast<int>(entries.size());
-  const bool past = PairForDay(year, month, day) == EndingPair::kPast;
-  DrawLowerBoxFrame(n);
+  const bool past = PairForDay(ui, year, month, day) == EndingPair::kPast;
+  DrawLowerBoxFrame(ui, n);
 
   const int header_row = 19 - n;
   char line[160];
   std::snprintf(line, sizeof line, "            %s",
                 calendar::SpacedDate(year, month, day, weekday_index).c_str());
-  console::PutText(line, kHeaderColumn, header_row, console::kCyan);
+  console::PutText(ui, line, kHeaderColumn, header_row, console::kCyan);
   if (past) {
     std::snprintf(line, sizeof line, " %-30s      ", " ");
   } else {
     std::snprintf(line, sizeof line, "     %-30s  ", std::string("今日の予定です"_sj).c_str());
   }
-  console::PutText(line, kTitleColumn, header_row, console::kWhite);
+  console::PutText(ui, line, kTitleColumn, header_row, console::kWhite);
 
   const EndingPair pair = past ? EndingPair::kPast : EndingPair::kPresent;
   for (int i = 0; i < n; ++i) {
     const DayEntry& e = entries[static_cast<std::size_t>(i)];
     const int row = 20 - n + i;
-    if (e.notice == 1) console::PutText(" *", kNoticeMarkColumn, row, console::kCyan);
-    console::PutText("■"_sj, kSquareColumn, row, editing::CategoryColour(e.category));
+    if (e.notice == 1) console::PutText(ui, " *", kNoticeMarkColumn, row, console::kCyan);
+    console::PutText(ui, "■"_sj, kSquareColumn, row, data::CategoryColour(e.category));
     std::string sentence;
     if (e.secret == 1 && !reveal) {
-      editing::Beep();
-      sentence = data::CurrentSettings().secret_text;
+      widgets::Beep(ui);
+      sentence = model.settings.secret_text;
     } else {
       sentence = AppendSentenceEnding(e.text, pair);
     }
-    console::PutText(FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
+    console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
   }
 }
 
 }  // namespace
 
-void DrawLowerBoxFrame(int n) {
+void DrawLowerBoxFrame(console::Ui& ui, int n) {
   const int top = 18 - n;
-  PutLineChar(kTopLeft, kFrameLeft, top);
-  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(kHorizontal, c, top);
-  PutLineChar(kTopRight, kFrameRight, top);
+  PutLineChar(ui, kTopLeft, kFrameLeft, top);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(ui, kHorizontal, c, top);
+  PutLineChar(ui, kTopRight, kFrameRight, top);
   const std::string blanks(static_cast<std::size_t>(kFrameRight - kFrameLeft - 1), ' ');
   for (int row = top + 1; row <= kBlankRow; ++row) {
-    PutLineChar(kVertical, kFrameLeft, row);
-    console::PutText(blanks, kFrameLeft + 1, row, console::kWhite);
-    PutLineChar(kVertical, kFrameRight, row);
+    PutLineChar(ui, kVertical, kFrameLeft, row);
+    console::PutText(ui, blanks, kFrameLeft + 1, row, console::kWhite);
+    PutLineChar(ui, kVertical, kFrameRight, row);
   }
-  PutLineChar(kBottomLeft, kFrameLeft, kFrameBottom);
-  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(kHorizontal, c, kFrameBottom);
-  PutLineChar(kBottomRight, kFrameRight, kFrameBottom);
+  PutLineChar(ui, kBottomLeft, kFrameLeft, kFrameBottom);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(ui, kHorizontal, c, kFrameBottom);
+  PutLineChar(ui, kBottomRight, kFrameRight, kFrameBottom);
 }
 
 std::string FitToColumns(std::string_view sjis, std::size_t width) {
@@ -139,21 +143,21 @@ std::string FitToColumns(std::string_view sjis, std::size_t width) {
   return out;
 }
 
-int ShowDaySchedule(int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
+int ShowDaySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
                     console::ColorCode marker, int mode) {
   if (marker == 0) {
-    editing::Beep();
+    widgets::Beep(ui);
     return kDayScheduleNoMarks;
   }
-  const std::vector<DayEntry> entries = CollectEntries(year, month, day);
+  const std::vector<DayEntry> entries = CollectEntries(model, year, month, day);
   if (entries.empty() && leave_if_empty == kLeaveIfEmpty) return kDayScheduleNoMarks;
 
   bool revealed = reveal == kRevealSecrets;
   for (;;) {
-    if (!entries.empty()) DrawDayBox(year, month, day, weekday_index, entries, revealed);
+    if (!entries.empty()) DrawDayBox(ui, model, year, month, day, weekday_index, entries, revealed);
     const console::KeyCode key = mode == kDayScheduleFromBoard
-                                     ? console::WaitKeyWithClock(console::kClockBoard)
-                                     : console::WaitKey();
+                                     ? widgets::WaitKeyWithClock(ui, model, widgets::kClockBoard)
+                                     : widgets::WaitKey(ui, model);
     if (key == 'P' || key == 'p') {
       revealed = !revealed;
       continue;

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace views {
 
@@ -34,12 +36,12 @@ inline constexpr int kMaxDayEntries = 7;
 // Shows the day's entries and waits for a key; "P"/"p" toggles the secret entries and draws the
 // box again. Returns kDayScheduleNoMarks (with a beep) when marker is 0, kDayScheduleLeave for
 // ESC in kDayScheduleAtStartUp, else the key's code. The screen is not restored.
-int ShowDaySchedule(int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
+int ShowDaySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
                     console::ColorCode marker, int mode);
 
 // The white single-line frame of a box of n text rows: columns 1-78, rows 18 - n to 21, its
 // inside blanked (the header row 19 - n, the rows below it, and the always blank row 20).
-void DrawLowerBoxFrame(int n);
+void DrawLowerBoxFrame(console::Ui& ui, int n);
 
 // The sentence cut to at most `width` bytes without splitting a double-byte character and padded
 // with blanks to `width` columns.

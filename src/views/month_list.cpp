@@ -16,12 +16,16 @@
 #include "editing/delete_menu.h"
 #include "editing/edit_menu.h"
 #include "editing/fuzzy_menu.h"
-#include "editing/popup.h"
-#include "mainscreen/layout.h"
+#include "widgets/popup.h"
+#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "views/advance_notices.h"
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
 
 namespace views {
 
@@ -73,22 +77,22 @@ constexpr int Half(int day) { return day <= kLastLeftDay ? 0 : 1; }
 constexpr int HalfShift(int day) { return Half(day) * kRightHalfShift; }
 
 // A run of line characters written byte by byte, so neighbours never pair into one character.
-void PutLineRun(char ch, int from, int to, int row) {
+void PutLineRun(console::Ui& ui, char ch, int from, int to, int row) {
   if (to >= from)
-    console::PutGraphicChars(std::string(static_cast<std::size_t>(to - from + 1), ch), from, row);
+    console::PutGraphicChars(ui, std::string(static_cast<std::size_t>(to - from + 1), ch), from, row);
 }
 
 // One line character as a single-byte cell.
-void PutLineChar(char ch, int column, int row) {
-  console::PutGraphicChars(std::string(1, ch), column, row);
+void PutLineChar(console::Ui& ui, char ch, int column, int row) {
+  console::PutGraphicChars(ui, std::string(1, ch), column, row);
 }
 
 // A rule row of the frame: the end pieces, the inner pieces and horizontal lines between them.
-void PutRuleRow(int row, char left, char inner, char right) {
-  PutLineChar(left, 0, row);
-  PutLineRun(kHorizontal, 1, console::kColumns - 2, row);
-  for (int column : kInnerLines) PutLineChar(inner, column, row);
-  PutLineChar(right, console::kColumns - 1, row);
+void PutRuleRow(console::Ui& ui, int row, char left, char inner, char right) {
+  PutLineChar(ui, left, 0, row);
+  PutLineRun(ui, kHorizontal, 1, console::kColumns - 2, row);
+  for (int column : kInnerLines) PutLineChar(ui, inner, column, row);
+  PutLineChar(ui, right, console::kColumns - 1, row);
 }
 
 // The text of an entry in slot k (1-4) of its day's half: the first W bytes or the mask text,
@@ -111,14 +115,15 @@ std::string SlotText(const data::ScheduleEntry& entry, int slot, int masking) {
 // One opening of the list: the shown month, the cursor day and the masking value.
 class MonthList : MonthViewCursor {
  public:
-  MonthList(int year, int month, int day) : MonthViewCursor(year, month, day) {}
+  MonthList(console::Ui& ui, data::Model& model, int year, int month, int day)
+      : MonthViewCursor(ui, model, year, month, day) {}
 
   // Draws the list and runs the key loop; the cursor label is reversed only while a key is awaited.
   int Run(int& out_year, int& out_month, int& out_day) {
     FullRedraw();
     for (;;) {
       DrawLabel(day_, DayColourOf(day_) + console::kReverse);
-      const console::KeyCode key = console::WaitKeyWithClock(console::kClockNoHeading);
+      const console::KeyCode key = widgets::WaitKeyWithClock(ui, model, widgets::kClockNoHeading);
       DrawLabel(day_, DayColourOf(day_));
       const int result = Act(key);
       if (result != kStay) {
@@ -138,16 +143,16 @@ class MonthList : MonthViewCursor {
     const std::string label =
         calendar::DayNumberText(d) +
         std::string(calendar::WeekdayName(calendar::WeekdayIndex(year_, month_, d)));
-    PutText(label, kLabelColumn + HalfShift(d), DayRow(d), colour);
+    PutText(ui, label, kLabelColumn + HalfShift(d), DayRow(d), colour);
   }
 
   // Clears the screen and draws the frame, the days, the entries and the summary bars.
   void FullRedraw() {
-    console::ClearScreen();
-    DrawMonthListFrame();
+    console::ClearScreen(ui);
+    DrawMonthListFrame(ui);
     char year_month[32];
     std::snprintf(year_month, sizeof year_month, "(%4d/%2d)", year_, month_);
-    PutText(year_month, kYearMonthColumn, 1, console::kWhite);
+    PutText(ui, year_month, kYearMonthColumn, 1, console::kWhite);
 
     const int days = Days();
     day_ = std::clamp(day_, 1, std::max(days, 1));
@@ -155,13 +160,13 @@ class MonthList : MonthViewCursor {
       DrawLabel(
           d, calendar::HighlightIfSameDay(year_, month_, day_, year_, month_, d, DayColourOf(d)));
     }
-    DrawSelectionMarks(days);
+    DrawSelectionMarks(ui, model, days);
 
     int days_with_plans = 0;
     int previous_day = 0;
     int slot = 0;
     int work = 0, private_count = 0, other = 0;
-    const auto& schedule = data::Schedule();
+    const auto& schedule = model.schedule;
     const int last = std::min(schedule.MonthTableLast, data::kMonthTableSlots - 1);
     for (int i = 0; i <= last; ++i) {
       const auto entry = data::ParseScheduleEntry(schedule.MonthTable[static_cast<std::size_t>(i)]);
@@ -173,11 +178,11 @@ class MonthList : MonthViewCursor {
         ++days_with_plans;
         previous_day = entry->day;
       }
-      const console::ColorCode colour = editing::CategoryColour(entry->category);
+      const console::ColorCode colour = data::CategoryColour(entry->category);
       const int row = DayRow(entry->day);
       const int shift = HalfShift(entry->day);
       if (slot > kMonthListSlots) {
-        PutText("*", kOverflowColumn + shift, row, colour);
+        PutText(ui, "*", kOverflowColumn + shift, row, colour);
         continue;
       }
       const std::string text = SlotText(*entry, slot, masking_);
@@ -185,52 +190,52 @@ class MonthList : MonthViewCursor {
       if (colour == console::kGreen) ++private_count;
       if (colour == console::kYellow) ++other;
       const int step = kSlotStep * (slot - 1);
-      PutText("--", kMarkerColumn + shift + step, row, colour + console::kReverse);
-      PutText(text, kTextColumn + shift + step, row, console::kWhite);
+      PutText(ui, "--", kMarkerColumn + shift + step, row, colour + console::kReverse);
+      PutText(ui, text, kTextColumn + shift + step, row, console::kWhite);
     }
 
-    DrawCategoryBar(console::kMagenta, work, kSummaryColumn, kFirstSummaryRow, "仕事"_sj);
-    DrawCategoryBar(console::kGreen, private_count, kSummaryColumn, kFirstSummaryRow + 1,
+    DrawCategoryBar(ui, console::kMagenta, work, kSummaryColumn, kFirstSummaryRow, "仕事"_sj);
+    DrawCategoryBar(ui, console::kGreen, private_count, kSummaryColumn, kFirstSummaryRow + 1,
                     "プライベート"_sj);
-    DrawCategoryBar(console::kYellow, other, kSummaryColumn, kFirstSummaryRow + 2, "その他"_sj);
-    DrawCategoryBar(console::kWhite, days - days_with_plans, kSummaryColumn, kFirstSummaryRow + 3,
+    DrawCategoryBar(ui, console::kYellow, other, kSummaryColumn, kFirstSummaryRow + 2, "その他"_sj);
+    DrawCategoryBar(ui, console::kWhite, days - days_with_plans, kSummaryColumn, kFirstSummaryRow + 3,
                     "予定のない日"_sj);
   }
 
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
-    mainscreen::ShowWaiting();
-    data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    widgets::ShowWaiting(ui);
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
     data::LoadRecurringEvents(month_);
     FullRedraw();
   }
 
   // Flips the cursor day's selection flag and redraws its mark.
   void ToggleSelection() {
-    auto& flag = data::Schedule().DaySelection[static_cast<std::size_t>(day_)];
+    auto& flag = model.schedule.DaySelection[static_cast<std::size_t>(day_)];
     flag = flag == 1 ? 0 : 1;
-    DrawSelectionMark(day_, flag);
+    DrawSelectionMark(ui, day_, flag);
   }
 
   // Runs a menu that may change the schedule file; after a change the month is loaded again.
   template <typename Menu>
   void RunChangingMenu(Menu menu) {
-    console::SaveScreen(console::MainScreenSave());
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
     // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
     // number would show the wrong weekday name in the editors they open.
-    const int result = menu(year_, month_, day_, Weekday(), DayColourOf(day_));
-    console::RestoreScreen(console::MainScreenSave());
+    const int result = menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     if (result != data::kResultChanged) return;
-    mainscreen::ShowWaiting();
-    data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+    widgets::ShowWaiting(ui);
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
     FullRedraw();
   }
 
   // Carries out one key; the view's result when the key leaves it, else kStay.
   int Act(console::KeyCode key) {
-    using mainscreen::kMenuBarColumn;
-    using mainscreen::kMenuBarRow;
-    switch (ApplyDateKey(key, year_, month_, day_)) {
+    using widgets::kMenuBarColumn;
+    using widgets::kMenuBarRow;
+    switch (ApplyDateKey(ui, model, key, year_, month_, day_)) {
       case DateKey::kMoved:
         Reload();
         return kStay;
@@ -264,32 +269,32 @@ class MonthList : MonthViewCursor {
         day_ = day_ >= Days() ? 1 : day_ + 1;
         break;
       case '0':
-        data::Schedule().DaySelection.fill(0);
-        DrawSelectionMarks(Days());
+        model.schedule.DaySelection.fill(0);
+        DrawSelectionMarks(ui, model, Days());
         break;
       case '1':
-        data::Schedule().DaySelection.fill(1);
-        DrawSelectionMarks(Days());
+        model.schedule.DaySelection.fill(1);
+        DrawSelectionMarks(ui, model, Days());
         break;
       case console::kKeyReturn:
-        console::SaveScreen(console::MainScreenSave());
-        ShowDaySchedule(year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
                         kDayScheduleFromMain);
-        console::RestoreScreen(console::MainScreenSave());
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         break;
       case '|':
       case 0x1C:
       case 0xB0:
-        mainscreen::HighlightMenuItem(kMenuBarColumn, kMenuBarRow, mainscreen::kItemEdit);
-        editing::ShowEditModeMenu(year_, month_, day_, Weekday(), CursorMarks());
-        data::Schedule().MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
+        editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
+        model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
         FullRedraw();
         break;
       case 'J':
       case 'j':
       case 0xCF:
-        mainscreen::HighlightMenuItem(kMenuBarColumn, kMenuBarRow, mainscreen::kItemDate);
-        editing::AskDate(year_, month_, day_, year_, month_, day_);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
+        editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
         Reload();
         break;
       case 'D':
@@ -302,15 +307,15 @@ class MonthList : MonthViewCursor {
         break;
       case 'H':
       case 'h':
-        console::SaveScreen(console::MainScreenSave());
-        editing::ShowFuzzyPlans();
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        editing::ShowFuzzyPlans(ui);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         break;
       case '_':
-        console::SaveScreen(console::MainScreenSave());
-        mainscreen::HighlightMenuItem(kMenuBarColumn, kMenuBarRow, mainscreen::kItemNotices);
-        ShowAdvanceNotices(year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
-        console::RestoreScreen(console::MainScreenSave());
+        console::SaveScreen(ui, ui.screen.MainScreenSave);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+        ShowAdvanceNotices(ui, model, year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
+        console::RestoreScreen(ui, ui.screen.MainScreenSave);
         break;
       case 'P':
       case 'p':
@@ -339,39 +344,39 @@ class MonthList : MonthViewCursor {
 
 }  // namespace
 
-void DrawMonthListFrame() {
-  PutLineChar(kRoundTopLeft, 0, 0);
-  PutLineRun(kHorizontal, 1, console::kColumns - 2, 0);
-  PutLineChar(kRoundTopRight, console::kColumns - 1, 0);
-  console::PutGraphicChars(std::string{kVertical, ' '}, 0, 1);
-  PutText(" YOTEIKA Ver 3.15", 2, 1, console::kWhite);
-  PutText("月　　　予　　　定　　　表"_sj, 25, 1, console::kWhite);
-  PutLineChar(kVertical, console::kColumns - 1, 1);
-  PutRuleRow(2, kTeeRight, kTeeDown, kTeeLeft);
+void DrawMonthListFrame(console::Ui& ui) {
+  PutLineChar(ui, kRoundTopLeft, 0, 0);
+  PutLineRun(ui, kHorizontal, 1, console::kColumns - 2, 0);
+  PutLineChar(ui, kRoundTopRight, console::kColumns - 1, 0);
+  console::PutGraphicChars(ui, std::string{kVertical, ' '}, 0, 1);
+  PutText(ui, " YOTEIKA Ver 3.15", 2, 1, console::kWhite);
+  PutText(ui, "月　　　予　　　定　　　表"_sj, 25, 1, console::kWhite);
+  PutLineChar(ui, kVertical, console::kColumns - 1, 1);
+  PutRuleRow(ui, 2, kTeeRight, kTeeDown, kTeeLeft);
   for (int row = 3; row < kLastFrameRow; ++row) {
     for (int column : {0, kInnerLines[0], kInnerLines[1], kInnerLines[2], console::kColumns - 1}) {
-      PutLineChar(kVertical, column, row);
+      PutLineChar(ui, kVertical, column, row);
     }
   }
-  PutRuleRow(kLastFrameRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);
-  mainscreen::DrawViewMenuBar(mainscreen::kMenuBarColumn, mainscreen::kMenuBarRow);
+  PutRuleRow(ui, kLastFrameRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);
+  widgets::DrawViewMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
 }
 
-void DrawCategoryBar(console::ColorCode colour, int count, int column, int row,
+void DrawCategoryBar(console::Ui& ui, console::ColorCode colour, int count, int column, int row,
                      std::string_view label) {
-  PutText(label, 1, row, colour);
+  PutText(ui, label, 1, row, colour);
   const int n = std::clamp(count, 0, kCategoryBarSquares);
-  for (int k = 1; k <= n; ++k) PutText("■"_sj, column + 2 * k, row, colour);
+  for (int k = 1; k <= n; ++k) PutText(ui, "■"_sj, column + 2 * k, row, colour);
   if (count == 0) return;
   char number[16];
   std::snprintf(number, sizeof number, "%2d", count);
-  PutText(number, column + 2 * (n + 1), row, colour);
+  PutText(ui, number, column + 2 * (n + 1), row, colour);
 }
 
-void DrawSelectionMarks(int days_in_month) {
-  const auto& flags = data::Schedule().DaySelection;
+void DrawSelectionMarks(console::Ui& ui, data::Model& model, int days_in_month) {
+  const auto& flags = model.schedule.DaySelection;
   for (int d = 1; d <= std::min(days_in_month, data::kDayIndexes - 1); ++d) {
-    DrawSelectionMark(d, flags[static_cast<std::size_t>(d)]);
+    DrawSelectionMark(ui, d, flags[static_cast<std::size_t>(d)]);
   }
 }
 
@@ -385,13 +390,14 @@ bool EndsInCutCharacter(std::string_view sjis) {
   return i + 1 == sjis.size() && console::IsSjisLead(static_cast<unsigned char>(sjis[i]));
 }
 
-void DrawSelectionMark(int day, int flag) {
+void DrawSelectionMark(console::Ui& ui, int day, int flag) {
   if (day < 1 || day >= data::kDayIndexes) return;
-  PutText(flag == 1 ? "*" : " ", kSelectionColumn + HalfShift(day), DayRow(day), console::kGreen);
+  PutText(ui, flag == 1 ? "*" : " ", kSelectionColumn + HalfShift(day), DayRow(day), console::kGreen);
 }
 
-int ShowMonthList(int year, int month, int day, int& out_year, int& out_month, int& out_day) {
-  return MonthList(year, month, day).Run(out_year, out_month, out_day);
+int ShowMonthList(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
+                  int& out_month, int& out_day) {
+  return MonthList(ui, model, year, month, day).Run(out_year, out_month, out_day);
 }
 
 }  // namespace views

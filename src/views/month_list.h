@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace views {
 
@@ -27,18 +29,19 @@ inline constexpr int kCategoryBarSquares = 32;
 // table in memory, and runs its keys until one leaves the view; the cursor date goes to the
 // outputs (which may be the inputs themselves) whatever the key. Returns kMonthListOpenBoard for
 // L, else kMonthListBack. The screen is left for the caller to redraw.
-int ShowMonthList(int year, int month, int day, int& out_year, int& out_month, int& out_day);
+int ShowMonthList(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
+                  int& out_month, int& out_day);
 
 // Draws the frame, the title texts and the view menu bar (nothing is cleared).
-void DrawMonthListFrame();
+void DrawMonthListFrame(console::Ui& ui);
 // The label at column 1 of the row, then min(count, 32) squares at column + 2k and, unless the
 // count is 0, the count as "%2d" after the last square; all in the colour.
-void DrawCategoryBar(console::ColorCode colour, int count, int column, int row,
+void DrawCategoryBar(console::Ui& ui, console::ColorCode colour, int count, int column, int row,
                      std::string_view label);
 // The selection marks of days 1 to days_in_month from the DaySelection flags.
-void DrawSelectionMarks(int days_in_month);
+void DrawSelectionMarks(console::Ui& ui, data::Model& model, int days_in_month);
 // "*" for flag 1, else a blank, at the day's selection-mark cell in green.
-void DrawSelectionMark(int day, int flag);
+void DrawSelectionMark(console::Ui& ui, int day, int flag);
 
 // True when the text's last byte starts a double-byte character whose trail was cut off by a
 // shortening (the views drop such a byte rather than show half a character).

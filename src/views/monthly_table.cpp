@@ -14,7 +14,11 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "data/schedule.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
 
 namespace views {
 
@@ -59,16 +63,16 @@ std::string BoxEdge(std::string_view left, std::string_view right) {
 }
 
 // Draws the box and the month's title.
-void DrawBoxAndTitle(int year, int month) {
-  console::PutText(BoxEdge(kTopLeft, kTopRight), kBoxColumn, kBoxTopRow, kBoxColour);
+void DrawBoxAndTitle(console::Ui& ui, int year, int month) {
+  console::PutText(ui, BoxEdge(kTopLeft, kTopRight), kBoxColumn, kBoxTopRow, kBoxColour);
   std::string side = " ";
   side += kVertical;
   side.append(kBoxInside, ' ');
   side += kVertical;
   for (int row = kBoxTopRow + 1; row < kBoxBottomRow; ++row) {
-    console::PutText(side, kBoxColumn, row, kBoxColour);
+    console::PutText(ui, side, kBoxColumn, row, kBoxColour);
   }
-  console::PutText(BoxEdge(kBottomLeft, kBottomRight), kBoxColumn, kBoxBottomRow, kBoxColour);
+  console::PutText(ui, BoxEdge(kBottomLeft, kBottomRight), kBoxColumn, kBoxBottomRow, kBoxColour);
 
   std::string title(std::string("月予定表("_sj));
   std::array<char, 16> digits{};
@@ -77,7 +81,7 @@ void DrawBoxAndTitle(int year, int month) {
   title += '/';
   title += calendar::DayNumberText(month);
   title += ')';
-  console::PutText(title, kTitleColumn, kTitleRow, kTitleColour);
+  console::PutText(ui, title, kTitleColumn, kTitleRow, kTitleColour);
 }
 
 // Column of a day's label.
@@ -93,20 +97,20 @@ console::ColorCode DayColourOf(int year, int month, int day) {
 }
 
 // Prints a day's label "%2s%s" (day number and weekday) in the colour.
-void PutDayLabel(int year, int month, int day, console::ColorCode colour) {
+void PutDayLabel(console::Ui& ui, int year, int month, int day, console::ColorCode colour) {
   std::string label = calendar::DayNumberText(day);
   label += calendar::WeekdayName(calendar::WeekdayIndex(year, month, day));
-  console::PutText(label, LabelColumn(day), DayRow(day), colour);
+  console::PutText(ui, label, LabelColumn(day), DayRow(day), colour);
 }
 
 // The full-width initial of a category; two blanks for a category without a name.
 std::string_view CategoryInitial(int category) {
   switch (category) {
-    case editing::kCategoryWork:
+    case data::kCategoryWork:
       return "仕"_sj;
-    case editing::kCategoryPrivate:
+    case data::kCategoryPrivate:
       return "プ"_sj;
-    case editing::kCategoryOther:
+    case data::kCategoryOther:
       return "そ"_sj;
     default:
       return "  ";
@@ -116,8 +120,8 @@ std::string_view CategoryInitial(int category) {
 // Prints the initials of the first four entries of every day of the loaded month table; the
 // entries after the fourth of a day leave no sign. Lines of days the month does not have are
 // skipped, as there is no label for them.
-void PutInitials(int days_in_month) {
-  const data::ScheduleState& state = data::Schedule();
+void PutInitials(console::Ui& ui, data::Model& model, int days_in_month) {
+  const data::ScheduleState& state = model.schedule;
   std::array<int, data::kDayIndexes> shown{};
   const int last = std::min(state.MonthTableLast, data::kMonthTableKept - 1);
   for (int i = 0; i <= last; ++i) {
@@ -127,8 +131,8 @@ void PutInitials(int days_in_month) {
     int& k = shown[static_cast<std::size_t>(entry->day)];
     if (k >= kInitialsShown) continue;
     const int column = LabelColumn(entry->day) + kLabelWidth + kInitialWidth * k;
-    console::PutText(CategoryInitial(entry->category), column, DayRow(entry->day),
-                     editing::CategoryColour(entry->category) + console::kReverse);
+    console::PutText(ui, CategoryInitial(entry->category), column, DayRow(entry->day),
+                     data::CategoryColour(entry->category) + console::kReverse);
     ++k;
   }
 }
@@ -153,24 +157,24 @@ std::optional<int> MoveCursor(int day, int days_in_month, console::KeyCode key) 
 }  // namespace
 
 // Draws the table, then moves the cursor until a key other than a cursor key picks the day.
-int ShowMonthlyTable(int year, int month, int day) {
+int ShowMonthlyTable(console::Ui& ui, data::Model& model, int year, int month, int day) {
   const int days_in_month = calendar::DaysInMonth(year, month);
   if (days_in_month < 1) return day;
   int cursor = std::clamp(day, 1, days_in_month);
 
-  DrawBoxAndTitle(year, month);
+  DrawBoxAndTitle(ui, year, month);
   for (int d = 1; d <= days_in_month; ++d) {
-    PutDayLabel(year, month, d,
+    PutDayLabel(ui, year, month, d,
                 calendar::HighlightIfSameDay(year, month, d, year, month, cursor,
                                              DayColourOf(year, month, d)));
   }
-  PutInitials(days_in_month);
+  PutInitials(ui, model, days_in_month);
 
   for (;;) {
     const console::ColorCode colour = DayColourOf(year, month, cursor);
-    PutDayLabel(year, month, cursor, colour + console::kReverse);
-    const console::KeyCode key = console::WaitKey();
-    PutDayLabel(year, month, cursor, colour);
+    PutDayLabel(ui, year, month, cursor, colour + console::kReverse);
+    const console::KeyCode key = widgets::WaitKey(ui, model);
+    PutDayLabel(ui, year, month, cursor, colour);
     const std::optional<int> next = MoveCursor(cursor, days_in_month, key);
     if (!next) return cursor;
     cursor = *next;

@@ -6,6 +6,7 @@
 #include "calendar/dates.h"
 #include "console/clock.h"
 #include "console/encoding.h"
+#include "console/ui.h"
 
 namespace views {
 
@@ -56,9 +57,9 @@ std::string AppendSentenceEnding(std::string_view sjis_text, EndingPair pair) {
   return sentence;
 }
 
-EndingPair PairForDay(int year, int month, int day) {
+EndingPair PairForDay(console::Ui& ui, int year, int month, int day) {
   int today_year = 0, today_month = 0, today_day = 0;
-  console::GetToday(today_year, today_month, today_day);
+  console::GetToday(ui, today_year, today_month, today_day);
   return DayKey(year, month, day) < DayKey(today_year, today_month, today_day)
              ? EndingPair::kPast
              : EndingPair::kPresent;

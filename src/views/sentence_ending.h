@@ -3,6 +3,8 @@
 // copula ending otherwise, each in the tense or mood of the view that shows it.
 #pragma once
 
+#include "console/ui.h"
+
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,6 @@ std::string_view SentenceEnding(std::string_view sjis_text, EndingPair pair);
 std::string AppendSentenceEnding(std::string_view sjis_text, EndingPair pair);
 
 // The pair of a day view: past when the day lies before today's date on the clock in use.
-EndingPair PairForDay(int year, int month, int day);
+EndingPair PairForDay(console::Ui& ui, int year, int month, int day);
 
 }  // namespace views

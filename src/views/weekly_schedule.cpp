@@ -19,9 +19,13 @@
 #include "data/schedule.h"
 #include "data/settings.h"
 #include "editing/date_dialog.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "mainscreen/main_loop.h"
 #include "views/sentence_ending.h"
+#include "console/ui.h"
+#include "data/model.h"
+#include "widgets/key_wait.h"
+#include "data/category.h"
 
 namespace views {
 
@@ -58,12 +62,12 @@ constexpr int BlockRow(int i) { return 3 * i + 3; }
 
 // A row of line characters: the left piece, horizontal lines with the middle piece at the
 // divider column, and the right piece (all single-byte cells in white).
-void PutRuleRow(int row, char left, char middle, char right) {
+void PutRuleRow(console::Ui& ui, int row, char left, char middle, char right) {
   std::string line(console::kColumns, kHorizontal);
   line.front() = left;
   line[kDividerColumn] = middle;
   line.back() = right;
-  console::PutGraphicChars(line, 0, row);
+  console::PutGraphicChars(ui, line, 0, row);
 }
 
 // Right-aligns a text in two columns, as "%2s" prints it.
@@ -112,33 +116,33 @@ bool IsBefore(const data::ScheduleEntry& entry, const Date& date) {
 }
 
 // The year line of the start date, at its place on the title row.
-void PrintYearLine(const Date& start) {
-  PutText(calendar::WeekYearLine(start.year, start.month, start.day), 48, 1, console::kWhite);
+void PrintYearLine(console::Ui& ui, const Date& start) {
+  PutText(ui, calendar::WeekYearLine(start.year, start.month, start.day), 48, 1, console::kWhite);
 }
 
 // The date cells and the holiday name of day i of the week.
-void PrintDayBlock(int i, const Date& date) {
+void PrintDayBlock(console::Ui& ui, int i, const Date& date) {
   const int row = BlockRow(i);
   const int weekday = calendar::WeekdayIndex(date.year, date.month, date.day);
   const console::ColorCode colour =
       calendar::DayColour(date.year, date.month, date.day,
                           calendar::SundayFirstWeekday(date.year, date.month, date.day),
                           calendar::WeekdayColour(weekday));
-  PutText(TwoColumns(calendar::DayNumberText(date.month)) + "/" +
+  PutText(ui, TwoColumns(calendar::DayNumberText(date.month)) + "/" +
               TwoColumns(calendar::DayNumberText(date.day)) + "(",
           2, row, console::kWhite);
-  PutText(calendar::WeekdayName(weekday), 8, row, colour);
-  PutText(")", 10, row, console::kWhite);
-  console::MoveConsoleCursor(2, row + 1);
+  PutText(ui, calendar::WeekdayName(weekday), 8, row, colour);
+  PutText(ui, ")", 10, row, console::kWhite);
+  console::MoveConsoleCursor(ui, 2, row + 1);
   calendar::ShowHolidayName(date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
 }
 
 // The sentence of a shown entry: the secret text (with a beep) when it is masked, else its
 // text with the ending of its tense against today's key.
-std::string EntrySentence(const data::ScheduleEntry& entry, int masking, std::uint32_t today_key) {
+std::string EntrySentence(console::Ui& ui, data::Model& model, const data::ScheduleEntry& entry, int masking, std::uint32_t today_key) {
   if (entry.secret == masking) {
-    editing::Beep();
-    return data::CurrentSettings().secret_text;
+    widgets::Beep(ui);
+    return model.settings.secret_text;
   }
   const EndingPair pair = DayKey(entry.year, entry.month, entry.day) < today_key
                               ? EndingPair::kPast
@@ -148,17 +152,17 @@ std::string EntrySentence(const data::ScheduleEntry& entry, int masking, std::ui
 
 // Draws the whole week from the start date; false when the schedule file cannot be read, in
 // which case the drawing stops after the date blocks.
-bool DrawWeek(const Date& start, int masking) {
+bool DrawWeek(console::Ui& ui, data::Model& model, const Date& start, int masking) {
   std::array<int, kDaysShown> counts{};
   int previous_day = -1;
   int entry_number = 0;
-  DrawWeeklyFrame();
-  PrintYearLine(start);
-  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(i, AddDays(start, i));
+  DrawWeeklyFrame(ui);
+  PrintYearLine(ui, start);
+  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(ui, i, AddDays(start, i));
 
   const std::int64_t start_key = DayKey(start.year, start.month, start.day);
   Date today;
-  console::GetToday(today.year, today.month, today.day);
+  console::GetToday(ui, today.year, today.month, today.day);
   const std::uint32_t today_key = DayKey(today.year, today.month, today.day);
 
   // The entries shown and where; they are drawn once the whole file could be read.
@@ -188,12 +192,12 @@ bool DrawWeek(const Date& start, int masking) {
   }
   if (!reader.Finish()) return false;
   for (const Shown& s : shown) {
-    const std::string sentence = EntrySentence(s.entry, masking, today_key);
-    PutText("■"_sj, 16, s.row, editing::CategoryColour(s.entry.category));
-    PutText(console::CopySubstring(sentence, 1, kSentenceBytes), 18, s.row, console::kWhite);
+    const std::string sentence = EntrySentence(ui, model, s.entry, masking, today_key);
+    PutText(ui, "■"_sj, 16, s.row, data::CategoryColour(s.entry.category));
+    PutText(ui, console::CopySubstring(sentence, 1, kSentenceBytes), 18, s.row, console::kWhite);
   }
   for (int i = 0; i < kDaysShown; ++i) {
-    PutText("[" + std::to_string(counts[static_cast<std::size_t>(i)]) + "]", 11, BlockRow(i),
+    PutText(ui, "[" + std::to_string(counts[static_cast<std::size_t>(i)]) + "]", 11, BlockRow(i),
             console::kCyan);
   }
   return true;
@@ -201,46 +205,46 @@ bool DrawWeek(const Date& start, int masking) {
 
 }  // namespace
 
-void DrawWeeklyMenuBar(int column, int row) {
+void DrawWeeklyMenuBar(console::Ui& ui, int column, int row) {
   const std::string_view blanks = "      ";
-  PutText(blanks, column, row, kMenuPlain);
-  PutText("↑前週"_sj, column + 7, row, kMenuStep);
-  PutText("今　週"_sj, column + 14, row, kMenuPlain);
-  PutText("↓次週"_sj, column + 21, row, kMenuStep);
-  PutText("指定日"_sj, column + 28, row, kMenuPlain);
-  for (int offset : {38, 45, 52, 59, 66}) PutText(blanks, column + offset, row, kMenuPlain);
+  PutText(ui, blanks, column, row, kMenuPlain);
+  PutText(ui, "↑前週"_sj, column + 7, row, kMenuStep);
+  PutText(ui, "今　週"_sj, column + 14, row, kMenuPlain);
+  PutText(ui, "↓次週"_sj, column + 21, row, kMenuStep);
+  PutText(ui, "指定日"_sj, column + 28, row, kMenuPlain);
+  for (int offset : {38, 45, 52, 59, 66}) PutText(ui, blanks, column + offset, row, kMenuPlain);
 }
 
-void DrawWeeklyFrame() {
-  console::ClearScreen();
-  PutRuleRow(0, kRoundTopLeft, kHorizontal, kRoundTopRight);
-  console::PutGraphicChars(std::string{kVertical, ' '}, 0, 1);
-  PutText(" YOTEIKA Ver 3.15", 2, 1, console::kWhite);
-  PutText("週  間  予  定  表"_sj, 25, 1, console::kWhite);
-  console::PutGraphicChars(std::string(1, kVertical), 79, 1);
-  PutRuleRow(2, kTeeRight, kTeeDown, kTeeLeft);
+void DrawWeeklyFrame(console::Ui& ui) {
+  console::ClearScreen(ui);
+  PutRuleRow(ui, 0, kRoundTopLeft, kHorizontal, kRoundTopRight);
+  console::PutGraphicChars(ui, std::string{kVertical, ' '}, 0, 1);
+  PutText(ui, " YOTEIKA Ver 3.15", 2, 1, console::kWhite);
+  PutText(ui, "週  間  予  定  表"_sj, 25, 1, console::kWhite);
+  console::PutGraphicChars(ui, std::string(1, kVertical), 79, 1);
+  PutRuleRow(ui, 2, kTeeRight, kTeeDown, kTeeLeft);
   for (int i = 0; i < kDaysShown; ++i) {
     for (int row : {BlockRow(i), BlockRow(i) + 1}) {
       for (int column : {0, kDividerColumn, console::kColumns - 1}) {
-        console::PutGraphicChars(std::string(1, kVertical), column, row);
+        console::PutGraphicChars(ui, std::string(1, kVertical), column, row);
       }
     }
-    if (i + 1 < kDaysShown) PutRuleRow(BlockRow(i) + 2, kTeeRight, kCross, kTeeLeft);
+    if (i + 1 < kDaysShown) PutRuleRow(ui, BlockRow(i) + 2, kTeeRight, kCross, kTeeLeft);
   }
-  PutRuleRow(kBottomRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);
-  DrawWeeklyMenuBar(kMenuColumn, kMenuRow);
+  PutRuleRow(ui, kBottomRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);
+  DrawWeeklyMenuBar(ui, kMenuColumn, kMenuRow);
 }
 
-WeeklyResult ShowWeeklySchedule(int year, int month, int day, int& out_year, int& out_month,
+WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month,
                                 int& out_day) {
   Date start = ValidDate({year, month, day});
   int masking = kWeeklyMaskSecret;
   for (;;) {
-    if (!DrawWeek(start, masking)) return WeeklyResult::kScheduleFileMissing;
+    if (!DrawWeek(ui, model, start, masking)) return WeeklyResult::kScheduleFileMissing;
     bool redraw = false;
     while (!redraw) {
       redraw = true;
-      switch (console::WaitKey()) {
+      switch (widgets::WaitKey(ui, model)) {
         case console::kKeyDown:
         case 'n':
           start = AddDays(start, kDaysShown);
@@ -258,27 +262,27 @@ WeeklyResult ShowWeeklySchedule(int year, int month, int day, int& out_year, int
         case 'Z':
         case 'z':
         case 0xC2:
-          console::GetToday(start.year, start.month, start.day);
+          console::GetToday(ui, start.year, start.month, start.day);
           break;
         case 'C':
         case 'c':
         case 0xBF: {
           Date recalled;
-          mainscreen::RecallDate(recalled.year, recalled.month, recalled.day);
+          data::RecallDate(model, recalled.year, recalled.month, recalled.day);
           start = ValidDate(recalled);
           break;
         }
         case 'M':
         case 'm':
         case 0xD3:
-          mainscreen::RememberDate(start.year, start.month, start.day);
-          editing::Beep();
+          data::RememberDate(model, start.year, start.month, start.day);
+          widgets::Beep(ui);
           redraw = false;
           break;
         case 'J':
         case 'j':
         case 0xCF:
-          start = ValidDate(editing::AskDate(start.year, start.month, start.day));
+          start = ValidDate(editing::AskDate(ui, start.year, start.month, start.day));
           break;
         case 'P':
         case 'p':

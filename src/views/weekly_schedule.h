@@ -3,6 +3,9 @@
 // view reads the schedule file itself, since a week may span two months or two years.
 #pragma once
 
+#include "console/ui.h"
+#include "data/model.h"
+
 namespace views {
 
 // How the weekly view ended.
@@ -19,12 +22,12 @@ inline constexpr int kWeeklyMaskNone = 4;    // the secret entries are shown
 // shown last goes to the outputs; when the schedule file is missing the view ends right after
 // drawing the date blocks and leaves the outputs as they were. An impossible date (a day past
 // the month's end) starts the week on the month's last day.
-WeeklyResult ShowWeeklySchedule(int year, int month, int day, int& out_year, int& out_month,
+WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month,
                                 int& out_day);
 
 // Clears the screen and draws the weekly frame, the two titles and the menu bar at (4, 24).
-void DrawWeeklyFrame();
+void DrawWeeklyFrame(console::Ui& ui);
 // Draws the weekly menu bar on the row from the column on.
-void DrawWeeklyMenuBar(int column, int row);
+void DrawWeeklyMenuBar(console::Ui& ui, int column, int row);
 
 }  // namespace views

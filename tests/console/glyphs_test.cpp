@@ -10,6 +10,7 @@
 
 #include "console/encoding.h"
 #include "console/screen.h"
+#include "console/ui.h"
 
 namespace console {
 namespace {
@@ -19,17 +20,17 @@ constexpr GlyphOptions kWide{false, true};
 constexpr GlyphOptions kSjis{true, false};
 
 // The glyph at (0, 0) after writing a Shift-JIS text there.
-Glyph GlyphOfText(std::string_view sjis, GlyphOptions options) {
-  ResetTextScreen();
-  PutText(sjis, 0, 0, kWhite);
-  return CellGlyph(TextScreen().planes, 0, 0, options);
+Glyph GlyphOfText(console::Ui& ui, std::string_view sjis, GlyphOptions options) {
+  ui.screen = TextScreenState{};
+  PutText(ui, sjis, 0, 0, kWhite);
+  return CellGlyph(ui.screen.planes, 0, 0, options);
 }
 
 // The glyph at (0, 0) after writing one byte as a single-byte cell.
-Glyph GlyphOfByte(std::uint8_t code, GlyphOptions options) {
-  ResetTextScreen();
-  PutGraphicChars(std::string(1, static_cast<char>(code)), 0, 0);
-  return CellGlyph(TextScreen().planes, 0, 0, options);
+Glyph GlyphOfByte(console::Ui& ui, std::uint8_t code, GlyphOptions options) {
+  ui.screen = TextScreenState{};
+  PutGraphicChars(ui, std::string(1, static_cast<char>(code)), 0, 0);
+  return CellGlyph(ui.screen.planes, 0, 0, options);
 }
 
 struct Pc98Case {
@@ -54,22 +55,28 @@ constexpr Pc98Case kPc98Cases[] = {
     {0x86BA, "┘ ", "┘", "\x84\xA3"},
 };
 
-TEST(GlyphsTest, Pc98LineCharactersInEveryTerminalKind) {
+// Each test draws into planes of its own.
+class GlyphsTest : public ::testing::Test {
+ protected:
+  Ui ui;
+};
+
+TEST_F(GlyphsTest, Pc98LineCharactersInEveryTerminalKind) {
   for (const Pc98Case& c : kPc98Cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code);
     Glyph narrow, wide, sjis;
     int cells = 1;
     if (c.code < 0x100) {
-      narrow = GlyphOfByte(static_cast<std::uint8_t>(c.code), kNarrow);
-      wide = GlyphOfByte(static_cast<std::uint8_t>(c.code), kWide);
-      sjis = GlyphOfByte(static_cast<std::uint8_t>(c.code), kSjis);
-      EXPECT_EQ(ClassifyCell(TextScreen().planes, 0, 0), CellKind::kSingle);
+      narrow = GlyphOfByte(ui, static_cast<std::uint8_t>(c.code), kNarrow);
+      wide = GlyphOfByte(ui, static_cast<std::uint8_t>(c.code), kWide);
+      sjis = GlyphOfByte(ui, static_cast<std::uint8_t>(c.code), kSjis);
+      EXPECT_EQ(ClassifyCell(ui.screen.planes, 0, 0), CellKind::kSingle);
     } else {
       const std::string text = {static_cast<char>(c.code >> 8), static_cast<char>(c.code & 0xFF)};
-      narrow = GlyphOfText(text, kNarrow);
-      wide = GlyphOfText(text, kWide);
-      sjis = GlyphOfText(text, kSjis);
-      EXPECT_EQ(ClassifyCell(TextScreen().planes, 0, 0), CellKind::kLeftHalf);
+      narrow = GlyphOfText(ui, text, kNarrow);
+      wide = GlyphOfText(ui, text, kWide);
+      sjis = GlyphOfText(ui, text, kSjis);
+      EXPECT_EQ(ClassifyCell(ui.screen.planes, 0, 0), CellKind::kLeftHalf);
       cells = 2;
     }
     EXPECT_EQ(narrow, (Glyph{std::string(c.narrow), cells, false}));
@@ -78,7 +85,7 @@ TEST(GlyphsTest, Pc98LineCharactersInEveryTerminalKind) {
   }
 }
 
-TEST(GlyphsTest, Pc98TableIsSortedAndHoldsOnlyTestedCodes) {
+TEST_F(GlyphsTest, Pc98TableIsSortedAndHoldsOnlyTestedCodes) {
   const auto table = Pc98GlyphTable();
   EXPECT_TRUE(std::is_sorted(
       table.begin(), table.end(),
@@ -98,7 +105,7 @@ TEST(GlyphsTest, Pc98TableIsSortedAndHoldsOnlyTestedCodes) {
   EXPECT_EQ(FindPc98Glyph(0x86A0), nullptr);
 }
 
-TEST(GlyphsTest, Cp932CharactersRoundTripThroughThePlanes) {
+TEST_F(GlyphsTest, Cp932CharactersRoundTripThroughThePlanes) {
   struct Sample {
     std::string_view utf8;
     bool placed;  // not certainly wide: the presenter places it absolutely
@@ -114,47 +121,47 @@ TEST(GlyphsTest, Cp932CharactersRoundTripThroughThePlanes) {
     const auto sjis = Utf8ToSjis(s.utf8);
     ASSERT_TRUE(sjis.has_value());
     ASSERT_EQ(sjis->size(), 2u);
-    EXPECT_EQ(GlyphOfText(*sjis, kNarrow), (Glyph{std::string(s.utf8), 2, s.placed}));
-    EXPECT_EQ(GlyphOfText(*sjis, kWide), (Glyph{std::string(s.utf8), 2, s.placed}));
+    EXPECT_EQ(GlyphOfText(ui, *sjis, kNarrow), (Glyph{std::string(s.utf8), 2, s.placed}));
+    EXPECT_EQ(GlyphOfText(ui, *sjis, kWide), (Glyph{std::string(s.utf8), 2, s.placed}));
     // Every double-byte character is two columns on a Shift-JIS terminal.
-    EXPECT_EQ(GlyphOfText(*sjis, kSjis), (Glyph{*sjis, 2, false}));
-    EXPECT_EQ(CellGlyph(TextScreen().planes, 1, 0, kNarrow).cells, 0);
+    EXPECT_EQ(GlyphOfText(ui, *sjis, kSjis), (Glyph{*sjis, 2, false}));
+    EXPECT_EQ(CellGlyph(ui.screen.planes, 1, 0, kNarrow).cells, 0);
   }
 }
 
-TEST(GlyphsTest, AsciiAndHalfWidthKatakanaAreNarrow) {
+TEST_F(GlyphsTest, AsciiAndHalfWidthKatakanaAreNarrow) {
   for (int b = 0x20; b <= 0x7E; ++b) {
     const std::string text(1, static_cast<char>(b));
-    EXPECT_EQ(GlyphOfByte(static_cast<std::uint8_t>(b), kNarrow), (Glyph{text, 1, false}));
-    EXPECT_EQ(GlyphOfByte(static_cast<std::uint8_t>(b), kSjis), (Glyph{text, 1, false}));
+    EXPECT_EQ(GlyphOfByte(ui, static_cast<std::uint8_t>(b), kNarrow), (Glyph{text, 1, false}));
+    EXPECT_EQ(GlyphOfByte(ui, static_cast<std::uint8_t>(b), kSjis), (Glyph{text, 1, false}));
   }
   for (int b = 0xA1; b <= 0xDF; ++b) {
     SCOPED_TRACE(b);
     const std::string byte(1, static_cast<char>(b));
     const auto utf8 = SjisToUtf8(byte);  // glibc iconv as the reference
     ASSERT_TRUE(utf8.has_value());
-    EXPECT_EQ(GlyphOfText(byte, kNarrow), (Glyph{*utf8, 1, false}));
-    EXPECT_EQ(GlyphOfText(byte, kWide), (Glyph{*utf8, 1, false}));
-    EXPECT_EQ(GlyphOfText(byte, kSjis), (Glyph{byte, 1, false}));
+    EXPECT_EQ(GlyphOfText(ui, byte, kNarrow), (Glyph{*utf8, 1, false}));
+    EXPECT_EQ(GlyphOfText(ui, byte, kWide), (Glyph{*utf8, 1, false}));
+    EXPECT_EQ(GlyphOfText(ui, byte, kSjis), (Glyph{byte, 1, false}));
   }
   EXPECT_EQ(SingleByteGlyph(0xA1, kNarrow).text, "｡");
   EXPECT_EQ(SingleByteGlyph(0xDF, kNarrow).text, "ﾟ");
 }
 
-TEST(GlyphsTest, ControlBytesAndBytesWithoutGlyphShowAsQuestionMark) {
+TEST_F(GlyphsTest, ControlBytesAndBytesWithoutGlyphShowAsQuestionMark) {
   std::vector<std::uint8_t> codes = {0x7F, 0x80, 0x8E, 0x94, 0x97, 0xA0, 0xE0, 0xFD, 0xFF};
   for (int b = 0x01; b < 0x20; ++b) codes.push_back(static_cast<std::uint8_t>(b));
   for (std::uint8_t code : codes) {
     SCOPED_TRACE(static_cast<int>(code));
     for (GlyphOptions options : {kNarrow, kWide, kSjis})
-      EXPECT_EQ(GlyphOfByte(code, options), (Glyph{"?", 1, false}));
+      EXPECT_EQ(GlyphOfByte(ui, code, options), (Glyph{"?", 1, false}));
   }
   // A zero byte is an empty cell.
   for (GlyphOptions options : {kNarrow, kWide, kSjis})
-    EXPECT_EQ(GlyphOfByte(0x00, options), (Glyph{" ", 1, false}));
+    EXPECT_EQ(GlyphOfByte(ui, 0x00, options), (Glyph{" ", 1, false}));
 }
 
-TEST(GlyphsTest, DoubleByteCodesWithoutGlyphShowThePlaceholder) {
+TEST_F(GlyphsTest, DoubleByteCodesWithoutGlyphShowThePlaceholder) {
   // Left-cell bytes of a pair as the planes would hold them.
   struct Case {
     std::string_view name;
@@ -180,75 +187,75 @@ TEST(GlyphsTest, DoubleByteCodesWithoutGlyphShowThePlaceholder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetTextScreen();
-    auto& chars = TextScreen().planes.chars;
+    ui.screen = TextScreenState{};
+    auto& chars = ui.screen.planes.chars;
     chars[0] = c.first;
     chars[1] = c.second;
     chars[2] = static_cast<std::uint8_t>(c.first + 0x80);
     chars[3] = c.second;
-    ASSERT_EQ(ClassifyCell(TextScreen().planes, 0, 0), CellKind::kLeftHalf);
-    EXPECT_EQ(CellGlyph(TextScreen().planes, 0, 0, kNarrow), (Glyph{"〓", 2, false}));
-    EXPECT_EQ(CellGlyph(TextScreen().planes, 0, 0, kWide), (Glyph{"〓", 2, false}));
-    EXPECT_EQ(CellGlyph(TextScreen().planes, 0, 0, kSjis), (Glyph{std::string("〓"_sj), 2, false}));
+    ASSERT_EQ(ClassifyCell(ui.screen.planes, 0, 0), CellKind::kLeftHalf);
+    EXPECT_EQ(CellGlyph(ui.screen.planes, 0, 0, kNarrow), (Glyph{"〓", 2, false}));
+    EXPECT_EQ(CellGlyph(ui.screen.planes, 0, 0, kWide), (Glyph{"〓", 2, false}));
+    EXPECT_EQ(CellGlyph(ui.screen.planes, 0, 0, kSjis), (Glyph{std::string("〓"_sj), 2, false}));
   }
 }
 
-TEST(GlyphsTest, OnlyMatchingHalvesInOneRowMakeAPair) {
+TEST_F(GlyphsTest, OnlyMatchingHalvesInOneRowMakeAPair) {
   struct Case {
     std::string_view name;
-    void (*draw)();
+    void (*draw)(Ui&);
     int column, row;
     CellKind kind;
   };
   const Case cases[] = {
-      {"left half", [] { PutText("漢"_sj, 10, 3, kWhite); }, 10, 3, CellKind::kLeftHalf},
-      {"right half", [] { PutText("漢"_sj, 10, 3, kWhite); }, 11, 3, CellKind::kRightHalf},
+      {"left half", [](Ui& ui) { PutText(ui, "漢"_sj, 10, 3, kWhite); }, 10, 3, CellKind::kLeftHalf},
+      {"right half", [](Ui& ui) { PutText(ui, "漢"_sj, 10, 3, kWhite); }, 11, 3, CellKind::kRightHalf},
       {"right half after its left was overwritten",
-       [] {
-         PutText("漢"_sj, 10, 3, kWhite);
-         PutText("a", 10, 3, kWhite);
+       [](Ui& ui) {
+         PutText(ui, "漢"_sj, 10, 3, kWhite);
+         PutText(ui, "a", 10, 3, kWhite);
        },
        11, 3, CellKind::kOrphan},
       {"left half after its right was overwritten",
-       [] {
-         PutText("漢"_sj, 10, 3, kWhite);
-         PutText("a", 11, 3, kWhite);
+       [](Ui& ui) {
+         PutText(ui, "漢"_sj, 10, 3, kWhite);
+         PutText(ui, "a", 11, 3, kWhite);
        },
        10, 3, CellKind::kOrphan},
       {"next character untouched",
-       [] {
-         PutText("漢字"_sj, 10, 3, kWhite);
-         PutText("x", 10, 3, kWhite);
+       [](Ui& ui) {
+         PutText(ui, "漢字"_sj, 10, 3, kWhite);
+         PutText(ui, "x", 10, 3, kWhite);
        },
        13, 3, CellKind::kRightHalf},
       {"left half before a new left half",
-       [] {
-         PutText("漢字"_sj, 10, 3, kWhite);
-         PutText("漢"_sj, 11, 3, kWhite);
+       [](Ui& ui) {
+         PutText(ui, "漢字"_sj, 10, 3, kWhite);
+         PutText(ui, "漢"_sj, 11, 3, kWhite);
        },
        10, 3, CellKind::kOrphan},
       {"right half after a new right half",
-       [] {
-         PutText("漢字"_sj, 10, 3, kWhite);
-         PutText("漢"_sj, 11, 3, kWhite);
+       [](Ui& ui) {
+         PutText(ui, "漢字"_sj, 10, 3, kWhite);
+         PutText(ui, "漢"_sj, 11, 3, kWhite);
        },
        13, 3, CellKind::kOrphan},
       {"same character's halves swapped",
-       [] {
-         PutText("漢"_sj, 10, 3, kWhite);
-         auto& chars = TextScreen().planes.chars;
+       [](Ui& ui) {
+         PutText(ui, "漢"_sj, 10, 3, kWhite);
+         auto& chars = ui.screen.planes.chars;
          std::swap(chars[3 * kRowBytes + 20], chars[3 * kRowBytes + 22]);
        },
        10, 3, CellKind::kOrphan},
-      {"left half at column 79", [] { PutText("漢"_sj, 79, 3, kWhite); }, 79, 3, CellKind::kOrphan},
-      {"right half at column 0", [] { PutText("漢"_sj, 79, 3, kWhite); }, 0, 4, CellKind::kOrphan},
-      {"single byte", [] { PutText("ab", 0, 0, kWhite); }, 1, 0, CellKind::kSingle},
+      {"left half at column 79", [](Ui& ui) { PutText(ui, "漢"_sj, 79, 3, kWhite); }, 79, 3, CellKind::kOrphan},
+      {"right half at column 0", [](Ui& ui) { PutText(ui, "漢"_sj, 79, 3, kWhite); }, 0, 4, CellKind::kOrphan},
+      {"single byte", [](Ui& ui) { PutText(ui, "ab", 0, 0, kWhite); }, 1, 0, CellKind::kSingle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetTextScreen();
-    c.draw();
-    const Planes& planes = TextScreen().planes;
+    ui.screen = TextScreenState{};
+    c.draw(ui);
+    const Planes& planes = ui.screen.planes;
     EXPECT_EQ(ClassifyCell(planes, c.column, c.row), c.kind);
     const Glyph glyph = CellGlyph(planes, c.column, c.row, kNarrow);
     if (c.kind == CellKind::kOrphan) {

@@ -18,7 +18,7 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/settings_editor.h"
+#include "widgets/settings_editor.h"
 #include "data/settings.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
@@ -78,7 +78,7 @@ class OutsideTest : public testing_support::HeadlessTest {
     ::unsetenv("COMSPEC");
   }
   void TearDown() override {
-    SetChildTerminal(nullptr);
+    ui.child = nullptr;
     if (saved_comspec_) {
       ::setenv("COMSPEC", saved_comspec_->c_str(), 1);
     } else {
@@ -117,7 +117,7 @@ std::string IconvSjisToUtf8(std::string_view sjis) {
 }
 
 TEST_F(OutsideTest, WithoutComspecTheShellRunsTheLine) {
-  EXPECT_EQ(RunCommandLine("echo made > out.txt; echo more >> out.txt"), 0);
+  EXPECT_EQ(RunCommandLine(ui, "echo made > out.txt; echo more >> out.txt"), 0);
   EXPECT_EQ(ReadFile("out.txt"), "made\nmore\n");
 }
 
@@ -130,13 +130,13 @@ TEST_F(OutsideTest, StatusOfTheCommand) {
                         {"exit 7", 7},
                         {"kill -TERM $$", 128 + SIGTERM},
                         {"no-such-command-xyz 2>/dev/null", 127}};
-  for (const Case& c : cases) EXPECT_EQ(RunCommandLine(c.line), c.status) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(RunCommandLine(ui, c.line), c.status) << c.line;
 }
 
 TEST_F(OutsideTest, ComspecGetsSlashCAndTheLineAsOneArgument) {
   InstallRecordingComspec();
   const std::string line = "echo  'a b';  c \"d\" \\e $HOME *";
-  EXPECT_EQ(RunCommandLine(line), 0);
+  EXPECT_EQ(RunCommandLine(ui, line), 0);
   EXPECT_EQ(ReadFile("args.txt"), "/c\n" + line + "\n");
 }
 
@@ -146,7 +146,7 @@ TEST_F(OutsideTest, ShellIsUsedWhenComspecIsEmptyOrCannotStart) {
     WriteFile("not-executable", "#!/bin/sh\necho wrong > args.txt\n");
     std::filesystem::remove(dir_ / "out.txt");
     ::setenv("COMSPEC", comspec.c_str(), 1);
-    EXPECT_EQ(RunCommandLine("echo shell > out.txt"), 0) << comspec;
+    EXPECT_EQ(RunCommandLine(ui, "echo shell > out.txt"), 0) << comspec;
     EXPECT_EQ(ReadFile("out.txt"), "shell\n") << comspec;
     EXPECT_FALSE(Exists("args.txt")) << comspec;
   }
@@ -155,7 +155,7 @@ TEST_F(OutsideTest, ShellIsUsedWhenComspecIsEmptyOrCannotStart) {
 TEST_F(OutsideTest, ShiftJisLineReachesTheShellInTheLocaleEncoding) {
   ASSERT_FALSE(LocaleIsShiftJis()) << "tests run in the C locale, which counts as UTF-8";
   const std::string text = std::string("日本語ｶﾅ表"_sj);
-  EXPECT_EQ(RunCommandLine("printf '%s' " + text + " > " + std::string("出力"_sj)), 0);
+  EXPECT_EQ(RunCommandLine(ui, "printf '%s' " + text + " > " + std::string("出力"_sj)), 0);
   EXPECT_EQ(ReadFile(IconvSjisToUtf8("出力"_sj)), IconvSjisToUtf8(text));
 }
 
@@ -191,7 +191,7 @@ TEST_F(OutsideTest, ProgramSurvivesInterruptsWhileWaiting) {
   sigemptyset(&mine.sa_mask);
   ::sigaction(SIGINT, &mine, &old_int);
   ::sigaction(SIGQUIT, &mine, &old_quit);
-  EXPECT_EQ(RunCommandLine("kill -INT $PPID; kill -QUIT $PPID; echo alive > out.txt"), 0);
+  EXPECT_EQ(RunCommandLine(ui, "kill -INT $PPID; kill -QUIT $PPID; echo alive > out.txt"), 0);
   EXPECT_EQ(ReadFile("out.txt"), "alive\n");
   EXPECT_EQ(caught, 0) << "the signals reached the program during the wait";
   struct sigaction now {};
@@ -208,7 +208,7 @@ TEST_F(OutsideTest, CommandEndsOnInterrupts) {
   for (int sig : {SIGINT, SIGQUIT}) {
     const std::string line =
         "ulimit -c 0; kill -" + std::to_string(sig) + " $$; echo survived > out.txt";
-    EXPECT_EQ(RunCommandLine(line), 128 + sig) << sig;
+    EXPECT_EQ(RunCommandLine(ui, line), 128 + sig) << sig;
     EXPECT_FALSE(Exists("out.txt")) << sig;
   }
 }
@@ -222,7 +222,7 @@ TEST_F(OutsideTest, WaitGoesOnAfterAnInterruptedCall) {
   sigemptyset(&mine.sa_mask);
   mine.sa_flags = 0;  // no SA_RESTART: waitpid returns EINTR
   ::sigaction(SIGUSR1, &mine, &old);
-  EXPECT_EQ(RunCommandLine("kill -USR1 $PPID; sleep 0.1; exit 5"), 5);
+  EXPECT_EQ(RunCommandLine(ui, "kill -USR1 $PPID; sleep 0.1; exit 5"), 5);
   EXPECT_EQ(caught, 1);
   ::sigaction(SIGUSR1, &old, nullptr);
 }
@@ -233,24 +233,24 @@ TEST_F(OutsideTest, TerminalIsHandedOverAroundTheChildAndKeysFlushedAfter) {
     log.back() += Exists("ran") ? " after child" : " before child";
   });
   ProbeKeySource keys(keys_, log);
-  SetChildTerminal(&terminal);
-  SetKeySource(&keys);
-  Keyboard().pending = {'b', 'c'};  // the rest of a function key's text
-  EXPECT_EQ(RunCommandLine("touch ran"), 0);
+  ui.child = &terminal;
+  ui.keyboard.source = &keys;
+  ui.keyboard.pending = {'b', 'c'};  // the rest of a function key's text
+  EXPECT_EQ(RunCommandLine(ui, "touch ran"), 0);
   const std::vector<std::string> expected = {"suspend before child", "resume after child", "flush"};
   EXPECT_EQ(log, expected);
-  EXPECT_TRUE(Keyboard().pending.empty());
+  EXPECT_TRUE(ui.keyboard.pending.empty());
 }
 
 TEST_F(OutsideTest, PromptAfterTheCommandWaitsForOneKeyOnTheTerminal) {
   std::vector<std::string> log;
   RecordingChildTerminal terminal(log);
   ProbeKeySource keys(keys_, log);
-  SetChildTerminal(&terminal);
-  SetKeySource(&keys);
+  ui.child = &terminal;
+  ui.keyboard.source = &keys;
   keys_.PushText("ab");
-  ClearScreen();
-  RunCommandLineAndWaitKey("touch ran", "どれかキーを押して下さい....."_sj);
+  ClearScreen(ui);
+  RunCommandLineAndWaitKey(ui, "touch ran", "どれかキーを押して下さい....."_sj);
   EXPECT_TRUE(Exists("ran"));
   const std::vector<std::string> expected = {
       "suspend", "prompt " + std::string("どれかキーを押して下さい....."_sj), "flush"};
@@ -258,20 +258,20 @@ TEST_F(OutsideTest, PromptAfterTheCommandWaitsForOneKeyOnTheTerminal) {
   EXPECT_EQ(keys_.Remaining(), 2u) << "the terminal reads the key itself";
   // The console state carries the prompt as the console would have shown it.
   EXPECT_EQ(Row(0, 0, 29), "どれかキーを押して下さい.....");
-  EXPECT_EQ(Console().attribute, AttributeByte(kYellow));
+  EXPECT_EQ(ui.console.attribute, AttributeByte(kYellow));
 }
 
 TEST_F(OutsideTest, PromptWithoutTerminalGoesToTheScreenAndTakesAnyKey) {
   // A double-byte character is a key here too; one key is taken, the next stays.
   keys_.Push({Char("漢"_sj), Char("z")});
-  ClearScreen();
-  RunCommandLineAndWaitKey("touch ran", "どれかキーを押して下さい....."_sj);
+  ClearScreen(ui);
+  RunCommandLineAndWaitKey(ui, "touch ran", "どれかキーを押して下さい....."_sj);
   EXPECT_TRUE(Exists("ran"));
   EXPECT_EQ(keys_.Remaining(), 1u);
   EXPECT_EQ(Row(0, 0, 30), "どれかキーを押して下さい..... ");
   for (int column = 0; column < 29; ++column) EXPECT_EQ(ColourAt(column, 0), kYellow) << column;
-  EXPECT_EQ(Console().row, 0);
-  EXPECT_EQ(Console().column, 29);
+  EXPECT_EQ(ui.console.row, 0);
+  EXPECT_EQ(ui.console.column, 29);
 }
 
 class OutsideSettingsEditorTest : public OutsideTest {
@@ -280,12 +280,12 @@ class OutsideSettingsEditorTest : public OutsideTest {
     OutsideTest::SetUp();
     WriteFile("YOTEIKA.TBL", SjisFromSource("WORK 会議\r\n"));
     ASSERT_EQ(data::LoadSettingsTable(), data::kSettingsLoaded);
-    ShowCursor(false);
-    ShowFunctionKeyLine(false);
-    PutText("main screen", 0, 0, kCyan);
+    ShowCursor(ui, false);
+    ShowFunctionKeyLine(ui, false);
+    PutText(ui, "main screen", 0, 0, kCyan);
   }
-  static std::vector<std::string> WorkItems() {
-    const auto& list = data::CurrentSettings().work;
+  std::vector<std::string> WorkItems() {
+    const auto& list = model.settings.work;
     std::vector<std::string> items;
     for (int i = 0; i <= list.count; ++i)
       items.push_back(*SjisToUtf8(list.items[static_cast<std::size_t>(i)]));
@@ -295,41 +295,41 @@ class OutsideSettingsEditorTest : public OutsideTest {
 
 TEST_F(OutsideSettingsEditorTest, DefaultEditorCommandReachesTheInterpreterUnchanged) {
   InstallRecordingComspec();
-  EditSettingsTable();
+  widgets::EditSettingsTable(ui, model);
   EXPECT_EQ(ReadFile("args.txt"), "/c\nvz yoteika.tbl\n");
 }
 
 TEST_F(OutsideSettingsEditorTest, EditedTableIsReloaded) {
   WriteFile("addition.txt", SjisFromSource(" 追加\r\n"));
   WriteScript("ed.sh", "cat addition.txt >> YOTEIKA.TBL");
-  data::CurrentSettings().editor_command = "./ed.sh";
+  model.settings.editor_command = "./ed.sh";
   std::vector<std::string> log;
   RecordingChildTerminal terminal(log, [&](const std::string&) {
-    log.back() += Console().function_key_line_shown ? " keys-line" : " no-keys-line";
+    log.back() += ui.console.function_key_line_shown ? " keys-line" : " no-keys-line";
     log.back() += Row(0).find("main screen") == std::string::npos ? " cleared" : " not-cleared";
   });
-  SetChildTerminal(&terminal);
-  EditSettingsTable();
+  ui.child = &terminal;
+  widgets::EditSettingsTable(ui, model);
   const std::vector<std::string> expected_log = {"suspend keys-line cleared",
                                                  "resume keys-line cleared"};
   EXPECT_EQ(log, expected_log);
   const std::vector<std::string> expected = {"キーボード入力", "会議", "追加"};
   EXPECT_EQ(WorkItems(), expected);
-  EXPECT_FALSE(Console().cursor_shown);
-  EXPECT_FALSE(Console().function_key_line_shown);
+  EXPECT_FALSE(ui.console.cursor_shown);
+  EXPECT_FALSE(ui.console.function_key_line_shown);
 }
 
 TEST_F(OutsideSettingsEditorTest, MissingEditorOrTableIsNotReported) {
-  data::CurrentSettings().editor_command = "./no-such-editor";
-  EditSettingsTable();
+  model.settings.editor_command = "./no-such-editor";
+  widgets::EditSettingsTable(ui, model);
   EXPECT_EQ(WorkItems(), (std::vector<std::string>{"キーボード入力", "会議"}));
   // The table gone after editing: the lists keep only their fixed items.
   WriteScript("rm.sh", "rm YOTEIKA.TBL");
-  data::CurrentSettings().editor_command = "./rm.sh";
-  EditSettingsTable();
+  model.settings.editor_command = "./rm.sh";
+  widgets::EditSettingsTable(ui, model);
   EXPECT_EQ(WorkItems(), (std::vector<std::string>{"キーボード入力"}));
-  EXPECT_FALSE(Console().cursor_shown);
-  EXPECT_FALSE(Console().function_key_line_shown);
+  EXPECT_FALSE(ui.console.cursor_shown);
+  EXPECT_FALSE(ui.console.function_key_line_shown);
 }
 
 // The X and E commands of the main screen, headless: the screen before the command and after
@@ -345,23 +345,23 @@ class OutsideMainScreenTest : public OutsideTest {
     bool first = true;
     std::vector<std::string> flushes;
     ProbeKeySource probe(keys_, flushes, [&] {
-      if (first) before = TextScreen().planes;
+      if (first) before = ui.screen.planes;
       first = false;
     });
-    SetKeySource(&probe);
+    ui.keyboard.source = &probe;
     try {
-      mainscreen::RunYoteika({"1"});
+      mainscreen::RunYoteika(ui, model, {"1"});
       ADD_FAILURE() << "the program ended";
     } catch (const testing_support::ScriptEnded&) {
     }
-    SetKeySource(&keys_);
+    ui.keyboard.source = &keys_;
   }
 };
 
 TEST_F(OutsideMainScreenTest, XRunsTheTypedLineAndBringsTheScreenBack) {
   std::vector<std::string> log;
   RecordingChildTerminal terminal(log);
-  SetChildTerminal(&terminal);
+  ui.child = &terminal;
   keys_.Push(Char("x"));
   keys_.PushText("echo hi > out.txt");
   keys_.Push({Enter(), Char("x"), Enter()});  // the second X: an empty line runs nothing
@@ -371,8 +371,8 @@ TEST_F(OutsideMainScreenTest, XRunsTheTypedLineAndBringsTheScreenBack) {
   const std::vector<std::string> expected = {
       "suspend", "prompt " + std::string("どれかキーを押して下さい....."_sj)};
   EXPECT_EQ(log, expected);
-  EXPECT_TRUE(TextScreen().planes == before) << Dump();
-  EXPECT_FALSE(Console().cursor_shown);
+  EXPECT_TRUE(ui.screen.planes == before) << Dump();
+  EXPECT_FALSE(ui.console.cursor_shown);
 }
 
 TEST_F(OutsideMainScreenTest, XWithoutTerminalWaitsForAKeyBeforeTheScreenComesBack) {
@@ -382,7 +382,7 @@ TEST_F(OutsideMainScreenTest, XWithoutTerminalWaitsForAKeyBeforeTheScreenComesBa
   Planes before;
   Run(before);
   EXPECT_EQ(ReadFile("out.txt"), "hi\n");
-  EXPECT_TRUE(TextScreen().planes == before) << Dump();
+  EXPECT_TRUE(ui.screen.planes == before) << Dump();
 }
 
 TEST_F(OutsideMainScreenTest, ERunsTheEditorAndReloadsTheTable) {
@@ -393,12 +393,12 @@ TEST_F(OutsideMainScreenTest, ERunsTheEditorAndReloadsTheTable) {
   Run(before);
   EXPECT_EQ(ReadFile("YOTEIKA.TBL"),
             SjisFromSource("EDITOR ./ed.sh WORK 会議\r\n 追加\r\n 追加\r\n"));
-  const auto& work = data::CurrentSettings().work;
+  const auto& work = model.settings.work;
   EXPECT_EQ(work.count, 3);
   EXPECT_EQ(work.items[3], "追加"_sj);
-  EXPECT_TRUE(TextScreen().planes == before) << Dump();
-  EXPECT_FALSE(Console().cursor_shown);
-  EXPECT_FALSE(Console().function_key_line_shown);
+  EXPECT_TRUE(ui.screen.planes == before) << Dump();
+  EXPECT_FALSE(ui.console.cursor_shown);
+  EXPECT_FALSE(ui.console.function_key_line_shown);
 }
 
 }  // namespace

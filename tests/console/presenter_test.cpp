@@ -9,6 +9,7 @@
 #include "console/encoding.h"
 #include "console/screen.h"
 #include "support/terminal_model.h"
+#include "console/ui.h"
 
 namespace console {
 namespace {
@@ -28,7 +29,7 @@ const Mode kWideMode{"wide", {false, true}, {80, 25, true, false}};
 const Mode kSjisMode{"shift-jis", {true, false}, {80, 25, false, true}};
 const Mode kUtf8Modes[] = {kNarrowMode, kWideMode};
 
-const Planes& Screen() { return TextScreen().planes; }
+const Planes& Screen(Ui& ui) { return ui.screen.planes; }
 
 // The expectation that belongs to a mode.
 std::string_view Pick(const Mode& mode, std::string_view narrow, std::string_view wide,
@@ -56,10 +57,10 @@ TerminalModel DirtyTerminal(const Mode& mode) {
 }
 
 // A fresh presenter's full repaint of the current planes on a terminal showing junk.
-TerminalModel Repaint(const Mode& mode, ConsoleCursor cursor = {}) {
+TerminalModel Repaint(Ui& ui, const Mode& mode, ConsoleCursor cursor = {}) {
   Presenter presenter(mode.presenter);
   TerminalModel model = DirtyTerminal(mode);
-  FeedChecked(model, presenter.Frame(Screen(), cursor));
+  FeedChecked(model, presenter.Frame(Screen(ui), cursor));
   return model;
 }
 
@@ -81,73 +82,79 @@ struct PlacementRow {
 };
 struct PlacementCase {
   std::string_view name;
-  void (*draw)();
+  void (*draw)(Ui&);
   std::vector<PlacementRow> rows;
 };
 
 const std::string k78(78, ' ');
 
-TEST(PresenterTest, EveryGlyphLandsAtItsColumn) {
+// Each test draws into planes of its own.
+class PresenterTest : public ::testing::Test {
+ protected:
+  Ui ui;
+};
+
+TEST_F(PresenterTest, EveryGlyphLandsAtItsColumn) {
   const PlacementCase cases[] = {
       {"kanji and kana",
-       [] { PutText("漢字かなカナ"_sj, 2, 1, kWhite); },
+       [](Ui& ui) { PutText(ui, "漢字かなカナ"_sj, 2, 1, kWhite); },
        {{1, "  漢~字~か~な~カ~ナ~", "  漢~字~か~な~カ~ナ~", "  漢~字~か~な~カ~ナ~"}}},
       {"ambiguous symbols are placed absolutely",
-       [] { PutText("■★○※×a"_sj, 0, 1, kWhite); },
+       [](Ui& ui) { PutText(ui, "■★○※×a"_sj, 0, 1, kWhite); },
        {{1, "■ ★ ○ ※ × a", "■~★~○~※~×~a", "■~★~○~※~×~a"}}},
       {"Greek, Cyrillic and circled digits",
-       [] { PutText("αД①b"_sj, 5, 2, kGreen); },
+       [](Ui& ui) { PutText(ui, "αД①b"_sj, 5, 2, kGreen); },
        {{2, "     α Д ① b", "     α~Д~①~b", "     α~Д~①~b"}}},
       {"full-width digits and letters",
-       [] { PutText("１２Ａ3"_sj, 0, 3, kWhite); },
+       [](Ui& ui) { PutText(ui, "１２Ａ3"_sj, 0, 3, kWhite); },
        {{3, "１~２~Ａ~3", "１~２~Ａ~3", "１~２~Ａ~3"}}},
       {"half-width katakana",
-       [] { PutText("ｶﾅｰﾄﾞx"_sj, 1, 4, kYellow); },
+       [](Ui& ui) { PutText(ui, "ｶﾅｰﾄﾞx"_sj, 1, 4, kYellow); },
        {{4, " ｶﾅｰﾄﾞx", " ｶﾅｰﾄﾞx", " ｶﾅｰﾄﾞx"}}},
       {"single-byte line characters",
-       [] {
-         PutGraphicChars("\x98\x95\x91\x95\x99", 0, 5);
-         PutGraphicChars("\x93\x95\x8F\x95\x92", 0, 6);
-         PutGraphicChars("\x9A\x95\x90\x95\x9B", 0, 7);
-         PutGraphicChars("\x9C\x9D\x9E\x9F\x96x", 0, 8);
+       [](Ui& ui) {
+         PutGraphicChars(ui, "\x98\x95\x91\x95\x99", 0, 5);
+         PutGraphicChars(ui, "\x93\x95\x8F\x95\x92", 0, 6);
+         PutGraphicChars(ui, "\x9A\x95\x90\x95\x9B", 0, 7);
+         PutGraphicChars(ui, "\x9C\x9D\x9E\x9F\x96x", 0, 8);
        },
        {{5, "┌─┬─┐", "+-+-+", "+-+-+"},
         {6, "├─┼─┤", "+-+-+", "+-+-+"},
         {7, "└─┴─┘", "+-+-+", "+-+-+"},
         {8, "╭╮╰╯│x", "++++|x", "++++|x"}}},
       {"a box of PC-98 double-byte pieces closes",
-       [] {
-         PutText("\x86\xAE\x86\xA2\x86\xB2", 0, 5, kWhite);
-         PutText("\x86\xA4  \x86\xA4", 0, 6, kWhite);
-         PutText("\x86\xB6\x86\xA2\x86\xBA|", 0, 7, kWhite);
+       [](Ui& ui) {
+         PutText(ui, "\x86\xAE\x86\xA2\x86\xB2", 0, 5, kWhite);
+         PutText(ui, "\x86\xA4  \x86\xA4", 0, 6, kWhite);
+         PutText(ui, "\x86\xB6\x86\xA2\x86\xBA|", 0, 7, kWhite);
        },
        {{5, "┌───┐", "┌~─~┐~", "┌~─~┐~"},
         {6, "│   │", "│~  │~", "│~  │~"},
         {7, "└───┘ |", "└~─~┘~|", "└~─~┘~|"}}},
       {"text wraps from column 78 to the next row",
-       [] { PutText("ab漢c"_sj, 78, 9, kWhite); },
+       [](Ui& ui) { PutText(ui, "ab漢c"_sj, 78, 9, kWhite); },
        {{9, k78 + "ab", k78 + "ab", k78 + "ab"}, {10, "漢~c", "漢~c", "漢~c"}}},
       {"an ambiguous glyph in the last two columns",
-       [] { PutText("■漢x"_sj, 78, 11, kRed); },
+       [](Ui& ui) { PutText(ui, "■漢x"_sj, 78, 11, kRed); },
        {{11, k78 + "■", k78 + "■~", k78 + "■~"}, {12, "漢~x", "漢~x", "漢~x"}}},
       {"a line piece in the last two columns",
-       [] { PutText("\x86\xAE", 78, 13, kWhite); },
+       [](Ui& ui) { PutText(ui, "\x86\xAE", 78, 13, kWhite); },
        {{13, k78 + "┌─", k78 + "┌~", k78 + "┌~"}}},
       {"a kanji split across rows shows as blanks",
-       [] { PutText("漢x"_sj, 79, 14, kWhite); },
+       [](Ui& ui) { PutText(ui, "漢x"_sj, 79, 14, kWhite); },
        {{14, "", "", ""}, {15, " x", " x", " x"}}},
       {"the bottom-right corner",
-       [] { PutText("予z"_sj, 77, 24, kWhite); },
+       [](Ui& ui) { PutText(ui, "予z"_sj, 77, 24, kWhite); },
        {{24, std::string(77, ' ') + "予~z", std::string(77, ' ') + "予~z",
          std::string(77, ' ') + "予~z"}}},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetTextScreen();
-    c.draw();
+    ui.screen = TextScreenState{};
+    c.draw(ui);
     for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode}) {
       SCOPED_TRACE(mode.name);
-      const TerminalModel model = Repaint(mode);
+      const TerminalModel model = Repaint(ui, mode);
       for (const PlacementRow& row : c.rows) {
         EXPECT_EQ(model.Dump(row.row), Pick(mode, row.narrow, row.wide, row.sjis))
             << "row " << row.row;
@@ -156,26 +163,26 @@ TEST(PresenterTest, EveryGlyphLandsAtItsColumn) {
   }
 }
 
-TEST(PresenterTest, ColoursAndAttributesReachTheCells) {
-  ResetTextScreen();
-  PutText("w", 0, 0, kWhite);
-  PutText("b", 1, 0, kBlue);
-  PutText("r", 2, 0, kRed);
-  PutText("m", 3, 0, kMagenta);
-  PutText("g", 4, 0, kGreen);
-  PutText("c", 5, 0, kCyan);
-  PutText("y", 6, 0, kYellow);
-  PutText("漢"_sj, 7, 0, kCyan + kReverse);
-  auto& attrs = TextScreen().planes.attrs;
-  PutText("k", 9, 0, kWhite);
+TEST_F(PresenterTest, ColoursAndAttributesReachTheCells) {
+  ui.screen = TextScreenState{};
+  PutText(ui, "w", 0, 0, kWhite);
+  PutText(ui, "b", 1, 0, kBlue);
+  PutText(ui, "r", 2, 0, kRed);
+  PutText(ui, "m", 3, 0, kMagenta);
+  PutText(ui, "g", 4, 0, kGreen);
+  PutText(ui, "c", 5, 0, kCyan);
+  PutText(ui, "y", 6, 0, kYellow);
+  PutText(ui, "漢"_sj, 7, 0, kCyan + kReverse);
+  auto& attrs = ui.screen.planes.attrs;
+  PutText(ui, "k", 9, 0, kWhite);
   attrs[18] = 0x01;  // black
-  PutText("u", 10, 0, kWhite);
+  PutText(ui, "u", 10, 0, kWhite);
   attrs[20] = kAttrWhite | kAttrUnderline;
-  PutText("l", 11, 0, kWhite);
+  PutText(ui, "l", 11, 0, kWhite);
   attrs[22] = kAttrRed | kAttrShown | kAttrBlink;
-  PutText("s", 12, 0, kWhite);
+  PutText(ui, "s", 12, 0, kWhite);
   attrs[24] = kAttrRed;  // secret: shown bit clear
-  const TerminalModel model = Repaint(kNarrowMode);
+  const TerminalModel model = Repaint(ui, kNarrowMode);
   const int expected[] = {39, 34, 31, 35, 32, 36, 33, 36, 36, 30, 39, 31};
   for (int column = 0; column < 12; ++column)
     EXPECT_EQ(model.At(column, 0).foreground, expected[column]) << column;
@@ -192,48 +199,48 @@ TEST(PresenterTest, ColoursAndAttributesReachTheCells) {
 // would.
 struct Step {
   std::string_view name;
-  void (*change)();
+  void (*change)(Ui&);
   ConsoleCursor cursor;
 };
 
 const Step kSteps[] = {
     {"coloured text",
-     [] {
-       PutText("予定表 YOTEIKA"_sj, 0, 0, kCyan);
-       PutText("■★漢字"_sj, 20, 0, kRed);
-       PutText("ｶﾅ"_sj, 30, 0, kGreen);
+     [](Ui& ui) {
+       PutText(ui, "予定表 YOTEIKA"_sj, 0, 0, kCyan);
+       PutText(ui, "■★漢字"_sj, 20, 0, kRed);
+       PutText(ui, "ｶﾅ"_sj, 30, 0, kGreen);
      },
      {0, 0, false}},
     {"reverse menu bar",
-     [] { PutText(" 1:日付  2:一覧  3:終了                    "_sj, 0, 24, kCyan + kReverse); },
+     [](Ui& ui) { PutText(ui, " 1:日付  2:一覧  3:終了                    "_sj, 0, 24, kCyan + kReverse); },
      {3, 24, true}},
-    {"reverse goes away", [] { PutText("  2:一覧 "_sj, 8, 24, kWhite); }, {3, 24, true}},
-    {"kanji shifted by one column", [] { PutText("漢字"_sj, 21, 0, kRed); }, {0, 0, false}},
-    {"left half overwritten", [] { PutText("a", 21, 0, kYellow); }, {22, 0, true}},
-    {"right half overwritten", [] { PutText("bc", 24, 0, kYellow); }, {22, 0, true}},
-    {"ambiguous glyph moved", [] { PutText("x■"_sj, 20, 0, kMagenta); }, {0, 5, true}},
-    {"kanji over an ambiguous glyph", [] { PutText("雨"_sj, 21, 0, kWhite); }, {0, 5, true}},
+    {"reverse goes away", [](Ui& ui) { PutText(ui, "  2:一覧 "_sj, 8, 24, kWhite); }, {3, 24, true}},
+    {"kanji shifted by one column", [](Ui& ui) { PutText(ui, "漢字"_sj, 21, 0, kRed); }, {0, 0, false}},
+    {"left half overwritten", [](Ui& ui) { PutText(ui, "a", 21, 0, kYellow); }, {22, 0, true}},
+    {"right half overwritten", [](Ui& ui) { PutText(ui, "bc", 24, 0, kYellow); }, {22, 0, true}},
+    {"ambiguous glyph moved", [](Ui& ui) { PutText(ui, "x■"_sj, 20, 0, kMagenta); }, {0, 5, true}},
+    {"kanji over an ambiguous glyph", [](Ui& ui) { PutText(ui, "雨"_sj, 21, 0, kWhite); }, {0, 5, true}},
     {"box of double-byte pieces",
-     [] {
-       PutText("\x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
-       PutText("\x86\xA4 abc\x86\xA4", 10, 6, kWhite);
-       PutText("\x86\xB6\x86\xA2\x86\xA2\x86\xBA", 10, 7, kWhite);
+     [](Ui& ui) {
+       PutText(ui, "\x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
+       PutText(ui, "\x86\xA4 abc\x86\xA4", 10, 6, kWhite);
+       PutText(ui, "\x86\xB6\x86\xA2\x86\xA2\x86\xBA", 10, 7, kWhite);
      },
      {12, 6, true}},
     {"box shifted by one column",
-     [] {
-       PutText(" \x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
-       PutText(" \x86\xA4 abc\x86\xA4", 10, 6, kWhite);
-       PutText(" \x86\xB6\x86\xA2\x86\xA2\x86\xBA", 10, 7, kWhite);
+     [](Ui& ui) {
+       PutText(ui, " \x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
+       PutText(ui, " \x86\xA4 abc\x86\xA4", 10, 6, kWhite);
+       PutText(ui, " \x86\xB6\x86\xA2\x86\xA2\x86\xBA", 10, 7, kWhite);
      },
      {13, 6, true}},
     {"single-byte lines over the pieces",
-     [] { PutGraphicChars("\x98\x95\x95\x95\x95\x95\x95\x95\x99", 10, 5); },
+     [](Ui& ui) { PutGraphicChars(ui, "\x98\x95\x95\x95\x95\x95\x95\x95\x99", 10, 5); },
      {13, 6, true}},
     {"blink and underline",
-     [] {
-       PutText("blinkyline", 0, 2, kYellow);
-       auto& attrs = TextScreen().planes.attrs;
+     [](Ui& ui) {
+       PutText(ui, "blinkyline", 0, 2, kYellow);
+       auto& attrs = ui.screen.planes.attrs;
        for (int c = 0; c < 6; ++c)
          attrs[static_cast<std::size_t>(2 * kRowBytes + c * 2)] |= kAttrBlink;
        for (int c = 3; c < 9; ++c)
@@ -241,78 +248,78 @@ const Step kSteps[] = {
      },
      {0, 0, false}},
     {"blink goes away, underline stays",
-     [] {
-       auto& attrs = TextScreen().planes.attrs;
+     [](Ui& ui) {
+       auto& attrs = ui.screen.planes.attrs;
        for (int c = 0; c < 9; ++c)
          attrs[static_cast<std::size_t>(2 * kRowBytes + c * 2)] &= ~kAttrBlink;
      },
      {0, 0, false}},
     {"secret text",
-     [] {
-       PutText("秘密 secret"_sj, 40, 3, kRed + kReverse);
-       auto& attrs = TextScreen().planes.attrs;
+     [](Ui& ui) {
+       PutText(ui, "秘密 secret"_sj, 40, 3, kRed + kReverse);
+       auto& attrs = ui.screen.planes.attrs;
        for (int c = 40; c < 51; ++c)
          attrs[static_cast<std::size_t>(3 * kRowBytes + c * 2)] &= ~kAttrShown;
      },
      {0, 0, false}},
-    {"letters", [] { PutText("abcdefgh", 60, 20, kWhite); }, {0, 0, false}},
-    {"ambiguous glyphs over letters", [] { PutText("■★"_sj, 60, 20, kRed); }, {0, 0, false}},
+    {"letters", [](Ui& ui) { PutText(ui, "abcdefgh", 60, 20, kWhite); }, {0, 0, false}},
+    {"ambiguous glyphs over letters", [](Ui& ui) { PutText(ui, "■★"_sj, 60, 20, kRed); }, {0, 0, false}},
     {"ambiguous glyphs over ambiguous glyphs one column later",
-     [] { PutText("○※"_sj, 61, 20, kRed); },
+     [](Ui& ui) { PutText(ui, "○※"_sj, 61, 20, kRed); },
      {0, 0, false}},
     {"control bytes",
-     [] { PutGraphicChars("\x01\x1b[2J\x07\x7f\x0d\x0a", 60, 10); },
+     [](Ui& ui) { PutGraphicChars(ui, "\x01\x1b[2J\x07\x7f\x0d\x0a", 60, 10); },
      {79, 24, true}},
     {"text wrapping past column 79",
-     [] { PutText("wrap■予定"_sj, 76, 15, kGreen); },
+     [](Ui& ui) { PutText(ui, "wrap■予定"_sj, 76, 15, kGreen); },
      {79, 15, true}},
-    {"kanji across the row end", [] { PutText("ab漢"_sj, 78, 16, kWhite); }, {0, 17, true}},
-    {"screen cleared", [] { ResetTextScreen(); }, {0, 0, true}},
+    {"kanji across the row end", [](Ui& ui) { PutText(ui, "ab漢"_sj, 78, 16, kWhite); }, {0, 17, true}},
+    {"screen cleared", [](Ui& ui) { ui.screen = TextScreenState{}; }, {0, 0, true}},
     {"full line of kanji",
-     [] {
-       PutText(
+     [](Ui& ui) {
+       PutText(ui, 
            "日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本"_sj,
            0, 12, kBlue);
      },
      {0, 0, false}},
     {"every other cell changed",
-     [] { PutText("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_sj, 1, 12, kBlue); },
+     [](Ui& ui) { PutText(ui, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_sj, 1, 12, kBlue); },
      {0, 0, false}},
     {"list of marked lines in one column",
-     [] {
-       for (int row = 17; row < 22; ++row) PutText("★ジムの日 reverse"_sj, 4, row, row == 19 ? kCyan + kReverse : kCyan);
-       PutText("★"_sj, 78, 17, kYellow);
+     [](Ui& ui) {
+       for (int row = 17; row < 22; ++row) PutText(ui, "★ジムの日 reverse"_sj, 4, row, row == 19 ? kCyan + kReverse : kCyan);
+       PutText(ui, "★"_sj, 78, 17, kYellow);
      },
      {5, 17, true}},
     {"the list blanked, the reverse line blanked in reverse",
-     [] {
-       for (int row = 17; row < 22; ++row) PutText("                 ", 4, row, row == 19 ? kReverse : kWhite);
-       PutText("  ", 78, 17, kWhite);
+     [](Ui& ui) {
+       for (int row = 17; row < 22; ++row) PutText(ui, "                 ", 4, row, row == 19 ? kReverse : kWhite);
+       PutText(ui, "  ", 78, 17, kWhite);
      },
      {4, 18, true}},
-    {"long blank run cut by one unchanged letter", [] {
-       PutText("abcdefghijklmnopqrstuvwxyz", 10, 22, kGreen);
+    {"long blank run cut by one unchanged letter", [](Ui& ui) {
+       PutText(ui, "abcdefghijklmnopqrstuvwxyz", 10, 22, kGreen);
      }, {0, 0, false}},
     {"the run blanked around the letter",
-     [] {
-       PutText("            ", 10, 22, kWhite);
-       PutText("             ", 23, 22, kWhite);
+     [](Ui& ui) {
+       PutText(ui, "            ", 10, 22, kWhite);
+       PutText(ui, "             ", 23, 22, kWhite);
      },
      {0, 0, false}},
 };
 
-TEST(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
+TEST_F(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
   for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode}) {
     SCOPED_TRACE(mode.name);
-    ResetTextScreen();
+    ui.screen = TextScreenState{};
     Presenter presenter(mode.presenter);
     TerminalModel incremental = DirtyTerminal(mode);
-    FeedChecked(incremental, presenter.Frame(Screen(), {}));
+    FeedChecked(incremental, presenter.Frame(Screen(ui), {}));
     for (const Step& step : kSteps) {
       SCOPED_TRACE(step.name);
-      step.change();
-      FeedChecked(incremental, presenter.Frame(Screen(), step.cursor));
-      const TerminalModel repaint = Repaint(mode, step.cursor);
+      step.change(ui);
+      FeedChecked(incremental, presenter.Frame(Screen(ui), step.cursor));
+      const TerminalModel repaint = Repaint(ui, mode, step.cursor);
       EXPECT_TRUE(incremental.Visible() == repaint.Visible()) << DiffRows(incremental, repaint);
       EXPECT_EQ(incremental.cursor_visible(), step.cursor.shown);
       EXPECT_EQ(repaint.cursor_visible(), step.cursor.shown);
@@ -326,7 +333,7 @@ TEST(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
   }
 }
 
-TEST(PresenterTest, InvalidateRepaintsOnATerminalShowingJunk) {
+TEST_F(PresenterTest, InvalidateRepaintsOnATerminalShowingJunk) {
   struct Case {
     std::string_view name;
     void (*invalidate)(Presenter&);
@@ -341,77 +348,77 @@ TEST(PresenterTest, InvalidateRepaintsOnATerminalShowingJunk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetTextScreen();
-    PutText("予定■ abc"_sj, 3, 4, kRed);
+    ui.screen = TextScreenState{};
+    PutText(ui, "予定■ abc"_sj, 3, 4, kRed);
     Presenter presenter;
-    presenter.Frame(Screen(), {1, 1, true});
+    presenter.Frame(Screen(ui), {1, 1, true});
     c.invalidate(presenter);
     TerminalModel model = DirtyTerminal(kNarrowMode);
-    FeedChecked(model, presenter.Frame(Screen(), {1, 1, true}));
-    EXPECT_TRUE(model.Visible() == Repaint(kNarrowMode).Visible())
-        << DiffRows(model, Repaint(kNarrowMode));
+    FeedChecked(model, presenter.Frame(Screen(ui), {1, 1, true}));
+    EXPECT_TRUE(model.Visible() == Repaint(ui, kNarrowMode).Visible())
+        << DiffRows(model, Repaint(ui, kNarrowMode));
     EXPECT_TRUE(model.cursor_visible());
     EXPECT_EQ(model.Dump(4), "   予~定~■  abc");
   }
 }
 
-TEST(PresenterTest, SmallChangesGiveSmallOutput) {
+TEST_F(PresenterTest, SmallChangesGiveSmallOutput) {
   for (const Mode& mode : kUtf8Modes) {
     SCOPED_TRACE(mode.name);
-    ResetTextScreen();
+    ui.screen = TextScreenState{};
     for (int row = 0; row < kRows; ++row)
-      PutText("予定表 ■ schedule ─ 月火水木金土日 ｶﾅ 1234567890"_sj, 0, row, row % 8);
+      PutText(ui, "予定表 ■ schedule ─ 月火水木金土日 ｶﾅ 1234567890"_sj, 0, row, row % 8);
     Presenter presenter(mode.presenter);
     const ConsoleCursor cursor{10, 20, true};
-    presenter.Frame(Screen(), cursor);
-    EXPECT_EQ(presenter.Frame(Screen(), cursor), "");
+    presenter.Frame(Screen(ui), cursor);
+    EXPECT_EQ(presenter.Frame(Screen(ui), cursor), "");
 
-    PutText("X", 40, 12, kRed + kReverse);
-    EXPECT_LT(presenter.Frame(Screen(), cursor).size(), 40u);
-    PutText("雨"_sj, 2, 7, kGreen);
-    EXPECT_LT(presenter.Frame(Screen(), cursor).size(), 40u);
-    PutText("★"_sj, 50, 3, kYellow);
-    EXPECT_LT(presenter.Frame(Screen(), cursor).size(), 40u);
-    EXPECT_LE(presenter.Frame(Screen(), {11, 20, true}).size(),
+    PutText(ui, "X", 40, 12, kRed + kReverse);
+    EXPECT_LT(presenter.Frame(Screen(ui), cursor).size(), 40u);
+    PutText(ui, "雨"_sj, 2, 7, kGreen);
+    EXPECT_LT(presenter.Frame(Screen(ui), cursor).size(), 40u);
+    PutText(ui, "★"_sj, 50, 3, kYellow);
+    EXPECT_LT(presenter.Frame(Screen(ui), cursor).size(), 40u);
+    EXPECT_LE(presenter.Frame(Screen(ui), {11, 20, true}).size(),
               std::string_view("\x1b[21;12H").size());
-    EXPECT_EQ(presenter.Frame(Screen(), {11, 20, false}), "\x1b[?25l");
+    EXPECT_EQ(presenter.Frame(Screen(ui), {11, 20, false}), "\x1b[?25l");
   }
 }
 
 // The lower-left box of the main screen emptied and filled again, as the next day does it:
 // blank runs go out as ECH where the terminal has it, marked lines without a repositioning
 // of the whole row after each mark.
-TEST(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
+TEST_F(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
   for (const bool erase : {true, false}) {
     SCOPED_TRACE(erase ? "with ECH" : "without ECH");
     const Mode mode{"narrow", {false, false, erase}, {80, 25, false, false}};
-    ResetTextScreen();
-    for (int row = 17; row < 22; ++row) PutText("★鈴木さんの誕生日"_sj, 4, row, kCyan);
+    ui.screen = TextScreenState{};
+    for (int row = 17; row < 22; ++row) PutText(ui, "★鈴木さんの誕生日"_sj, 4, row, kCyan);
     Presenter presenter(mode.presenter);
     TerminalModel model(mode.terminal);
-    FeedChecked(model, presenter.Frame(Screen(), {}));
+    FeedChecked(model, presenter.Frame(Screen(ui), {}));
 
-    for (int row = 17; row < 22; ++row) PutText("                  ", 4, row, kWhite);
-    const std::string blanked = presenter.Frame(Screen(), {});
+    for (int row = 17; row < 22; ++row) PutText(ui, "                  ", 4, row, kWhite);
+    const std::string blanked = presenter.Frame(Screen(ui), {});
     FeedChecked(model, blanked);
-    EXPECT_TRUE(model.Visible() == Repaint(mode).Visible()) << DiffRows(model, Repaint(mode));
+    EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible()) << DiffRows(model, Repaint(ui, mode));
     EXPECT_EQ(blanked.find("\x1b[18X") != std::string::npos, erase) << blanked;
     // A move and an ECH for the first line, a step down and an ECH for each other one.
     if (erase) {
       EXPECT_LE(blanked.size(), 8u + 4u + 5u + 4u * 8u) << blanked;
     }
 
-    for (int row = 17; row < 20; ++row) PutText("★ゴミ出し"_sj, 4, row, kGreen);
-    const std::string filled = presenter.Frame(Screen(), {});
+    for (int row = 17; row < 20; ++row) PutText(ui, "★ゴミ出し"_sj, 4, row, kGreen);
+    const std::string filled = presenter.Frame(Screen(ui), {});
     FeedChecked(model, filled);
-    EXPECT_TRUE(model.Visible() == Repaint(mode).Visible()) << DiffRows(model, Repaint(mode));
+    EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible()) << DiffRows(model, Repaint(ui, mode));
     // Per line: a move to the row, the colour once, two blanks, a step back, the mark, a
     // column position and the twelve bytes of the text.
     EXPECT_LE(filled.size(), 3u * 34u) << filled;
   }
 }
 
-TEST(PresenterTest, OrphanHalvesShowAsBlanksWithoutShiftingLaterColumns) {
+TEST_F(PresenterTest, OrphanHalvesShowAsBlanksWithoutShiftingLaterColumns) {
   struct Case {
     std::string_view name;
     std::string_view text;  // written over "漢字かな|" at column 10
@@ -435,16 +442,16 @@ TEST(PresenterTest, OrphanHalvesShowAsBlanksWithoutShiftingLaterColumns) {
     SCOPED_TRACE(c.name);
     for (const Mode& mode : kUtf8Modes) {
       SCOPED_TRACE(mode.name);
-      ResetTextScreen();
-      PutText("漢字かな|"_sj, 10, 2, kWhite);
+      ui.screen = TextScreenState{};
+      PutText(ui, "漢字かな|"_sj, 10, 2, kWhite);
       Presenter presenter(mode.presenter);
       TerminalModel incremental(mode.terminal);
-      FeedChecked(incremental, presenter.Frame(Screen(), {}));
-      PutText(c.text, c.column, 2, kWhite);
-      FeedChecked(incremental, presenter.Frame(Screen(), {}));
+      FeedChecked(incremental, presenter.Frame(Screen(ui), {}));
+      PutText(ui, c.text, c.column, 2, kWhite);
+      FeedChecked(incremental, presenter.Frame(Screen(ui), {}));
       const std::string expected = pad + std::string(Pick(mode, c.narrow, c.wide, ""));
       EXPECT_EQ(incremental.Dump(2), expected) << "after a diff";
-      EXPECT_EQ(Repaint(mode).Dump(2), expected) << "after a repaint";
+      EXPECT_EQ(Repaint(ui, mode).Dump(2), expected) << "after a repaint";
     }
   }
 }
@@ -459,7 +466,7 @@ TEST(PresenterTest, OrphanHalvesShowAsBlanksWithoutShiftingLaterColumns) {
   return ::testing::AssertionSuccess();
 }
 
-TEST(PresenterTest, ControlBytesInThePlanesAreNeverSentRaw) {
+TEST_F(PresenterTest, ControlBytesInThePlanesAreNeverSentRaw) {
   // Every byte value in every position of both planes, from a fixed pseudo-random sequence.
   std::uint32_t seed = 12345;
   const auto next = [&seed] {
@@ -471,8 +478,8 @@ TEST(PresenterTest, ControlBytesInThePlanesAreNeverSentRaw) {
     Presenter presenter(mode.presenter);
     TerminalModel model(mode.terminal);
     for (int round = 0; round < 3; ++round) {
-      ResetTextScreen();
-      auto& planes = TextScreen().planes;
+      ui.screen = TextScreenState{};
+      auto& planes = ui.screen.planes;
       for (std::size_t i = 0; i < kScreenBytes; ++i) {
         planes.chars[i] = next();
         planes.attrs[i] = next();
@@ -489,24 +496,24 @@ TEST(PresenterTest, ControlBytesInThePlanesAreNeverSentRaw) {
       EXPECT_TRUE(OnlySafeBytes(presenter.FinalText(planes, kRows)));
     }
   }
-  ResetTextScreen();
-  PutGraphicChars(std::string("\x01\x07\x08\x09\x0a\x0d\x1b\x7f\x00x", 10), 0, 0);
-  EXPECT_EQ(Repaint(kNarrowMode).Dump(0), "???????? x");
+  ui.screen = TextScreenState{};
+  PutGraphicChars(ui, std::string("\x01\x07\x08\x09\x0a\x0d\x1b\x7f\x00x", 10), 0, 0);
+  EXPECT_EQ(Repaint(ui, kNarrowMode).Dump(0), "???????? x");
 }
 
-TEST(PresenterTest, FinalTextIsPlainColouredLines) {
-  ResetTextScreen();
-  PutText("ab", 0, 0, kRed);
-  PutText("c", 0, 1, kWhite);
-  EXPECT_EQ(Presenter().FinalText(Screen(), 3), "\x1b[0;31mab\x1b[0m\r\nc\r\n\r\n\x1b[0m");
+TEST_F(PresenterTest, FinalTextIsPlainColouredLines) {
+  ui.screen = TextScreenState{};
+  PutText(ui, "ab", 0, 0, kRed);
+  PutText(ui, "c", 0, 1, kWhite);
+  EXPECT_EQ(Presenter().FinalText(Screen(ui), 3), "\x1b[0;31mab\x1b[0m\r\nc\r\n\r\n\x1b[0m");
 
-  ResetTextScreen();
-  PutText("予定■ x  "_sj, 0, 0, kRed);
-  PutText("ｶﾅ 日"_sj, 2, 1, kCyan + kReverse);
-  PutText("end   "_sj, 10, 1, kWhite);
+  ui.screen = TextScreenState{};
+  PutText(ui, "予定■ x  "_sj, 0, 0, kRed);
+  PutText(ui, "ｶﾅ 日"_sj, 2, 1, kCyan + kReverse);
+  PutText(ui, "end   "_sj, 10, 1, kWhite);
   for (const Mode& mode : kUtf8Modes) {
     SCOPED_TRACE(mode.name);
-    const std::string text = Presenter(mode.presenter).FinalText(Screen(), 2);
+    const std::string text = Presenter(mode.presenter).FinalText(Screen(ui), 2);
     EXPECT_TRUE(OnlySafeBytes(text));
     EXPECT_EQ(text.find(" \r\n"), std::string::npos) << "trailing blanks";
     EXPECT_EQ(text.find('H'), std::string::npos) << "no cursor positioning";
@@ -530,13 +537,13 @@ TEST(PresenterTest, FinalTextIsPlainColouredLines) {
   }
 }
 
-TEST(PresenterTest, TooSmallNoticeFitsOnOneLine) {
+TEST_F(PresenterTest, TooSmallNoticeFitsOnOneLine) {
   for (int columns : {60, 20, 1}) {
     SCOPED_TRACE(columns);
     Presenter presenter;
-    ResetTextScreen();
-    PutText("予定"_sj, 0, 0, kWhite);
-    presenter.Frame(Screen(), {0, 0, true});
+    ui.screen = TextScreenState{};
+    PutText(ui, "予定"_sj, 0, 0, kWhite);
+    presenter.Frame(Screen(ui), {0, 0, true});
     TerminalModel model({columns, 10, false, false});
     model.Feed("junk");
     FeedChecked(model, presenter.TooSmallNotice(columns, 10));

@@ -6,18 +6,16 @@
 
 #include "console/console_text.h"
 #include "console/encoding.h"
+#include "console/ui.h"
 
 namespace console {
 namespace {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetTextScreen();
-    ResetConsole();
-  }
-  static std::uint8_t Ch(std::size_t off) { return TextScreen().planes.chars[off]; }
-  static std::uint8_t At(std::size_t off) { return TextScreen().planes.attrs[off]; }
+  Ui ui;
+  std::uint8_t Ch(std::size_t off) { return ui.screen.planes.chars[off]; }
+  std::uint8_t At(std::size_t off) { return ui.screen.planes.attrs[off]; }
 };
 
 // The JIS X 0208 code of a Shift-JIS pair according to glibc's Shift-JIS -> EUC-JP tables.
@@ -52,7 +50,7 @@ TEST_F(ScreenTest, ShiftJisToJisMatchesIconvForEveryJisX0208Character) {
       ASSERT_EQ(back[1], s2);
       // And the cells PutText writes for it.
       const char text[3] = {static_cast<char>(s1), static_cast<char>(s2), 0};
-      PutText(text, 0, 0, kWhite);
+      PutText(ui, text, 0, 0, kWhite);
       ASSERT_EQ(Ch(0), (*jis >> 8) - 0x20);
       ASSERT_EQ(Ch(1), *jis & 0xFF);
       ASSERT_EQ(Ch(2), (*jis >> 8) - 0x20 + 0x80);
@@ -64,8 +62,8 @@ TEST_F(ScreenTest, ShiftJisToJisMatchesIconvForEveryJisX0208Character) {
 }
 
 TEST_F(ScreenTest, PutTextWritesKanjiAsTwoJisCells) {
-  TextScreen().planes.attrs[1] = 0x5A;  // the unused attribute byte stays as it was
-  PutText("日"_sj, 0, 0, kCyan);
+  ui.screen.planes.attrs[1] = 0x5A;  // the unused attribute byte stays as it was
+  PutText(ui, "日"_sj, 0, 0, kCyan);
   EXPECT_EQ(Ch(0), 0x26);
   EXPECT_EQ(Ch(1), 0x7C);
   EXPECT_EQ(Ch(2), 0xA6);
@@ -77,15 +75,15 @@ TEST_F(ScreenTest, PutTextWritesKanjiAsTwoJisCells) {
 
 TEST_F(ScreenTest, LineCharactersAndLeadBytes) {
   // 0x96 before a blank is a single-byte line character; 0x9D 0x9C would read as one kanji.
-  PutText("\x96 ", 0, 1, kWhite);
+  PutText(ui, "\x96 ", 0, 1, kWhite);
   const std::size_t row1 = kRowBytes;
   EXPECT_EQ(Ch(row1), 0x96);
   EXPECT_EQ(Ch(row1 + 1), 0x00);
   EXPECT_EQ(Ch(row1 + 2), ' ');
-  PutText("\x9D\x9C", 0, 2, kWhite);
+  PutText(ui, "\x9D\x9C", 0, 2, kWhite);
   const std::size_t row2 = 2 * kRowBytes;
   EXPECT_NE(Ch(row2 + 1), 0x00);  // converted as a double-byte character
-  PutGraphicChars("\x9D\x9C", 0, 3);
+  PutGraphicChars(ui, "\x9D\x9C", 0, 3);
   const std::size_t row3 = 3 * kRowBytes;
   EXPECT_EQ(Ch(row3), 0x9D);
   EXPECT_EQ(Ch(row3 + 1), 0x00);
@@ -97,18 +95,18 @@ TEST_F(ScreenTest, LineCharactersAndLeadBytes) {
 }
 
 TEST_F(ScreenTest, TextRunsOnToTheNextRowAndStopsAtThePlaneEnd) {
-  PutText("abc", 78, 0, kWhite);
+  PutText(ui, "abc", 78, 0, kWhite);
   EXPECT_EQ(Ch(78 * 2), 'a');
   EXPECT_EQ(Ch(79 * 2), 'b');
   EXPECT_EQ(Ch(kRowBytes), 'c');
   // A text placed at the very end never writes beyond the 4096 bytes of a plane.
-  const Planes before = TextScreen().planes;
-  PutText(std::string(200, 'x'), 79, 24, kWhite);
+  const Planes before = ui.screen.planes;
+  PutText(ui, std::string(200, 'x'), 79, 24, kWhite);
   EXPECT_EQ(Ch(24 * kRowBytes + 79 * 2), 'x');
   EXPECT_EQ(Ch(4094), 'x');
   (void)before;
-  PutText("x", 0, 100, kWhite);   // far outside: ignored
-  PutText("x", -5, -1, kWhite);   // negative: ignored
+  PutText(ui, "x", 0, 100, kWhite);   // far outside: ignored
+  PutText(ui, "x", -5, -1, kWhite);   // negative: ignored
 }
 
 TEST_F(ScreenTest, ColourCodes) {
@@ -124,16 +122,16 @@ TEST_F(ScreenTest, ColourCodes) {
 }
 
 TEST_F(ScreenTest, SaveSlotsRestoreExactly) {
-  PutText("first"_sj, 0, 0, kRed);
-  const Planes first = TextScreen().planes;
-  SaveScreen(MainScreenSave());
-  PutText("second", 0, 0, kCyan);
-  SaveScreen(EditScreenSave());
-  PutText("third", 10, 10, kYellow);
-  RestoreScreen(EditScreenSave());
-  EXPECT_EQ(RowSjis(0, 0, 6), "second");
-  RestoreScreen(MainScreenSave());
-  EXPECT_EQ(TextScreen().planes, first);
+  PutText(ui, "first"_sj, 0, 0, kRed);
+  const Planes first = ui.screen.planes;
+  SaveScreen(ui, ui.screen.MainScreenSave);
+  PutText(ui, "second", 0, 0, kCyan);
+  SaveScreen(ui, ui.screen.EditScreenSave);
+  PutText(ui, "third", 10, 10, kYellow);
+  RestoreScreen(ui, ui.screen.EditScreenSave);
+  EXPECT_EQ(RowSjis(ui, 0, 0, 6), "second");
+  RestoreScreen(ui, ui.screen.MainScreenSave);
+  EXPECT_EQ(ui.screen.planes, first);
 }
 
 TEST(StringOpsTest, CopySubstringAndClearAndCopy) {
@@ -152,58 +150,58 @@ TEST(StringOpsTest, CopySubstringAndClearAndCopy) {
 class ConsoleTextTest : public ScreenTest {};
 
 TEST_F(ConsoleTextTest, SequencesSetColourCursorAndModes) {
-  ClearScreen();
-  SetConsoleColor(kYellow);
-  EXPECT_EQ(Console().attribute, 0xC1);
-  SetConsoleColor(kRed);
-  EXPECT_EQ(Console().attribute, 0x41);
-  SetConsoleColor(kWhite);  // 7 resets instead of selecting a colour
-  EXPECT_EQ(Console().attribute, 0xE1);
-  MoveConsoleCursor(28, 11);
-  EXPECT_EQ(Console().column, 28);
-  EXPECT_EQ(Console().row, 11);
-  ShowCursor(false);
-  ShowFunctionKeyLine(false);
-  EXPECT_FALSE(Console().cursor_shown);
-  EXPECT_FALSE(Console().function_key_line_shown);
-  ShowCursor(true);
-  EXPECT_TRUE(Console().cursor_shown);
-  ConsoleWrite("\x1b[5;41m");
-  EXPECT_EQ(Console().attribute, 0x41 | kAttrBlink | kAttrReverse);
+  ClearScreen(ui);
+  SetConsoleColor(ui, kYellow);
+  EXPECT_EQ(ui.console.attribute, 0xC1);
+  SetConsoleColor(ui, kRed);
+  EXPECT_EQ(ui.console.attribute, 0x41);
+  SetConsoleColor(ui, kWhite);  // 7 resets instead of selecting a colour
+  EXPECT_EQ(ui.console.attribute, 0xE1);
+  MoveConsoleCursor(ui, 28, 11);
+  EXPECT_EQ(ui.console.column, 28);
+  EXPECT_EQ(ui.console.row, 11);
+  ShowCursor(ui, false);
+  ShowFunctionKeyLine(ui, false);
+  EXPECT_FALSE(ui.console.cursor_shown);
+  EXPECT_FALSE(ui.console.function_key_line_shown);
+  ShowCursor(ui, true);
+  EXPECT_TRUE(ui.console.cursor_shown);
+  ConsoleWrite(ui, "\x1b[5;41m");
+  EXPECT_EQ(ui.console.attribute, 0x41 | kAttrBlink | kAttrReverse);
 }
 
 TEST_F(ConsoleTextTest, TextLandsAtTheCursorWithTheConsoleColour) {
-  MoveConsoleCursor(26, 10);
-  SetConsoleColor(kYellow);
-  ConsoleWrite("?日"_sj);
+  MoveConsoleCursor(ui, 26, 10);
+  SetConsoleColor(ui, kYellow);
+  ConsoleWrite(ui, "?日"_sj);
   const std::size_t off = 10 * kRowBytes + 26 * 2;
   EXPECT_EQ(Ch(off), '?');
   EXPECT_EQ(At(off), 0xC1);
   EXPECT_EQ(Ch(off + 2), 0x26);
   EXPECT_EQ(Ch(off + 4), 0xA6);
-  EXPECT_EQ(Console().column, 29);
+  EXPECT_EQ(ui.console.column, 29);
   // A lead byte split from its trail across two writes is still one character.
-  ConsoleWrite(std::string_view("\x93", 1));
-  ConsoleWrite(std::string_view("\xFA", 1));
+  ConsoleWrite(ui, std::string_view("\x93", 1));
+  ConsoleWrite(ui, std::string_view("\xFA", 1));
   EXPECT_EQ(Ch(off + 6), 0x26);
-  ConsoleWrite("\a\a");
-  EXPECT_EQ(Console().pending_bells, 2);
+  ConsoleWrite(ui, "\a\a");
+  EXPECT_EQ(ui.console.pending_bells, 2);
 }
 
 TEST_F(ConsoleTextTest, WrapsAtColumn80AndScrollsAtTheBottom) {
-  ShowFunctionKeyLine(false);
-  MoveConsoleCursor(79, 0);
-  ConsoleWrite("日"_sj);  // a double-byte character does not fit in the last column
+  ShowFunctionKeyLine(ui, false);
+  MoveConsoleCursor(ui, 79, 0);
+  ConsoleWrite(ui, "日"_sj);  // a double-byte character does not fit in the last column
   EXPECT_EQ(Ch(kRowBytes), 0x26);
-  EXPECT_EQ(Console().row, 1);
-  EXPECT_EQ(Console().column, 2);
-  MoveConsoleCursor(0, 24);
-  ConsoleWrite("bottom\n");
-  EXPECT_EQ(Console().row, 24);
-  EXPECT_EQ(RowSjis(23, 0, 6), "bottom");
-  ClearScreen();
-  EXPECT_EQ(Console().row, 0);
-  EXPECT_EQ(RowSjis(23, 0, 6), "      ");
+  EXPECT_EQ(ui.console.row, 1);
+  EXPECT_EQ(ui.console.column, 2);
+  MoveConsoleCursor(ui, 0, 24);
+  ConsoleWrite(ui, "bottom\n");
+  EXPECT_EQ(ui.console.row, 24);
+  EXPECT_EQ(RowSjis(ui, 23, 0, 6), "bottom");
+  ClearScreen(ui);
+  EXPECT_EQ(ui.console.row, 0);
+  EXPECT_EQ(RowSjis(ui, 23, 0, 6), "      ");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "calendar/dates.h"
 #include "data/schedule.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "support/headless.h"
 
 namespace data {
@@ -54,7 +54,7 @@ Loaded PlainLoad(const std::string& bytes, int year, int month) {
       if (k == key(year, month)) l.beyond[day] = true;
       continue;
     }
-    const auto colour = editing::CategoryColour(e.category);
+    const auto colour = data::CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
       if (marks[day] == 0) marks[day] = colour;
     };

@@ -6,6 +6,7 @@
 
 #include "console/encoding.h"
 #include "data/schedule.h"
+#include "data/model.h"
 #include "data/settings.h"
 
 namespace editing {
@@ -28,7 +29,7 @@ class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data::ResetSettings();
-    data::Settings& s = data::CurrentSettings();
+    data::Settings& s = model.settings;
     Fill(s.work, 1, {Sj("会議"), Sj("あいうえおかきくけ")});
     Fill(s.private_list, 1, {Sj("誕生日会"), kStraddle});
     Fill(s.other, 1, {Sj("散髪")});
@@ -38,6 +39,8 @@ class ComposeTest : public ::testing::Test {
     Fill(s.who, 2, {Sj("田中さん"), Sj("まみむめもやゆよら")});
   }
   void TearDown() override { data::ResetSettings(); }
+
+  data::Model model;
 };
 
 TEST_F(ComposeTest, ShapesAndEdgeCases) {
@@ -68,7 +71,7 @@ TEST_F(ComposeTest, ShapesAndEdgeCases) {
   for (const auto& c : kCases) {
     std::string out = "left over from an earlier line";
     EXPECT_EQ(
-        ComposeSentence(c.category, c.what, c.when, c.where, c.who, c.possessive, c.no_kara, out),
+        ComposeSentence(model, c.category, c.what, c.when, c.where, c.who, c.possessive, c.no_kara, out),
         0);
     EXPECT_EQ(out, Sj(c.expected)) << c.what_case;
   }
@@ -77,18 +80,18 @@ TEST_F(ComposeTest, ShapesAndEdgeCases) {
 TEST_F(ComposeTest, OnlyAWholeCharacterCountsAsThe日) {
   // A bytewise search would find 日 across "ん" and "ⅰ" and choose the possessive form.
   std::string out;
-  ComposeSentence(1, 2, 0, 0, 2, 0, 0, out);
+  ComposeSentence(model, 1, 2, 0, 0, 2, 0, 0, out);
   EXPECT_EQ(out, kStraddle + Sj("が田中さんと"));
 }
 
 TEST_F(ComposeTest, LongestPhrasesGiveEightyTwoBytes) {
   std::string out;
-  ComposeSentence(0, 2, 6, 3, 3, 0, 0, out);
+  ComposeSentence(model, 0, 2, 6, 3, 3, 0, 0, out);
   EXPECT_EQ(
       out,
       Sj("あいうえおかきくけがまみむめもやゆよらとさしすせそたちつてからなにぬねのはひふへで"));
   EXPECT_EQ(out.size(), kSentenceBytes);
-  ComposeSentence(0, 2, 6, 3, 3, 1, 0, out);
+  ComposeSentence(model, 0, 2, 6, 3, 3, 1, 0, out);
   EXPECT_EQ(
       out,
       Sj("まみむめもやゆよらのあいうえおかきくけがさしすせそたちつてからなにぬねのはひふへで"));
@@ -100,9 +103,9 @@ TEST_F(ComposeTest, LongestPhrasesGiveEightyTwoBytes) {
 TEST_F(ComposeTest, OverlongListItemsAreCutAtACharacterBoundary) {
   // The phrase lists never hold more than 18 bytes; should one do, the text still ends whole:
   // 62 bytes come before the where phrase, and its tenth character would end at byte 83.
-  data::CurrentSettings().where.items[2] = Sj("xあいうえおかきくけこさし");
+  model.settings.where.items[2] = Sj("xあいうえおかきくけこさし");
   std::string out;
-  ComposeSentence(0, 2, 6, 2, 3, 0, 0, out);
+  ComposeSentence(model, 0, 2, 6, 2, 3, 0, 0, out);
   EXPECT_EQ(
       out, Sj("あいうえおかきくけがまみむめもやゆよらとさしすせそたちつてからxあいうえおかきくけ"));
   EXPECT_EQ(out.size(), 81u);

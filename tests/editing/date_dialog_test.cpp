@@ -30,12 +30,12 @@ class DateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog on the script; the date it gave back.
   calendar::Date Ask(std::string_view script, calendar::Date passed = {1993, 6, 9}) {
     Type(script);
-    return AskDate(passed.year, passed.month, passed.day);
+    return AskDate(ui, passed.year, passed.month, passed.day);
   }
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed = {1993, 6, 9}) {
     Type(script);
-    EXPECT_THROW(AskDate(passed.year, passed.month, passed.day), testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, passed.year, passed.month, passed.day), testing_support::ScriptEnded);
   }
 };
 
@@ -76,18 +76,18 @@ TEST_F(DateDialogTest, KeystrokesGiveTheDate) {
       {"esc in the day field after year and month", "5\r12\r3\x1b", {1993, 6, 9}, {1993, 6, 9}},
   };
   for (const auto& c : kCases) {
-    console::ResetConsole();
+    ui.console = console::ConsoleState{};
     const calendar::Date got = Ask(c.script, c.passed);
     EXPECT_EQ(got, c.expected) << c.what << ": " << got.year << "-" << got.month << "-" << got.day;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
-    EXPECT_FALSE(console::Console().cursor_shown) << c.what;
+    EXPECT_FALSE(ui.console.cursor_shown) << c.what;
   }
 }
 
 TEST_F(DateDialogTest, OutputsMayBeTheInputs) {
   int year = 1993, month = 6, day = 9;
   Type("6\r1\r2\r");
-  AskDate(year, month, day, year, month, day);
+  AskDate(ui, year, month, day, year, month, day);
   EXPECT_EQ(year, 1994);
   EXPECT_EQ(month, 1);
   EXPECT_EQ(day, 2);
@@ -98,7 +98,7 @@ TEST_F(DateDialogTest, DoubleByteCharactersAreIgnoredWhole) {
   keys_.Push(Char(std::string("表"_sj)));
   keys_.Push(Char(std::string("宇"_sj)));
   Type("8\r\r\r");
-  EXPECT_EQ(AskDate(1993, 6, 9), (calendar::Date{1996, 6, 9}));
+  EXPECT_EQ(AskDate(ui, 1993, 6, 9), (calendar::Date{1996, 6, 9}));
 }
 
 TEST_F(DateDialogTest, BoxWithPromptAndResultsStandsInYellowAtColumn26) {
@@ -115,7 +115,7 @@ TEST_F(DateDialogTest, BoxWithPromptAndResultsStandsInYellowAtColumn26) {
   }
   EXPECT_EQ(ColourAt(25, 12), console::kWhite);
   EXPECT_EQ(ColourAt(54, 12), console::kWhite);
-  EXPECT_TRUE(console::Console().cursor_shown);
+  EXPECT_TRUE(ui.console.cursor_shown);
 }
 
 TEST_F(DateDialogTest, EchoOfTheFieldsAndBackspace) {
@@ -131,8 +131,8 @@ TEST_F(DateDialogTest, EchoOfTheFieldsAndBackspace) {
       {"3\r11\r29", "│    ?日 29              │"},
   };
   for (const auto& c : kCases) {
-    console::ResetTextScreen();
-    console::ResetConsole();
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
     AskUntilScriptEnds(c.script);
     EXPECT_EQ(Row(12, 26, 28), c.row12) << "script " << testing::PrintToString(c.script);
   }
@@ -153,8 +153,8 @@ TEST_F(DateDialogTest, ResultRowShowsTheChosenYearAndMonth) {
       {"\r", {2024, 3, 15}, "│平成36年                │"},
   };
   for (const auto& c : kCases) {
-    console::ResetTextScreen();
-    console::ResetConsole();
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
     AskUntilScriptEnds(c.script, c.passed);
     EXPECT_EQ(Row(13, 26, 28), c.row13) << "script " << testing::PrintToString(c.script);
   }
@@ -162,12 +162,12 @@ TEST_F(DateDialogTest, ResultRowShowsTheChosenYearAndMonth) {
 
 TEST_F(DateDialogTest, FlushesTypedAheadKeysBeforeEachKey) {
   // A key whose definition sends several codes delivers only the first; the rest is discarded.
-  auto& table = console::Keyboard().installed;
+  auto& table = ui.keyboard.installed;
   const std::string_view sends = "12";
   std::copy(sends.begin(), sends.end(), table.Entry(0).begin());
   keys_.Push(testing_support::Key(console::PcKey::F1));
   Type("\r\r\r");
-  EXPECT_EQ(AskDate(1993, 6, 9), (calendar::Date{1989, 6, 9}));
+  EXPECT_EQ(AskDate(ui, 1993, 6, 9), (calendar::Date{1989, 6, 9}));
 }
 
 }  // namespace

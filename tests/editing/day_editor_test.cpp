@@ -15,8 +15,9 @@
 #include "data/files.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "editing/popup.h"
+#include "widgets/popup.h"
 #include "support/headless.h"
+#include "data/category.h"
 
 namespace editing {
 namespace {
@@ -78,7 +79,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    data::Settings& s = data::CurrentSettings();
+    data::Settings& s = model.settings;
     Fill(s.work, 1, {"会議", "出張"});
     Fill(s.private_list, 1, {"誕生日会", "映画"});
     Fill(s.other, 1, {"散髪"});
@@ -91,7 +92,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
     HeadlessTest::TearDown();
   }
 
-  static void Fill(data::PhraseList& list, int first,
+  void Fill(data::PhraseList& list, int first,
                    std::initializer_list<std::string_view> phrases) {
     int i = first;
     for (std::string_view p : phrases) list.items[static_cast<std::size_t>(i++)] = Sj(p);
@@ -107,10 +108,10 @@ class DayEditorTest : public testing_support::HeadlessTest {
   // Opens the editor on 9 June as the edit-mode menu does; kScriptEnded when it was still
   // waiting for a key when the script ran out.
   int Edit(int mode, int day = kDay) {
-    console::SaveScreen(console::EditScreenSave());
-    bells_before_ = console::Console().pending_bells;
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
+    bells_before_ = ui.console.pending_bells;
     try {
-      const int r = EditDay(kYear, kMonth, day, calendar::WeekdayIndex(kYear, kMonth, day),
+      const int r = EditDay(ui, model, kYear, kMonth, day, calendar::WeekdayIndex(kYear, kMonth, day),
                             kPassedMarker, mode);
       EXPECT_EQ(keys_.Remaining(), 0u) << "keys left over";
       return r;
@@ -118,7 +119,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
       return kScriptEnded;
     }
   }
-  int Bells() const { return console::Console().pending_bells - bells_before_; }
+  int Bells() const { return ui.console.pending_bells - bells_before_; }
 
   void Pick(int downs, bool right = false) {
     for (int i = 0; i < downs; ++i) keys_.Push(kDown);
@@ -137,7 +138,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
   // "書き込み" and "はい".
   void WriteAndConfirm() { keys_.Push({kEnter, kEnter}); }
 
-  static std::vector<std::string> Names() {
+  std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator("."))
       names.push_back(e.path().filename().string());
@@ -146,7 +147,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
   }
 
   // Seven lines of 9 June between lines of other days.
-  static std::vector<std::string> FullDayFile() {
+  std::vector<std::string> FullDayFile() {
     return {L(1, 0, 0, 0, "朝会"),  L(9, 2, 0, 0, "一"),
             L(9, 0, 0, 0, "二"),    L(9, 1, 0, 0, "三"),
             L(9, 0, 1, 0, "四"),    L(9, 0, 0, 1, "五"),
@@ -176,7 +177,7 @@ TEST_F(DayEditorTest, HeadingLinesAndTheLineListOfEachMode) {
   const char* kItems[] = {"１行目", "２行目", "３行目", "４行目", "５行目", "６行目", "７行目"};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.title) + " with " + std::to_string(c.day_lines) + " lines");
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     std::filesystem::remove("YOTEIKA.DAT");
     std::filesystem::remove("YOTEIKA.fzy");
     std::vector<std::string> schedule = {L(1, 0, 0, 0, "朝会")};
@@ -194,7 +195,7 @@ TEST_F(DayEditorTest, HeadingLinesAndTheLineListOfEachMode) {
                                    : std::string("平成   5年   6月   9日(水)    "));
     for (int i = 0; i < c.day_lines; ++i) {
       EXPECT_EQ(Row(15 + i, 3, 12), " " + std::to_string(i + 1) + kTexts[i] + "        ");
-      EXPECT_EQ(ColourAt(5, 15 + i), CategoryColour(i % 3));
+      EXPECT_EQ(ColourAt(5, 15 + i), data::CategoryColour(i % 3));
     }
     if (c.day_lines < 7) {
       EXPECT_EQ(Row(15 + c.day_lines, 3, 12), "            ");
@@ -212,7 +213,7 @@ TEST_F(DayEditorTest, HeadingLinesAndTheLineListOfEachMode) {
 TEST_F(DayEditorTest, CheckpointShowsTheSentenceAndOffersTheNextLineExceptInInsertMode) {
   for (const int mode : {kEditNewOrChange, kEditInsert, kEditFuzzy}) {
     SCOPED_TRACE(mode);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     LoadJune(std::vector<std::string>{L(1, 0, 0, 0, "朝会")});
     keys_.Push(kEnter);
     Compose({.category = 0, .what = 1, .when = 2, .where = 2, .who = 2});
@@ -231,7 +232,7 @@ TEST_F(DayEditorTest, CheckpointShowsTheSentenceAndOffersTheNextLineExceptInInse
 
 TEST_F(DayEditorTest, NewLineOnAnEmptyDayCreatesTheScheduleFile) {
   LoadJune(std::nullopt);
-  ASSERT_EQ(data::Schedule().ScheduleFileMissing, 1);
+  ASSERT_EQ(model.schedule.ScheduleFileMissing, 1);
   keys_.Push(kEnter);  // "１行目"
   Compose({.category = 1, .what = 1, .when = 2, .secret = 1});
   WriteAndConfirm();
@@ -280,7 +281,7 @@ TEST_F(DayEditorTest, InsertionBeforeTheFirstOfSevenLinesDropsTheSeventh) {
                                              lines[8], lines[9]};
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), FileOf(expected));
   // The saved screen shows the seven lines as they now stand.
-  console::RestoreScreen(console::EditScreenSave());
+  console::RestoreScreen(ui, ui.screen.EditScreenSave);
   EXPECT_EQ(Row(15, 3, 8), " 1映画  ");
   EXPECT_EQ(Row(16, 3, 8), " 2一    ");
   EXPECT_EQ(Row(21, 3, 8), " 7六    ");
@@ -454,7 +455,7 @@ TEST_F(DayEditorTest, ShortcutsRedoAndStepsBack) {
     LoadJune(lines);
     keys_.Push(kEnter);  // "１行目"
     for (const auto& k : c.keys) keys_.Push(k);
-    EXPECT_EQ(Edit(kEditNewOrChange), CategoryColour(c.stored[11] - '0'));
+    EXPECT_EQ(Edit(kEditNewOrChange), data::CategoryColour(c.stored[11] - '0'));
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), FileOf({lines[0], c.stored, lines[1]}));
     EXPECT_EQ(Bells(), c.bells);
   }
@@ -490,8 +491,8 @@ TEST_F(DayEditorTest, TypedPhrasesReplaceTheirSlotAndBlanksStayInOneWord) {
   EXPECT_EQ(Edit(kEditNewOrChange), console::kMagenta);
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"),
             FileOf({L(1, 0, 0, 0, "朝会"), L(9, 0, 0, 0, "Team　Aが九時　半から")}));
-  EXPECT_EQ(data::CurrentSettings().work.items[0], Sj("Team　A"));
-  EXPECT_EQ(data::CurrentSettings().when.items[1], Sj("九時　半"));
+  EXPECT_EQ(model.settings.work.items[0], Sj("Team　A"));
+  EXPECT_EQ(model.settings.when.items[1], Sj("九時　半"));
   // The next visit offers "キーボード入力" again.
   data::LoadMonth(kYear, kMonth, data::kLoadCurrentMarks);
   keys_.Push({kEnter, kEnter});
@@ -585,7 +586,7 @@ TEST_F(DayEditorTest, DayBeyondTheMonthTableIsReadFromTheFile) {
   const std::vector<std::string> day30 = {L(30, 1, 0, 0, "遠足"), L(30, 0, 0, 0, "会食")};
   lines.insert(lines.end(), day30.begin(), day30.end());
   LoadJune(lines);
-  ASSERT_TRUE(data::Schedule().lines_beyond_table[30]);
+  ASSERT_TRUE(model.schedule.lines_beyond_table[30]);
   keys_.Push({kDown, kDown, kEnter});  // "３行目": both stored lines are offered
   Compose({.category = 2, .what = 1});
   WriteAndConfirm();
@@ -596,12 +597,12 @@ TEST_F(DayEditorTest, DayBeyondTheMonthTableIsReadFromTheFile) {
 
 TEST_F(DayEditorTest, DayThatCannotBeKnownIsRefusedWithABeep) {
   LoadJune(std::vector<std::string>{L(9, 0, 0, 0, "一")});
-  data::Schedule().lines_beyond_table[kDay] = true;
+  model.schedule.lines_beyond_table[kDay] = true;
   std::filesystem::remove("YOTEIKA.DAT");  // the day cannot be read again
-  const console::Planes screen = console::TextScreen().planes;
+  const console::Planes screen = ui.screen.planes;
   EXPECT_EQ(Edit(kEditNewOrChange), data::kResultNothing);
   EXPECT_EQ(Bells(), 1);
-  EXPECT_TRUE(console::TextScreen().planes == screen);
+  EXPECT_TRUE(ui.screen.planes == screen);
   EXPECT_TRUE(Names().empty());
 }
 

@@ -69,29 +69,29 @@ class DeleteMenuTest : public testing_support::HeadlessTest {
   void Load(std::initializer_list<int> selected = {}) {
     WriteFile("YOTEIKA.DAT", kFixture);
     data::LoadMonth(1994, 3, data::kLoadAllMarks);
-    data::Schedule().DaySelection = {};
-    for (int d : selected) data::Schedule().DaySelection[static_cast<std::size_t>(d)] = 1;
-    console::SaveScreen(console::EditScreenSave());
+    model.schedule.DaySelection = {};
+    for (int d : selected) model.schedule.DaySelection[static_cast<std::size_t>(d)] = 1;
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
   void Push(const std::vector<TermEvent>& keys) {
     for (const auto& k : keys) keys_.Push(k);
   }
-  static int Menu() {
+  int Menu() {
     try {
-      return ShowDeleteMenu(1994, 3, 9, 2, kMarker);
+      return ShowDeleteMenu(ui, model, 1994, 3, 9, 2, kMarker);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
-  static int Delete(int kind) {
+  int Delete(int kind) {
     try {
-      return DeleteScheduleLines(kind, 1994, 3, 9, 2, kMarker);
+      return DeleteScheduleLines(ui, model, kind, 1994, 3, 9, 2, kMarker);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   // The items of the list box whose inside starts at (column, row), brackets and padding removed.
-  static std::vector<std::string> ListItems(int column, int row) {
+  std::vector<std::string> ListItems(int column, int row) {
     std::vector<std::string> items;
     for (int r = row + 2; r < console::kRows && Row(r, column + 2, 1) == "["; ++r) {
       std::string item = Row(r, column + 3, 18);
@@ -100,7 +100,7 @@ class DeleteMenuTest : public testing_support::HeadlessTest {
     }
     return items;
   }
-  static std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> DirectoryNames() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(".")) {
       // The backup of the last rewrite has tests of its own (tests/crash/backup_test.cpp).
@@ -132,15 +132,15 @@ TEST_F(DeleteMenuTest, DeletesTheSelectedDaysOrTheWholeMonthOnly) {
     data::LoadMonth(1994, 3, data::kLoadAllMarks);
     std::array<int, data::kDayIndexes> selection{};
     for (int d : c.selected) selection[static_cast<std::size_t>(d)] = 1;
-    data::Schedule().DaySelection = selection;
-    console::SaveScreen(console::EditScreenSave());
+    model.schedule.DaySelection = selection;
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
     Push(c.keys);
     EXPECT_EQ(Menu(), data::kResultChanged);
     EXPECT_EQ(keys_.Remaining(), 0u);
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), c.file);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
     // The selection marks stay.
-    EXPECT_EQ(data::Schedule().DaySelection, selection);
+    EXPECT_EQ(model.schedule.DaySelection, selection);
     EXPECT_EQ(Row(10, 34, 12), "削  除  中！");
   }
 }
@@ -163,7 +163,7 @@ TEST_F(DeleteMenuTest, ConfirmationReplacesTheMenuAndRingsTheBell) {
   EXPECT_EQ(ListItems(51, 12), (std::vector<std::string>{"はい", "いいえ"}));
   EXPECT_EQ(ColourAt(53, 13), console::kYellow + console::kReverse);
   EXPECT_EQ(Row(3, 32, 26), std::string(26, ' '));  // the menu box is gone
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
 }
 
 TEST_F(DeleteMenuTest, NotConfirmingDeletesNothing) {

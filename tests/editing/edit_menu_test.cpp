@@ -67,28 +67,28 @@ class EditMenuTest : public testing_support::HeadlessTest {
   void Load(const std::string& bytes = kFixture) {
     WriteFile("YOTEIKA.DAT", bytes);
     data::LoadMonth(1993, 6, data::kLoadAllMarks);
-    console::SaveScreen(console::EditScreenSave());
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
   void Push(std::initializer_list<TermEvent> keys) {
     for (const auto& k : keys) keys_.Push(k);
   }
   // The menu for a day of June 1993; kScriptEnded when it still waited for a key.
-  static int Menu(int day, console::ColorCode marker) {
+  int Menu(int day, console::ColorCode marker) {
     try {
-      return ShowEditModeMenu(1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker);
+      return ShowEditModeMenu(ui, model, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
-  static int Op(int kind, int day, console::ColorCode marker) {
+  int Op(int kind, int day, console::ColorCode marker) {
     try {
-      return RunLineOperation(kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker);
+      return RunLineOperation(ui, model, kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   // The items of the list box whose inside starts at (column, row), brackets and padding removed.
-  static std::vector<std::string> ListItems(int column, int row) {
+  std::vector<std::string> ListItems(int column, int row) {
     std::vector<std::string> items;
     for (int r = row + 2; r < console::kRows && Row(r, column + 2, 1) == "["; ++r) {
       std::string item = Row(r, column + 3, 18);
@@ -97,7 +97,7 @@ class EditMenuTest : public testing_support::HeadlessTest {
     }
     return items;
   }
-  static std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> DirectoryNames() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(".")) {
       // The backup of the last rewrite has tests of its own (tests/crash/backup_test.cpp).
@@ -138,7 +138,7 @@ TEST_F(EditMenuListsTest, MenuAndLineListsOnDaysWithAndWithoutLines) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     Load();
     for (const auto& k : c.keys) keys_.Push(k);
     EXPECT_EQ(Menu(c.day, c.marker), kScriptEnded);
@@ -151,7 +151,7 @@ TEST_F(EditMenuListsTest, MenuAndLineListsOnDaysWithAndWithoutLines) {
 TEST_F(EditMenuListsTest, MenuColoursFollowTheMarker) {
   for (const console::ColorCode marker : {kMarker5, 0}) {
     SCOPED_TRACE(marker);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     Load();
     EXPECT_EQ(Menu(marker == 0 ? 9 : 5, marker), kScriptEnded);
     const int shown = marker == 0 ? console::kWhite : marker;  // colour 0 is white
@@ -167,7 +167,7 @@ TEST_F(EditMenuListsTest, SecondListsShowOnlyTheirOwnBoxWhileTheConfirmationOfDe
   EXPECT_EQ(Row(6, 37, 1), " ");  // no line list under the secret list
   EXPECT_EQ(ListItems(40, 6).size(), 2u);
 
-  console::ResetTextScreen();
+  ui.screen = console::TextScreenState{};
   Load();
   Push({kUp, kReturn, kReturn, kReturn, kReturn});  // on to the confirmation of the type change
   EXPECT_EQ(Menu(5, kMarker5), kScriptEnded);
@@ -175,14 +175,14 @@ TEST_F(EditMenuListsTest, SecondListsShowOnlyTheirOwnBoxWhileTheConfirmationOfDe
   EXPECT_EQ(Row(9, 47, 1), " ");  // the notice list is gone
   EXPECT_EQ(Row(6, 37, 1), " ");
 
-  console::ResetTextScreen();
-  console::ResetConsole();
+  ui.screen = console::TextScreenState{};
+  ui.console = console::ConsoleState{};
   Load();
   Push({kDown, kReturn, kDown, kReturn});  // delete line 1: the confirmation
   EXPECT_EQ(Menu(5, kMarker5), kScriptEnded);
   EXPECT_EQ(Row(6, 37, 20), "[すべて削除        ]");
   EXPECT_EQ(Row(3, 35, 10), "          ");  // the menu is gone
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
 }
 
 TEST_F(EditMenuListsTest, WorkAreaShowsTheHeadingAndTheLinesWithTheirMarks) {
@@ -262,8 +262,8 @@ TEST_F(EditMenuOperationTest, BusyBannerOfTheKindStaysAfterTheWrite) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.banner);
-    console::ResetTextScreen();
-    console::ResetConsole();
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
     Load();
     for (const auto& k : c.keys) keys_.Push(k);
     EXPECT_NE(Menu(5, kMarker5), kScriptEnded);
@@ -355,15 +355,15 @@ TEST_F(EditMenuOperationTest, NoLinesOrNoFileReturnsTheMarkerAtOnce) {
   for (const bool missing : {false, true}) {
     for (const int kind : {kLineOpMainSwap, kLineOpDelete, kLineOpTypeChange}) {
       SCOPED_TRACE(std::string(missing ? "file missing" : "day 9") + ", kind " + std::to_string(kind));
-      console::ResetTextScreen();
+      ui.screen = console::TextScreenState{};
       Load();
-      if (missing) data::Schedule().ScheduleFileMissing = 1;
+      if (missing) model.schedule.ScheduleFileMissing = 1;
       keys_.Push(kReturn);
       const auto keys = keys_.Remaining();
-      console::PutText("x", 0, 0, console::kWhite);  // restored from the saved screen
+      console::PutText(ui, "x", 0, 0, console::kWhite);  // restored from the saved screen
       EXPECT_EQ(Op(kind, missing ? 5 : 9, 6), 6);
       EXPECT_EQ(keys_.Remaining(), keys);
-      EXPECT_TRUE(console::TextScreen().planes == console::EditScreenSave().planes);
+      EXPECT_TRUE(ui.screen.planes == ui.screen.EditScreenSave.planes);
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
     }
   }
@@ -425,7 +425,7 @@ TEST_F(EditMenuLargeDayTest, DayBeyondTheTableIsReadFromTheFile) {
   const std::string x = E(1993, 6, 30, 0, 0, 0, "甲");
   const std::string y = E(1993, 6, 30, 2, 0, 0, "乙");
   Load(head + x + y);
-  ASSERT_TRUE(data::Schedule().lines_beyond_table[30]);
+  ASSERT_TRUE(model.schedule.lines_beyond_table[30]);
 
   Push({kDown, kReturn, kReturn});
   EXPECT_EQ(Op(kLineOpMainSwap, 30, 3), 6);
@@ -435,9 +435,9 @@ TEST_F(EditMenuLargeDayTest, DayBeyondTheTableIsReadFromTheFile) {
   Load(head + x + y);
   std::filesystem::remove("YOTEIKA.DAT");
   keys_.Push(kReturn);
-  const int bells = console::Console().pending_bells;
+  const int bells = ui.console.pending_bells;
   EXPECT_EQ(Op(kLineOpDelete, 30, 3), 3);
-  EXPECT_EQ(console::Console().pending_bells, bells + 1);
+  EXPECT_EQ(ui.console.pending_bells, bells + 1);
   EXPECT_EQ(keys_.Remaining(), 1u);
   EXPECT_TRUE(DirectoryNames().empty());
 }

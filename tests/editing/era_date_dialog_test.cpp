@@ -30,7 +30,7 @@ class EraDateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed) {
     Type(script);
-    EXPECT_THROW(AskDate(passed.year, passed.month, passed.day), testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, passed.year, passed.month, passed.day), testing_support::ScriptEnded);
   }
 };
 
@@ -79,9 +79,9 @@ TEST_F(EraDateDialogTest, EraYearsAndEraLettersGiveTheDate) {
       {"esc in the day field", "S35\r6\r1\x1b", k2026, k2026},
   };
   for (const auto& c : kCases) {
-    console::ResetConsole();
+    ui.console = console::ConsoleState{};
     Type(c.script);
-    const calendar::Date got = AskDate(c.passed.year, c.passed.month, c.passed.day);
+    const calendar::Date got = AskDate(ui, c.passed.year, c.passed.month, c.passed.day);
     EXPECT_EQ(got, c.expected) << c.what << ": " << got.year << "-" << got.month << "-" << got.day;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
   }
@@ -111,8 +111,8 @@ TEST_F(EraDateDialogTest, PromptAndResultRowShowTheEra) {
       {"\r\r", k2026, "│    ?日                 │", "│令和 8年 12月           │"},
   };
   for (const auto& c : kCases) {
-    console::ResetTextScreen();
-    console::ResetConsole();
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
     AskUntilScriptEnds(c.script, c.passed);
     EXPECT_EQ(Row(12, 26, 28), c.row12) << "script " << testing::PrintToString(c.script);
     EXPECT_EQ(Row(13, 26, 28), c.row13) << "script " << testing::PrintToString(c.script);
@@ -130,11 +130,11 @@ TEST_F(EraDateDialogTest, TheHeiseiCalendarTakesNoEraLetters) {
       {"M8\r\r\r", {1996, 1, 1}},
   };
   for (const auto& c : kCases) {
-    console::ResetConsole();
+    ui.console = console::ConsoleState{};
     Type(c.script);
-    EXPECT_EQ(AskDate(2000, 1, 1), c.expected) << testing::PrintToString(c.script);
+    EXPECT_EQ(AskDate(ui, 2000, 1, 1), c.expected) << testing::PrintToString(c.script);
   }
-  console::ResetTextScreen();
+  ui.screen = console::TextScreenState{};
   AskUntilScriptEnds("S", {1993, 6, 9});
   EXPECT_EQ(Row(12, 26, 28), "│ 平成?年                │");
 }

@@ -68,7 +68,7 @@ class FuzzyMenuTest : public testing_support::HeadlessTest {
     for (const auto& key : keys) keys_.Push(key);
   }
   // The fuzzy menu for 5 June 1993, as the main screen opens it.
-  int Menu(int day = 5) { return ShowFuzzyMenu(1993, 6, day, 5, kMarker); }
+  int Menu(int day = 5) { return ShowFuzzyMenu(ui, model, 1993, 6, day, 5, kMarker); }
   // Runs the menu until it waits for a key after the script; false when it returned instead.
   bool MenuWaits(int day = 5) {
     try {
@@ -79,7 +79,7 @@ class FuzzyMenuTest : public testing_support::HeadlessTest {
     return false;
   }
   // The item rows of a list box at (column, row), as far as the box reaches.
-  static std::vector<std::string> ListItems(int column, int row) {
+  std::vector<std::string> ListItems(int column, int row) {
     std::vector<std::string> items;
     for (int r = row + 2; r < console::kRows; ++r) {
       const std::string cell = Row(r, column + 2, 1);
@@ -117,7 +117,7 @@ TEST_F(FuzzyMenuTest, MenuOffersOnlySettingWithoutPlans) {
   for (const auto& c : kCases) {
     std::filesystem::remove("YOTEIKA.fzy");
     if (c.write_file) WriteFile("YOTEIKA.fzy", c.fuzzy);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_TRUE(MenuWaits()) << c.what;
     EXPECT_EQ(Row(3, 35, 16), "ファジー機能選択") << c.what;
     EXPECT_EQ(ListItems(33, 2), c.items) << c.what;
@@ -193,7 +193,7 @@ TEST_F(FuzzyMenuTest, PlanListShowsThePlansAndItsItems) {
 TEST_F(FuzzyMenuTest, SinglePlanOffersOnlyTheWholeList) {
   WriteFile("YOTEIKA.fzy", F("only"));
   for (int item : {1, 2}) {
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     for (int i = 0; i < item; ++i) keys_.Push(kDown);
     keys_.Push(kRet);
     ASSERT_TRUE(MenuWaits());
@@ -205,7 +205,7 @@ TEST_F(FuzzyMenuTest, ConfirmationAsksAfterABeep) {
   WriteFile("YOTEIKA.fzy", kThreePlans);
   Keys({kDown, kRet, kDown, kRet});
   ASSERT_TRUE(MenuWaits());
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
   EXPECT_EQ(Row(13, 53, 16), "よろしいですか？");
   EXPECT_EQ(ListItems(51, 12), (std::vector<std::string>{"はい", "いいえ"}));
   EXPECT_EQ(ColourAt(53, 14), console::kYellow);
@@ -242,7 +242,7 @@ TEST_F(FuzzyMenuTest, AfterDeletingAllOnlySettingIsOffered) {
   Keys({kDown, kRet, kRet, kTab});  // TAB confirms like "はい"
   EXPECT_EQ(Menu(), kMarker);
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"), "");
-  console::ResetTextScreen();
+  ui.screen = console::TextScreenState{};
   ASSERT_TRUE(MenuWaits());
   EXPECT_EQ(ListItems(33, 2), std::vector<std::string>{"ファジーの設定"});
 }
@@ -391,8 +391,8 @@ TEST_F(FuzzyMenuTest, StarRegisterCopiesPlansIntoEverySelectedDay) {
   for (const auto& c : kCases) {
     WriteFile("YOTEIKA.DAT", c.schedule);
     WriteFile("YOTEIKA.fzy", kThreePlans);
-    data::Schedule().DaySelection.fill(0);
-    for (int d : c.selected) data::Schedule().DaySelection[static_cast<std::size_t>(d)] = 1;
+    model.schedule.DaySelection.fill(0);
+    for (int d : c.selected) model.schedule.DaySelection[static_cast<std::size_t>(d)] = 1;
     Keys({kDown, kDown, kDown, kRet});
     PushAll(c.list_keys);
     Keys({kRet});
@@ -428,8 +428,8 @@ TEST_F(FuzzyMenuTest, FailedWritesLeaveBothFilesAsTheyWere) {
   for (const auto& c : kCases) {
     WriteFile("YOTEIKA.DAT", schedule);
     WriteFile("YOTEIKA.fzy", fuzzy);
-    data::Schedule().DaySelection.fill(0);
-    data::Schedule().DaySelection[9] = 1;
+    model.schedule.DaySelection.fill(0);
+    model.schedule.DaySelection[9] = 1;
     int renames = 0;
     data::SetAtomicWriteFaultForTesting([&](data::AtomicWriteStep step) {
       return step == data::AtomicWriteStep::kRename && ++renames == c.fail_rename;
@@ -459,7 +459,7 @@ TEST_F(FuzzyMenuTest, RegisterWithoutAScheduleFileFails) {
 TEST_F(FuzzyMenuTest, OperationsWithoutAFuzzyFileReturnTheMarker) {
   WriteFile("YOTEIKA.DAT", S(5, "a"));
   for (int kind : {kLineOpFuzzyDelete, kLineOpFuzzyRegister, kLineOpFuzzyStarRegister}) {
-    EXPECT_EQ(RunFuzzyLineOperation(kind, 1993, 6, 5, 5, kMarker), kMarker) << kind;
+    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, 1993, 6, 5, 5, kMarker), kMarker) << kind;
   }
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), S(5, "a"));
@@ -483,7 +483,7 @@ TEST_F(FuzzyMenuTest, PlansListShowsSentencesWithTheFuzzyEndings) {
   WriteFile("YOTEIKA.fzy",
             F("机に"_sj, 1) + F("散歩"_sj, 0, 1, 1) + F("駅から"_sj, 2) + F("会議で"_sj, 9));
   keys_.Push(Char("x"));
-  ShowFuzzyPlans();
+  ShowFuzzyPlans(ui);
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_EQ(Row(14, 23, 32), ">>>>>>>  ファジーな用事 <<<<<<<<");
   EXPECT_EQ(ColourAt(23, 14), console::kCyan);
@@ -513,7 +513,7 @@ TEST_F(FuzzyMenuTest, PlansListWaitsForOneKeyIgnoringDoubleByteCharacters) {
   keys_.Push(Char(std::string("表"_sj)));
   keys_.Push(kEsc);
   keys_.Push(Char("y"));
-  ShowFuzzyPlans();
+  ShowFuzzyPlans(ui);
   EXPECT_EQ(keys_.Remaining(), 1u);
 }
 
@@ -521,9 +521,9 @@ TEST_F(FuzzyMenuTest, PlansListWithoutPlansDrawsNothingAndDoesNotWait) {
   for (const char* content : {static_cast<const char*>(nullptr), "", "\r\n"}) {
     std::filesystem::remove("YOTEIKA.fzy");
     if (content != nullptr) WriteFile("YOTEIKA.fzy", content);
-    const console::Planes before = console::TextScreen().planes;
-    ShowFuzzyPlans();  // a wait would throw ScriptEnded
-    EXPECT_EQ(console::TextScreen().planes, before);
+    const console::Planes before = ui.screen.planes;
+    ShowFuzzyPlans(ui);  // a wait would throw ScriptEnded
+    EXPECT_EQ(ui.screen.planes, before);
   }
 }
 

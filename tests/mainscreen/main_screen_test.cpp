@@ -8,9 +8,10 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "data/schedule.h"
-#include "mainscreen/layout.h"
+#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "widgets/key_wait.h"
 
 namespace mainscreen {
 namespace {
@@ -34,15 +35,15 @@ class MainScreenTest : public testing_support::HeadlessTest {
   // kScriptEnded when it was still waiting for a key when the script ran out.
   int Run(std::vector<std::string> args = {"1"}) {
     try {
-      return RunYoteika(args);
+      return RunYoteika(ui, model, args);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
 
   // The lower pane's date line.
-  static std::string LowerPaneDate() { return Row(13, 6, 29); }
-  static std::string PaneTitle(int pane) { return Row(3, PaneColumnOrigin(pane) + 9, 7); }
+  std::string LowerPaneDate() { return Row(13, 6, 29); }
+  std::string PaneTitle(int pane) { return Row(3, widgets::PaneColumnOrigin(pane) + 9, 7); }
 };
 
 TEST_F(MainScreenTest, MainScreenOf9June1993) {
@@ -154,14 +155,14 @@ TEST_F(MainScreenTest, QuitKeysEndWithTheFarewell) {
     EXPECT_EQ(Row(0, 0, 28), "スケジューラを終了しました。");
     EXPECT_EQ(ColourAt(0, 0), 6);
     EXPECT_EQ(Row(1, 0, 28), ">>>>> YOTEIKA Ver3.15  <<<<<");
-    EXPECT_EQ(console::Console().row, 3);
-    EXPECT_EQ(console::Console().column, 0);
-    EXPECT_TRUE(console::Console().cursor_shown);
-    EXPECT_TRUE(console::Console().function_key_line_shown);
-    EXPECT_GE(console::Console().pending_bells, 1);
+    EXPECT_EQ(ui.console.row, 3);
+    EXPECT_EQ(ui.console.column, 0);
+    EXPECT_TRUE(ui.console.cursor_shown);
+    EXPECT_TRUE(ui.console.function_key_line_shown);
+    EXPECT_GE(ui.console.pending_bells, 1);
     // The user's key definitions are back.
     console::FunctionKeyTable now;
-    console::GetFunctionKeys(now);
+    console::GetFunctionKeys(ui, now);
     EXPECT_EQ(now, console::PlatformKeyTable());
     TearDown();
   }
@@ -170,13 +171,13 @@ TEST_F(MainScreenTest, QuitKeysEndWithTheFarewell) {
 TEST_F(MainScreenTest, CommandKeysAreInstalledWhileRunning) {
   EXPECT_EQ(Run(), kScriptEnded);
   console::FunctionKeyTable now;
-  console::GetFunctionKeys(now);
+  console::GetFunctionKeys(ui, now);
   EXPECT_EQ(now.Sends(static_cast<int>(PcKey::F1)), "|");
   EXPECT_EQ(now.Sends(static_cast<int>(PcKey::ShiftF10)), "c");
   EXPECT_EQ(now.Sends(static_cast<int>(PcKey::Help)), "h");
   EXPECT_EQ(now.Sends(static_cast<int>(PcKey::Up)), "\x0b");  // cursor keys keep the user's codes
-  EXPECT_FALSE(console::Console().cursor_shown);
-  EXPECT_FALSE(console::Console().function_key_line_shown);
+  EXPECT_FALSE(ui.console.cursor_shown);
+  EXPECT_FALSE(ui.console.function_key_line_shown);
 }
 
 TEST_F(MainScreenTest, DoubleByteCharactersAreNotCommands) {
@@ -208,7 +209,7 @@ TEST_F(MainScreenTest, RememberAndRecallTheDate) {
   keys_.Push({Char("m"), Key(PcKey::F4), Key(PcKey::Right), Key(PcKey::ShiftF9)});
   EXPECT_EQ(Run(), kScriptEnded);
   EXPECT_EQ(LowerPaneDate(), "平成  ５年(1993)  ６月  ９日(");
-  EXPECT_GE(console::Console().pending_bells, 1);
+  EXPECT_GE(ui.console.pending_bells, 1);
 }
 
 TEST_F(MainScreenTest, CalendarSwitchShowsOnAndOff) {
@@ -237,17 +238,17 @@ TEST_F(MainScreenTest, ClockFormats) {
   for (const Case& c : {Case{9, 5, 3, "AM  9: 5: 3"}, Case{12, 30, 0, "PM  0:30: 0"}, Case{23, 59, 59, "PM 11:59:59"},
                         Case{0, 0, 1, "AM  0: 0: 1"}}) {
     SetNow(1993, 6, 9, c.h, c.m, c.s);
-    console::DrawClockLine(console::kClockMain);
+    widgets::DrawClockLine(ui, model, widgets::kClockMain);
     EXPECT_EQ(Row(1, 65, 11), c.text);
-    console::DrawClockLine(console::kClockBoard);
+    widgets::DrawClockLine(ui, model, widgets::kClockBoard);
     EXPECT_EQ(Row(22, 44, 11), c.text);
   }
   // At midnight only mode 0 renews the heading.
-  console::PutText("old heading", 24, 1, console::kWhite);
+  console::PutText(ui, "old heading", 24, 1, console::kWhite);
   SetNow(1993, 6, 10, 0, 0, 0);
-  console::DrawClockLine(console::kClockNoHeading);
+  widgets::DrawClockLine(ui, model, widgets::kClockNoHeading);
   EXPECT_EQ(Row(1, 24, 11), "old heading");
-  console::DrawClockLine(console::kClockMain);
+  widgets::DrawClockLine(ui, model, widgets::kClockMain);
   EXPECT_EQ(Row(1, 24, 32), "平成  ５年(1993)  ６月１０日(木)");
 }
 
@@ -255,9 +256,9 @@ TEST_F(MainScreenTest, MissingSettingsTableEndsWithItsMessage) {
   std::filesystem::remove(dir_ / "YOTEIKA.TBL");
   EXPECT_EQ(Run(), kExitStatus);
   EXPECT_EQ(Row(0, 0, 46), "テーブルファイル(YOTEIKA.TBL)が見つかりません.");
-  EXPECT_TRUE(console::Console().function_key_line_shown);
+  EXPECT_TRUE(ui.console.function_key_line_shown);
   console::FunctionKeyTable now;
-  console::GetFunctionKeys(now);
+  console::GetFunctionKeys(ui, now);
   EXPECT_EQ(now, console::PlatformKeyTable());  // nothing was changed on this path
 }
 
@@ -279,7 +280,7 @@ TEST_F(MainScreenTest, StartsWithoutArgumentsAreCounted) {
     EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 " + std::to_string(start) + "\r\n");
     // The first listing of the day's recurring events has gone through all lines and
     // cleared the first-start flag; the counter's result shows in the file.
-    EXPECT_EQ(Shared().FirstStartToday, 0);
+    EXPECT_EQ(model.session.FirstStartToday, 0);
     TearDown();
   }
   // The fourth start of the day is refused: cleared screen, no farewell, file unchanged.
@@ -290,7 +291,7 @@ TEST_F(MainScreenTest, StartsWithoutArgumentsAreCounted) {
   EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 3\r\n");
   EXPECT_EQ(Dump(0, 1), "\n\n");
   console::FunctionKeyTable now;
-  console::GetFunctionKeys(now);
+  console::GetFunctionKeys(ui, now);
   EXPECT_EQ(now, console::PlatformKeyTable());
 }
 
@@ -301,7 +302,7 @@ TEST_F(MainScreenTest, ArgumentsLeaveTheCounterAlone) {
     WriteFile("yoteika.cnt", "1993 6 9 99\r\n");
     EXPECT_EQ(Run(args), kScriptEnded);
     EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 99\r\n");
-    EXPECT_EQ(Shared().FirstStartToday, 0);
+    EXPECT_EQ(model.session.FirstStartToday, 0);
     TearDown();
   }
 }

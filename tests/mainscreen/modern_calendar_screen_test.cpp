@@ -8,7 +8,7 @@
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
-#include "mainscreen/layout.h"
+#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
 
@@ -42,7 +42,7 @@ class ModernCalendarScreenTest : public testing_support::HeadlessTest {
   int Run(const std::vector<console::TermEvent>& keys) {
     for (const auto& k : keys) keys_.Push(k);
     try {
-      return RunYoteika({"1"});
+      return RunYoteika(ui, model, {"1"});
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
@@ -53,8 +53,8 @@ class ModernCalendarScreenTest : public testing_support::HeadlessTest {
     for (char ch : text) keys.push_back(Char(std::string(1, ch)));
     return keys;
   }
-  static std::string LowerPaneDate() { return Row(13, 6, 29); }
-  static std::string LowerPaneHoliday() { return Row(13, 39, 23); }
+  std::string LowerPaneDate() { return Row(13, 6, 29); }
+  std::string LowerPaneHoliday() { return Row(13, 39, 23); }
 };
 
 TEST_F(ModernCalendarScreenTest, TodayIn2026ShowsReiwa8AndThisYearsHolidays) {
@@ -113,7 +113,7 @@ TEST_F(ModernCalendarScreenTest, DateDialogReaches1960And2026) {
   for (const auto& k : Typed("S35\r6\r15\r")) keys.push_back(k);
   EXPECT_EQ(Run(keys), kScriptEnded);
   EXPECT_EQ(LowerPaneDate(), "昭和３５年(1960)  ６月１５日(");
-  EXPECT_EQ(Row(3, PaneColumnOrigin(1) + 9, 7), "1960/ 6");
+  EXPECT_EQ(Row(3, widgets::PaneColumnOrigin(1) + 9, 7), "1960/ 6");
   EXPECT_EQ(Row(1, 24, 32), "令和  ８年(2026)１２月２０日(日)");  // today stays in the heading
 
   // From 1960 the year field starts in Showa; R switches back to Reiwa.
@@ -127,7 +127,7 @@ TEST_F(ModernCalendarScreenTest, DateDialogReaches1960And2026) {
   EXPECT_EQ(Run(keys), kScriptEnded);
   EXPECT_EQ(LowerPaneDate(), "令和  ８年(2026)１１月  ３日(");
   EXPECT_EQ(LowerPaneHoliday(), " 祝   文化の日         ");
-  EXPECT_EQ(Row(3, PaneColumnOrigin(1) + 9, 7), "2026/11");
+  EXPECT_EQ(Row(3, widgets::PaneColumnOrigin(1) + 9, 7), "2026/11");
 }
 
 TEST_F(ModernCalendarScreenTest, WithoutTheKeywordTheHeiseiCalendarStays) {

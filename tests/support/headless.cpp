@@ -8,12 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "console/console_text.h"
 #include "console/encoding.h"
-#include "console/keyboard.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "mainscreen/main_loop.h"
 
 namespace testing_support {
 
@@ -48,14 +45,9 @@ console::TermEvent Key(console::PcKey k) { return console::TermEvent::Named(k); 
 console::TermEvent Char(std::string_view sjis) { return console::TermEvent::Char(std::string(sjis)); }
 
 void HeadlessTest::SetUp() {
-  console::ResetTextScreen();
-  console::ResetConsole();
-  console::Keyboard() = console::KeyboardState{};
-  console::SetKeySource(&keys_);
-  console::SetClock(&clock_);
   data::ResetSettings();
   data::Schedule() = data::ScheduleState{};
-  mainscreen::Shared() = mainscreen::SharedState{};
+  data::CurrentSession() = data::Session{};
   old_dir_ = std::filesystem::current_path();
   std::string templ = (std::filesystem::temp_directory_path() / "yoteika-test-XXXXXX").string();
   ASSERT_NE(::mkdtemp(templ.data()), nullptr);
@@ -67,8 +59,6 @@ void HeadlessTest::TearDown() {
   std::filesystem::current_path(old_dir_);
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
-  console::SetKeySource(nullptr);
-  console::SetClock(nullptr);
 }
 
 void HeadlessTest::SetNow(int year, int month, int day, int hour, int minute, int second) {
@@ -102,7 +92,7 @@ std::string LineGlyph(unsigned code) {
 }  // namespace
 
 std::string HeadlessTest::Row(int row, int column, int width) {
-  const auto& p = console::TextScreen().planes;
+  const auto& p = ui.screen.planes;
   std::string out;
   for (int c = column; c < column + width && c < console::kColumns; ++c) {
     const std::size_t off = static_cast<std::size_t>(row) * console::kRowBytes + static_cast<std::size_t>(c) * 2;
@@ -133,7 +123,7 @@ std::string HeadlessTest::Row(int row, int column, int width) {
 }
 
 std::uint8_t HeadlessTest::Attr(int column, int row) {
-  return console::TextScreen().planes.attrs[static_cast<std::size_t>(row) * console::kRowBytes +
+  return ui.screen.planes.attrs[static_cast<std::size_t>(row) * console::kRowBytes +
                                             static_cast<std::size_t>(column) * 2];
 }
 

@@ -12,6 +12,8 @@
 #include "console/clock.h"
 #include "console/key_source.h"
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace testing_support {
 
@@ -53,8 +55,8 @@ inline console::TermEvent Esc() { return Char("\x1b"); }
 inline console::TermEvent Enter() { return Char("\x0d"); }
 inline console::TermEvent Tab() { return Char("\x09"); }
 
-// Base fixture: fresh screen, console, keyboard and settings; a temporary directory as the
-// working directory; a fixed clock.
+// Base fixture: a fresh Ui over the key script and a fixed clock, a fresh Model, and a
+// temporary directory as the working directory.
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -65,18 +67,20 @@ class HeadlessTest : public ::testing::Test {
   std::string ReadFile(const std::string& name) const;
 
   // Text of a row (or part of it) converted to UTF-8, for readable assertions.
-  static std::string Row(int row, int column = 0, int width = console::kColumns);
+  std::string Row(int row, int column = 0, int width = console::kColumns);
   // The attribute byte of a cell.
-  static std::uint8_t Attr(int column, int row);
+  std::uint8_t Attr(int column, int row);
   // The colour code whose attribute the cell carries (first match in 0-15).
-  static int ColourAt(int column, int row);
+  int ColourAt(int column, int row);
   // A text dump of rows [first, last], one UTF-8 line each, trailing blanks trimmed.
-  static std::string Dump(int first = 0, int last = console::kRows - 1);
+  std::string Dump(int first = 0, int last = console::kRows - 1);
 
   std::filesystem::path dir_;
   std::filesystem::path old_dir_;
   console::FixedClock clock_{console::LocalTime{1993, 6, 9, 10, 0, 0, 0}};
   ScriptedKeySource keys_{&clock_};
+  console::Ui ui{&keys_, &clock_};
+  data::Model model;
 };
 
 }  // namespace testing_support

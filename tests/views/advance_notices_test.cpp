@@ -57,16 +57,16 @@ class AdvanceNoticesTest : public testing_support::HeadlessTest {
     WriteFile("YOTEIKA.DAT", console::SjisFromSource(utf8_lines));
   }
   // The view for the date; kScriptEnded when it still waits for a key after the script.
-  static int Show(int year, int month, int day, int quiet = kNoticesShowEmpty,
+  int Show(int year, int month, int day, int quiet = kNoticesShowEmpty,
                   int escape = kEscapeIsEsc) {
     try {
-      return ShowAdvanceNotices(year, month, day, quiet, escape);
+      return ShowAdvanceNotices(ui, model, year, month, day, quiet, escape);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   // The sentence of a row, without its padding.
-  static std::string Sentence(int row) {
+  std::string Sentence(int row) {
     std::string s = Row(row, 18, 60);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -104,7 +104,7 @@ TEST_F(AdvanceNoticesTest, WindowOfEightDaysWithWordsDatesAndColours) {
   };
   for (const auto& c : kColours)
     EXPECT_EQ(ColourAt(c.column, c.row), c.colour) << c.column << "," << c.row;
-  EXPECT_EQ(console::Console().pending_bells, 0);
+  EXPECT_EQ(ui.console.pending_bells, 0);
 }
 
 // Every offset from the day before to the eighth day after, for given days at month ends, a year
@@ -121,7 +121,7 @@ TEST_F(AdvanceNoticesTest, WindowEdgesAndRelativeWordsAcrossMonthEnds) {
                 d = static_cast<int>(unsigned{date.day()});
       SCOPED_TRACE(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d) +
                    " offset " + std::to_string(offset));
-      console::ResetTextScreen();
+      ui.screen = console::TextScreenState{};
       WriteSchedule(Line(y, m, d, 0, 0, 1, "会議"));
       const int gy = static_cast<int>(given.year()), gm = static_cast<int>(unsigned{given.month()}),
                 gd = static_cast<int>(unsigned{given.day()});
@@ -161,7 +161,7 @@ TEST_F(AdvanceNoticesTest, GoldenWeekWeekdayColours) {
                    static_cast<int>(unsigned{date.day()}), 1, 0, 1, "休暇");
     }
     WriteSchedule(file);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(y, 4, 29), kScriptEnded);
     for (int i = 0; i < 8; ++i) {
       const year_month_day date{sys_days{first} + days{i}};
@@ -212,10 +212,10 @@ TEST_F(AdvanceNoticesTest, NothingToNotice) {
   EXPECT_NE(Row(19).find("検　索  中！"), std::string::npos);
 
   // Otherwise the caller's saved screen comes back with the message.
-  console::ResetTextScreen();
-  console::PutText("MAIN", 0, 0, console::kWhite);
-  console::SaveScreen(console::MainScreenSave());
-  console::PutText("STALE", 0, 2, console::kWhite);
+  ui.screen = console::TextScreenState{};
+  console::PutText(ui, "MAIN", 0, 0, console::kWhite);
+  console::SaveScreen(ui, ui.screen.MainScreenSave);
+  console::PutText(ui, "STALE", 0, 2, console::kWhite);
   EXPECT_EQ(Show(1993, 6, 10), kNoticesEscape);
   EXPECT_EQ(Row(0, 0, 4), "MAIN");
   EXPECT_EQ(Row(2, 0, 5), "     ");
@@ -233,7 +233,7 @@ TEST_F(AdvanceNoticesTest, NothingToNotice) {
 TEST_F(AdvanceNoticesTest, MissingScheduleFileShowsOnlyTheBanner) {
   keys_.Push(Esc());
   for (const int quiet : {kNoticesShowEmpty, kNoticesQuiet}) {
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(1993, 6, 10, quiet), kNoticesNothing);
     EXPECT_EQ(Row(19, 28, 26), " │   検　索  中！     │ ");
     EXPECT_EQ(Dump(21, 24), "\n\n\n\n");
@@ -242,7 +242,7 @@ TEST_F(AdvanceNoticesTest, MissingScheduleFileShowsOnlyTheBanner) {
 }
 
 TEST_F(AdvanceNoticesTest, SecretNoticesAreMaskedUntilP) {
-  data::CurrentSettings().secret_text = std::string("ひみつの用事"_sj);
+  model.settings.secret_text = std::string("ひみつの用事"_sj);
   WriteSchedule(Line(1993, 6, 10, 0, 1, 1, "銀行で面会") + Line(1993, 6, 11, 1, 0, 1, "散歩") +
                 Line(1993, 6, 12, 2, 4, 1, "買物"));
   // Rows 17-19; the mask value switches between the secret flag 1 and 4.
@@ -257,14 +257,14 @@ TEST_F(AdvanceNoticesTest, SecretNoticesAreMaskedUntilP) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.keys));
-    console::ResetTextScreen();
-    console::Console().pending_bells = 0;
+    ui.screen = console::TextScreenState{};
+    ui.console.pending_bells = 0;
     keys_.PushText(c.keys);
     EXPECT_EQ(Show(1993, 6, 10), kScriptEnded);
     EXPECT_EQ(Sentence(17), c.row17);
     EXPECT_EQ(Sentence(18), "散歩です。");
     EXPECT_EQ(Sentence(19), c.row19);
-    EXPECT_EQ(console::Console().pending_bells, c.bells);
+    EXPECT_EQ(ui.console.pending_bells, c.bells);
   }
 
   // Without a masked notice, "p" and "P" close the list with their codes.

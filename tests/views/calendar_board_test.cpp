@@ -67,10 +67,10 @@ class CalendarBoardTest : public testing_support::HeadlessTest {
     for (const auto& k : keys) keys_.Push(k);
   }
   // Opens the board on the scripted keys; result kScriptEnded when it still waits for a key.
-  static Outcome Show(int year, int month, int day) {
+  Outcome Show(int year, int month, int day) {
     Outcome o;
     try {
-      o.result = ShowCalendarBoard(year, month, day, o.out.year, o.out.month, o.out.day);
+      o.result = ShowCalendarBoard(ui, model, year, month, day, o.out.year, o.out.month, o.out.day);
     } catch (const testing_support::ScriptEnded&) {
     }
     return o;
@@ -166,7 +166,7 @@ TEST_F(CalendarBoardTest, BoxPositionsAgreeWithTheStandardCalendar) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.year) + "/" + std::to_string(c.month));
     Load(E(c.year, c.month, 1, 0, 0, 0, "x"), c.year, c.month);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(c.year, c.month, 1).result, kScriptEnded);
     using namespace std::chrono;
     const sys_days first{year{c.year} / month{static_cast<unsigned>(c.month)} / day{1}};
@@ -279,13 +279,13 @@ TEST_F(CalendarBoardTest, LeavingKeysAndIgnoredKeys) {
   EXPECT_EQ(Show(1993, 5, 9).result, kScriptEnded);
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_EQ(Dump(), board);
-  EXPECT_EQ(data::Schedule().DaySelection, (std::array<int, data::kDayIndexes>{}));
+  EXPECT_EQ(model.schedule.DaySelection, (std::array<int, data::kDayIndexes>{}));
 }
 
 TEST_F(CalendarBoardTest, MonthKeysReloadAndKeepTheCursorDay) {
   // Recurring events of February, April and June only.
   WriteFile("YOTEIKA.CAL", "1 215 two\r\n1 415 four\r\n1 615 six\r\n");
-  mainscreen::RememberDate(1992, 2, 29);
+  data::RememberDate(model, 1992, 2, 29);
   const struct {
     TermEvent key;
     calendar::Date date;
@@ -307,12 +307,12 @@ TEST_F(CalendarBoardTest, MonthKeysReloadAndKeepTheCursorDay) {
   for (const auto& c : kCases) {
     Load(kMay, 1993, 5);
     data::LoadRecurringEvents(5);
-    ASSERT_EQ(data::Recurring().count, 0);
+    ASSERT_EQ(model.recurring.count, 0);
     Push({c.key});
     EXPECT_EQ(Show(1993, 5, 31).result, kScriptEnded) << c.key.text;
     EXPECT_EQ(Row(21, 29, 22), c.title) << c.key.text;
-    EXPECT_EQ(data::Schedule().loaded_month, c.date.month) << c.key.text;
-    EXPECT_EQ(data::Recurring().count, 1) << c.key.text;
+    EXPECT_EQ(model.schedule.loaded_month, c.date.month) << c.key.text;
+    EXPECT_EQ(model.recurring.count, 1) << c.key.text;
     keys_.Push(kEsc);
     EXPECT_EQ(Show(c.date.year, c.date.month, c.date.day).out, c.date) << c.key.text;
   }
@@ -350,7 +350,7 @@ TEST_F(CalendarBoardTest, WhichKeysLoadTheMonthAgain) {
     EXPECT_EQ(Row(2, 72, 8),
               std::string(c.shown) + std::string(8 - std::string(c.shown).size(), ' '))
         << c.what;
-    EXPECT_EQ(data::Schedule().next_marks[1], c.next_month_mark) << c.what;
+    EXPECT_EQ(model.schedule.next_marks[1], c.next_month_mark) << c.what;
     EXPECT_EQ(Row(21, 29, 22), "平成  ５年(1993)  ５月") << c.what;
   }
 }
@@ -378,20 +378,20 @@ TEST_F(CalendarBoardTest, ReturnShowsTheDayBoxWithTheBoardClock) {
 
   // A day without plans only beeps.
   Load(kMay, 1993, 5);
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   Push({kRight, kReturn});
   EXPECT_EQ(Show(1993, 5, 5).result, kScriptEnded);
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
   EXPECT_EQ(Dump(13, 23), board_lower_rows);
 }
 
 TEST_F(CalendarBoardTest, RememberAndRecallTheCursorDate) {
   Load(kMay, 1993, 5);
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   Push({kRight, Char("M"), kEsc});
   EXPECT_EQ(Show(1993, 5, 9).result, kBoardBack);
-  EXPECT_EQ(mainscreen::Shared().RememberedDate, (calendar::Date{1993, 5, 10}));
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(model.session.RememberedDate, (calendar::Date{1993, 5, 10}));
+  EXPECT_EQ(ui.console.pending_bells, 1);
 
   Load(kMay, 1993, 5);
   Push({Char("\xd3"), Char("n"), Char("n"), Char("\xbf"), kEsc});

@@ -50,14 +50,14 @@ class DayScheduleTest : public testing_support::HeadlessTest {
   int Show(int year, int month, int day, int mode = kDayScheduleFromMain, int reveal = kMaskSecrets,
            int leave_if_empty = kWaitIfEmpty, console::ColorCode marker = kMarker) {
     try {
-      return ShowDaySchedule(year, month, day, calendar::WeekdayIndex(year, month, day), reveal,
+      return ShowDaySchedule(ui, model, year, month, day, calendar::WeekdayIndex(year, month, day), reveal,
                              leave_if_empty, marker, mode);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   // The sentence of a row, without its padding.
-  static std::string Sentence(int row) {
+  std::string Sentence(int row) {
     std::string s = Row(row, 8, 68);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -102,10 +102,10 @@ TEST_F(DayScheduleTest, ThreeEntriesFillRows15To21WithTheirColumnsAndColours) {
   for (const auto& c : kColours)
     EXPECT_EQ(ColourAt(c.column, c.row), c.colour) << c.column << "," << c.row;
   // The frame characters are single-byte cells.
-  EXPECT_EQ(console::RowSjis(15, 1, 3), "\x98\x95\x95");
-  EXPECT_EQ(console::RowSjis(21, 76, 3), "\x95\x95\x9B");
-  EXPECT_EQ(console::RowSjis(17, 78, 1), "\x96");
-  EXPECT_EQ(console::Console().pending_bells, 0);
+  EXPECT_EQ(console::RowSjis(ui, 15, 1, 3), "\x98\x95\x95");
+  EXPECT_EQ(console::RowSjis(ui, 21, 76, 3), "\x95\x95\x9B");
+  EXPECT_EQ(console::RowSjis(ui, 17, 78, 1), "\x96");
+  EXPECT_EQ(ui.console.pending_bells, 0);
 }
 
 TEST_F(DayScheduleTest, PastDaysTakeThePastEndingsAndNoTitle) {
@@ -125,7 +125,7 @@ TEST_F(DayScheduleTest, PastDaysTakeThePastEndingsAndNoTitle) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
                  std::to_string(c.day));
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     SetNow(c.year, c.month, c.day, 23, 59, 59);
     EXPECT_EQ(Show(1993, 6, 10), kScriptEnded);
     // Two entries: frame from row 16, header on row 17, entries on rows 18 and 19.
@@ -139,7 +139,7 @@ TEST_F(DayScheduleTest, PastDaysTakeThePastEndingsAndNoTitle) {
 }
 
 TEST_F(DayScheduleTest, SecretEntryBeepsOnEveryDrawAndPTogglesIt) {
-  data::CurrentSettings().secret_text = std::string("ひみつの用事"_sj);
+  model.settings.secret_text = std::string("ひみつの用事"_sj);
   LoadFixture(
       "1993  6 10 0 1 0 銀行で面会\r\n"
       "1993  6 10 1 0 0 散歩\r\n"
@@ -154,29 +154,29 @@ TEST_F(DayScheduleTest, SecretEntryBeepsOnEveryDrawAndPTogglesIt) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.keys));
-    console::ResetTextScreen();
-    console::Console().pending_bells = 0;
+    ui.screen = console::TextScreenState{};
+    ui.console.pending_bells = 0;
     keys_.PushText(c.keys);
     EXPECT_EQ(Show(1993, 6, 10), kScriptEnded);
     EXPECT_EQ(Sentence(17), c.shown_secret ? "銀行で面会あります。" : "ひみつの用事");
     EXPECT_EQ(Sentence(18), "散歩です。");
     EXPECT_EQ(Sentence(19), "買物です。");
-    EXPECT_EQ(console::Console().pending_bells, c.bells);
+    EXPECT_EQ(ui.console.pending_bells, c.bells);
   }
 
   // The reveal flag shows the secret at once; "p" then hides it.
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   EXPECT_EQ(Show(1993, 6, 10, kDayScheduleFromMain, kRevealSecrets), kScriptEnded);
   EXPECT_EQ(Sentence(17), "銀行で面会あります。");
-  EXPECT_EQ(console::Console().pending_bells, 0);
+  EXPECT_EQ(ui.console.pending_bells, 0);
   keys_.PushText("px");
   EXPECT_EQ(Show(1993, 6, 10, kDayScheduleFromMain, kRevealSecrets), 'x');
   EXPECT_EQ(Sentence(17), "ひみつの用事");
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
 }
 
 TEST_F(DayScheduleTest, KeysThatCloseTheViewAndTheirResults) {
-  console::SetFunctionKeys(console::MakeCommandKeyTable(console::PlatformKeyTable()));
+  console::SetFunctionKeys(ui, console::MakeCommandKeyTable(console::PlatformKeyTable()));
   LoadFixture("1993  6 10 0 0 0 会議\r\n", 1993, 6);
   const struct {
     int mode;
@@ -210,7 +210,7 @@ TEST_F(DayScheduleTest, ClockRunsAtTheTopOrAtTheBoardPosition) {
                 {kDayScheduleAtStartUp, 65, 1},
                 {kDayScheduleFromBoard, 44, 22}};
   for (const auto& c : kCases) {
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(1993, 6, 10, c.mode), kScriptEnded);
     EXPECT_EQ(Row(c.row, c.column, 11), "AM 10: 0: 0") << "mode " << c.mode;
     const bool at_top = c.row == 1;
@@ -221,28 +221,28 @@ TEST_F(DayScheduleTest, ClockRunsAtTheTopOrAtTheBoardPosition) {
 TEST_F(DayScheduleTest, DayWithoutMarkBeepsAndReturnsAtOnce) {
   LoadFixture(kThreeEntries, 1993, 6);
   keys_.Push(Esc());
-  const console::Planes before = console::TextScreen().planes;
+  const console::Planes before = ui.screen.planes;
   EXPECT_EQ(Show(1993, 6, 10, kDayScheduleFromMain, kMaskSecrets, kWaitIfEmpty, 0),
             kDayScheduleNoMarks);
-  EXPECT_EQ(console::TextScreen().planes, before);
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.screen.planes, before);
+  EXPECT_EQ(ui.console.pending_bells, 1);
   EXPECT_EQ(keys_.Remaining(), 1u);
 }
 
 TEST_F(DayScheduleTest, MarkedDayWithoutLinesLeavesOrWaitsWithoutABox) {
   LoadFixture(kThreeEntries, 1993, 6);
   keys_.Push(Esc());
-  const console::Planes before = console::TextScreen().planes;
+  const console::Planes before = ui.screen.planes;
   EXPECT_EQ(Show(1993, 6, 12, kDayScheduleFromBoard, kMaskSecrets, kLeaveIfEmpty),
             kDayScheduleNoMarks);
-  EXPECT_EQ(console::TextScreen().planes, before);
+  EXPECT_EQ(ui.screen.planes, before);
   EXPECT_EQ(keys_.Remaining(), 1u);
 
   // Waiting instead: only the clock changes.
   EXPECT_EQ(Show(1993, 6, 12, kDayScheduleFromMain, kMaskSecrets, kWaitIfEmpty),
             kDayScheduleEscape);
   EXPECT_EQ(Dump(2, 24), std::string(23, '\n'));
-  EXPECT_EQ(console::Console().pending_bells, 0);
+  EXPECT_EQ(ui.console.pending_bells, 0);
 }
 
 TEST_F(DayScheduleTest, SevenEntriesAtMostAndOnlyThoseOfTheDay) {
@@ -268,11 +268,11 @@ TEST_F(DayScheduleTest, SentenceIsCutAt68BytesWithoutSplittingACharacter) {
   EXPECT_EQ(Row(18, 8, 71), std::string(68, 'A') + "  │");
   // Byte 68 would be the first half of 会: the cut falls before it.
   EXPECT_EQ(Row(19, 8, 71), std::string(67, 'B') + "   │");
-  EXPECT_EQ(console::RowSjis(19, 75, 1), " ");
+  EXPECT_EQ(console::RowSjis(ui, 19, 75, 1), " ");
 }
 
 TEST_F(DayScheduleTest, TableSlotsThatHoldNoEntryAreSkipped) {
-  auto& s = data::Schedule();
+  auto& s = model.schedule;
   s.MonthTable[0] = std::string(console::SjisFromSource("1993  6 10 0 0 0 会議"));
   s.MonthTable[1] = "1993  6 10 x \x81\xff";
   s.MonthTable[2] = "";

@@ -76,16 +76,16 @@ class MonthListTest : public testing_support::HeadlessTest {
     for (const auto& k : keys) keys_.Push(k);
   }
   // Opens the list on the scripted keys; result kScriptEnded when it still waits for a key.
-  static Outcome Show(int year, int month, int day) {
+  Outcome Show(int year, int month, int day) {
     Outcome o;
     try {
-      o.result = ShowMonthList(year, month, day, o.out.year, o.out.month, o.out.day);
+      o.result = ShowMonthList(ui, model, year, month, day, o.out.year, o.out.month, o.out.day);
     } catch (const testing_support::ScriptEnded&) {
     }
     return o;
   }
   // A row's text without trailing blanks.
-  static std::string Trimmed(int row, int column = 0, int width = console::kColumns) {
+  std::string Trimmed(int row, int column = 0, int width = console::kColumns) {
     std::string s = Row(row, column, width);
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
@@ -134,8 +134,8 @@ TEST_F(MonthListTest, AtMidnightOnlyTheClockChanges) {
 
 TEST_F(MonthListTest, ColoursOfLabelsBarsMarksAndSummary) {
   Load(kJune, 1993, 6);
-  data::Schedule().DaySelection[3] = 1;
-  data::Schedule().DaySelection[18] = 1;
+  model.schedule.DaySelection[3] = 1;
+  model.schedule.DaySelection[18] = 1;
   EXPECT_EQ(Show(1993, 6, 9).result, kScriptEnded);
   const struct {
     int column, row, colour;
@@ -197,7 +197,7 @@ TEST_F(MonthListTest, SlotWidthsOfTheTwoHalves) {
     for (int i = 0; i < c.entries; ++i)
       file += E(1993, 6, c.day, 0, 0, 0, std::string(40, static_cast<char>('A' + i)));
     Load(file, 1993, 6);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(1993, 6, 1).result, kScriptEnded);
     EXPECT_EQ(Row(4, c.column, c.width), c.expected)
         << "day " << c.day << ", " << c.entries << " entries";
@@ -240,7 +240,7 @@ TEST_F(MonthListTest, CutDoubleByteCharacterIsDroppedWhole) {
     std::string file;
     for (const auto& t : c.texts) file += E(1993, 6, c.day, 0, 0, 0, t);
     Load(file, 1993, 6);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(1993, 6, 1).result, kScriptEnded);
     EXPECT_EQ(Row(4, c.column, c.width), c.expected) << c.what;
   }
@@ -285,7 +285,7 @@ TEST_F(MonthListTest, SummaryBarsStopAt32SquaresButCountOn) {
   };
   for (const auto& c : kCases) {
     Load(c.file, 1993, 6);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(1993, 6, 1).result, kScriptEnded);
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(Trimmed(20 + i), c.rows[static_cast<std::size_t>(i)]) << c.what;
@@ -311,8 +311,8 @@ TEST_F(MonthListTest, CategoryBarPlacesSquaresAndNumber) {
       {33, "  " + Repeat("■", 32) + "33"},
   };
   for (const auto& c : kCases) {
-    console::ResetTextScreen();
-    DrawCategoryBar(console::kGreen, c.count, 12, 21, "プライベート"_sj);
+    ui.screen = console::TextScreenState{};
+    DrawCategoryBar(ui, console::kGreen, c.count, 12, 21, "プライベート"_sj);
     EXPECT_EQ(Trimmed(21, 0, 12), " プライベート") << c.count;
     EXPECT_EQ(Trimmed(21, 12, 68), c.expected) << c.count;
     EXPECT_EQ(ColourAt(1, 21), console::kGreen);
@@ -364,8 +364,8 @@ TEST_F(MonthListTest, SelectionMarksFollowTabStarZeroAndOne) {
   // TAB on the 9th, "*" on the 10th marks it and moves on.
   Push({kTab, kDown, Char("*")});
   EXPECT_EQ(Show(1993, 6, 9).result, kScriptEnded);
-  EXPECT_EQ(data::Schedule().DaySelection[9], 1);
-  EXPECT_EQ(data::Schedule().DaySelection[10], 1);
+  EXPECT_EQ(model.schedule.DaySelection[9], 1);
+  EXPECT_EQ(model.schedule.DaySelection[10], 1);
   EXPECT_EQ(Row(11, 1, 1), "*");
   EXPECT_EQ(Row(12, 1, 1), "*");
   EXPECT_EQ(ColourAt(1, 12), 4);
@@ -374,8 +374,8 @@ TEST_F(MonthListTest, SelectionMarksFollowTabStarZeroAndOne) {
   // "*" on the last day wraps to the 1st; TAB then "*" toggle the same day twice.
   Push({Char("*"), kTab, Char("*"), kEsc});
   EXPECT_EQ(Show(1993, 6, 30).out.day, 2);
-  EXPECT_EQ(data::Schedule().DaySelection[30], 1);
-  EXPECT_EQ(data::Schedule().DaySelection[1], 0);
+  EXPECT_EQ(model.schedule.DaySelection[30], 1);
+  EXPECT_EQ(model.schedule.DaySelection[1], 0);
 
   // "1" marks every day; a shorter month shows its days marked and keeps the flags of 29-31.
   Load(kJune + E(1994, 1, 1, 0, 0, 0, "正月") + E(1994, 2, 1, 0, 0, 0, "二月"), 1994, 1);
@@ -388,11 +388,11 @@ TEST_F(MonthListTest, SelectionMarksFollowTabStarZeroAndOne) {
     EXPECT_EQ(Row(row, column, 1), "*") << d;
   }
   EXPECT_EQ(Row(16, 39, 1), " ");  // no 29th in February 1994
-  for (int d = 0; d < data::kDayIndexes; ++d) EXPECT_EQ(data::Schedule().DaySelection[d], 1) << d;
+  for (int d = 0; d < data::kDayIndexes; ++d) EXPECT_EQ(model.schedule.DaySelection[d], 1) << d;
 
   Push({Char("0")});
   EXPECT_EQ(Show(1994, 2, 1).result, kScriptEnded);
-  for (int d = 0; d < data::kDayIndexes; ++d) EXPECT_EQ(data::Schedule().DaySelection[d], 0) << d;
+  for (int d = 0; d < data::kDayIndexes; ++d) EXPECT_EQ(model.schedule.DaySelection[d], 0) << d;
   EXPECT_EQ(Row(3, 1, 1), " ");
 }
 
@@ -425,7 +425,7 @@ TEST_F(MonthListTest, LeavingKeysHandTheCursorDateBack) {
 TEST_F(MonthListTest, MonthKeysReloadAndKeepTheCursorDay) {
   // Recurring events of February, April and June only.
   WriteFile("YOTEIKA.CAL", "1 215 two\r\n1 415 four\r\n1 615 six\r\n");
-  mainscreen::RememberDate(1992, 2, 29);
+  data::RememberDate(model, 1992, 2, 29);
   const struct {
     TermEvent key;
     calendar::Date date;
@@ -441,15 +441,15 @@ TEST_F(MonthListTest, MonthKeysReloadAndKeepTheCursorDay) {
   for (const auto& c : kCases) {
     Load(kJune, 1993, 5);
     data::LoadRecurringEvents(5);
-    ASSERT_EQ(data::Recurring().count, 0);
+    ASSERT_EQ(model.recurring.count, 0);
     Push({c.key});
     EXPECT_EQ(Show(1993, 5, 31).result, kScriptEnded) << c.key.text;
     char title[16];
     std::snprintf(title, sizeof title, "(%4d/%2d)", c.date.year, c.date.month);
     EXPECT_EQ(Row(1, 55, 9), title) << c.key.text;
     EXPECT_EQ(Row(3, 8, c.first_entry[0] == '-' ? 6 : 2), c.first_entry) << c.key.text;
-    EXPECT_EQ(data::Schedule().loaded_month, c.date.month);
-    EXPECT_EQ(data::Recurring().count, 1) << c.key.text;
+    EXPECT_EQ(model.schedule.loaded_month, c.date.month);
+    EXPECT_EQ(model.recurring.count, 1) << c.key.text;
     keys_.Push(kEsc);
     const Outcome o = Show(c.date.year, c.date.month, c.date.day);
     EXPECT_EQ(o.out, c.date) << c.key.text;
@@ -458,9 +458,9 @@ TEST_F(MonthListTest, MonthKeysReloadAndKeepTheCursorDay) {
   Load(kJune, 1993, 5);
   Push({Char("n")});
   Show(1993, 5, 1);
-  EXPECT_EQ(data::Schedule().previous_marks[1], 3);
-  EXPECT_EQ(data::Schedule().next_marks[1], 3);
-  EXPECT_EQ(data::Schedule().current_marks[12], 3);
+  EXPECT_EQ(model.schedule.previous_marks[1], 3);
+  EXPECT_EQ(model.schedule.next_marks[1], 3);
+  EXPECT_EQ(model.schedule.current_marks[12], 3);
 }
 
 // The list is opened on the table in memory; a file changed behind it shows only where the
@@ -524,10 +524,10 @@ TEST_F(MonthListTest, ReturnShowsTheDayBoxOverTheListAndRestoresIt) {
 
   // A day without plans only beeps.
   Load(kJune, 1993, 6);
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   Push({kDown, kReturn});
   EXPECT_EQ(Show(1993, 6, 1).result, kScriptEnded);
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
   EXPECT_EQ(Dump(15, 23), list_lower_rows);
 }
 
@@ -574,7 +574,7 @@ TEST_F(MonthListTest, MenuKeysHighlightTheirItems) {
   for (const auto& c : kCases) {
     // A notice on the 1st, so the advance notices have something to show.
     Load(E(1993, 6, 1, 0, 0, 1, "予告"), 1993, 6);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     Push({c.key});
     EXPECT_EQ(Show(1993, 6, 1).result, kScriptEnded) << c.key.text;
     EXPECT_EQ(Row(24, c.column, 6), c.text) << c.key.text;
@@ -584,11 +584,11 @@ TEST_F(MonthListTest, MenuKeysHighlightTheirItems) {
 
 TEST_F(MonthListTest, RememberAndRecallTheCursorDate) {
   Load(kJune, 1993, 6);
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   Push({kDown, Char("m"), kEsc});
   EXPECT_EQ(Show(1993, 6, 9).result, kMonthListBack);
-  EXPECT_EQ(mainscreen::Shared().RememberedDate, (calendar::Date{1993, 6, 10}));
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(model.session.RememberedDate, (calendar::Date{1993, 6, 10}));
+  EXPECT_EQ(ui.console.pending_bells, 1);
 
   Load(kJune, 1993, 6);
   Push({Char("\xd3"), Char("N"), Char("N"), Char("C"), kEsc});
@@ -605,9 +605,9 @@ class MonthListHandOverTest : public MonthListTest {
     WriteFile("YOTEIKA.DAT", kJune);
   }
   // Runs YOTEIKA without the start-up display until the script runs out.
-  static void RunUntilScriptEnds() {
+  void RunUntilScriptEnds() {
     try {
-      mainscreen::RunYoteika({"1"});
+      mainscreen::RunYoteika(ui, model, {"1"});
       ADD_FAILURE() << "the program ended";
     } catch (const testing_support::ScriptEnded&) {
     }

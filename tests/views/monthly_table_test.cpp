@@ -59,13 +59,13 @@ class MonthlyTableTest : public testing_support::HeadlessTest {
   // Runs the table on the scripted keys; its result, or kScriptEnded while it still waited.
   int Show(int year, int month, int day) {
     try {
-      return ShowMonthlyTable(year, month, day);
+      return ShowMonthlyTable(ui, model, year, month, day);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   // The box area, columns 51-79 of rows 3-21.
-  static std::string Box() {
+  std::string Box() {
     std::string out;
     for (int r = 3; r <= 21; ++r) out += Row(r, 51, 29) + "\n";
     return out;
@@ -134,7 +134,7 @@ TEST_F(MonthlyTableTest, ColoursOfBoxLabelsAndInitials) {
 
 TEST_F(MonthlyTableTest, MonthWithoutEntriesShowsLabelsOnly) {
   Load("1993  5 31 0 0 0 五月末\r\n1993  7  1 0 0 0 七月\r\n", 1993, 6);
-  ASSERT_EQ(data::Schedule().MonthTableLast, -1);
+  ASSERT_EQ(model.schedule.MonthTableLast, -1);
   EXPECT_EQ(Show(1993, 6, 1), kScriptEnded);
   for (int row = 5; row <= 20; ++row) {
     EXPECT_EQ(Row(row, 58, 8), "        ") << row;
@@ -157,9 +157,9 @@ TEST_F(MonthlyTableTest, ThirtyOneDayMonthUsesTheLastRow) {
   EXPECT_EQ(ColourAt(70, 20), 12);
   EXPECT_EQ(ColourAt(72, 20), 11);
 
-  console::ResetTextScreen();
+  ui.screen = console::TextScreenState{};
   Load("1993  6 30 0 0 0 月末\r\n1993  6 31 0 0 0 無い日\r\n", 1993, 6);
-  ASSERT_EQ(data::Schedule().MonthTableLast, 1);
+  ASSERT_EQ(model.schedule.MonthTableLast, 1);
   EXPECT_EQ(Show(1993, 6, 1), kScriptEnded);
   EXPECT_EQ(Row(19, 66, 6), "30水仕");
   EXPECT_EQ(Row(20, 54, 24), std::string(24, ' '));
@@ -167,7 +167,7 @@ TEST_F(MonthlyTableTest, ThirtyOneDayMonthUsesTheLastRow) {
 }
 
 TEST_F(MonthlyTableTest, DrawsOverTheScreenWithoutClearingIt) {
-  for (int row = 0; row < console::kRows; ++row) console::PutText(std::string(80, '#'), 0, row, 3);
+  for (int row = 0; row < console::kRows; ++row) console::PutText(ui, std::string(80, '#'), 0, row, 3);
   Load(kJune1993, 1993, 6);
   EXPECT_EQ(Show(1993, 6, 9), kScriptEnded);
   for (int row = 0; row < console::kRows; ++row) {
@@ -267,7 +267,7 @@ TEST_F(MonthlyTableTest, OnlyTheCursorDayIsReversed) {
 
 TEST_F(MonthlyTableTest, InterruptEndsTheTable) {
   keys_.Push(TermEvent::Quit());
-  EXPECT_THROW(ShowMonthlyTable(1993, 6, 9), console::QuitRequest);
+  EXPECT_THROW(ShowMonthlyTable(ui, model, 1993, 6, 9), console::QuitRequest);
 }
 
 }  // namespace

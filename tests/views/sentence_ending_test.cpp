@@ -63,13 +63,13 @@ TEST_F(SentenceEndingDayTest, DaysBeforeTodayTakeThePastPair) {
       {1994, 1, 1, EndingPair::kPresent},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(PairForDay(c.year, c.month, c.day), c.expected)
+    EXPECT_EQ(PairForDay(ui, c.year, c.month, c.day), c.expected)
         << c.year << "-" << c.month << "-" << c.day;
   }
   // Across the turn of the year on the clock.
   SetNow(1994, 1, 1, 0, 0, 0);
-  EXPECT_EQ(PairForDay(1993, 12, 31), EndingPair::kPast);
-  EXPECT_EQ(PairForDay(1994, 1, 1), EndingPair::kPresent);
+  EXPECT_EQ(PairForDay(ui, 1993, 12, 31), EndingPair::kPast);
+  EXPECT_EQ(PairForDay(ui, 1994, 1, 1), EndingPair::kPresent);
 }
 
 }  // namespace

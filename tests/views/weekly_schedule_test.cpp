@@ -46,7 +46,7 @@ class WeeklyScheduleTest : public testing_support::HeadlessTest {
   Visit Open(Date start) {
     Visit visit;
     try {
-      visit.result = ShowWeeklySchedule(start.year, start.month, start.day, visit.handed_back.year,
+      visit.result = ShowWeeklySchedule(ui, model, start.year, start.month, start.day, visit.handed_back.year,
                                         visit.handed_back.month, visit.handed_back.day);
     } catch (const testing_support::ScriptEnded&) {
       visit.script_ended = true;
@@ -62,10 +62,10 @@ class WeeklyScheduleTest : public testing_support::HeadlessTest {
     EXPECT_EQ(visit.result, WeeklyResult::kLeft);
     return visit.handed_back;
   }
-  static bool IsWhite(int column, int row) {
+  bool IsWhite(int column, int row) {
     return Attr(column, row) == console::AttributeByte(console::kWhite);
   }
-  static int Bells() { return console::Console().pending_bells; }
+  int Bells() { return ui.console.pending_bells; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -128,7 +128,7 @@ TEST_F(WeeklyScheduleTest, FrameBytesAndColours) {
                 {78, 23, '\x95'}, {79, 23, '\x9F'}};
   for (const auto& p : pieces) {
     SCOPED_TRACE(testing::Message() << "column " << p.column << " row " << p.row);
-    EXPECT_EQ(console::RowSjis(p.row, p.column, 1), std::string(1, p.byte));
+    EXPECT_EQ(console::RowSjis(ui, p.row, p.column, 1), std::string(1, p.byte));
     EXPECT_TRUE(IsWhite(p.column, p.row));
   }
   EXPECT_TRUE(IsWhite(25, 1));  // title
@@ -213,10 +213,10 @@ TEST_F(WeeklyScheduleTest, SentenceCutAtSixtyBytesEvenInsideACharacter) {
   WriteFile("YOTEIKA.DAT", Line(1996, 3, 4, 0, 0, thirty) + Line(1996, 3, 4, 0, 0, "A" + thirty));
   ASSERT_TRUE(Open({1996, 3, 4}).script_ended);
   // 30 double-byte characters fill the 60 bytes; the ending is cut off whole.
-  EXPECT_EQ(console::RowSjis(3, 18, 61), console::SjisFromSource(thirty) + " ");
+  EXPECT_EQ(console::RowSjis(ui, 3, 18, 61), console::SjisFromSource(thirty) + " ");
   // One byte more: the 60th byte is the lead byte of the last "あ", left on its own.
   const std::string sixty = "A" + console::SjisFromSource(thirty).substr(0, 59);
-  EXPECT_EQ(console::RowSjis(4, 18, 61), sixty + " ");
+  EXPECT_EQ(console::RowSjis(ui, 4, 18, 61), sixty + " ");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +237,7 @@ TEST_F(WeeklyScheduleTest, SecretEntriesMaskedUntilP) {
   EXPECT_EQ(Row(9, 18, 10), "旗四です。");  // a flag other than the masking value is shown
   EXPECT_EQ(Bells(), 2);                    // one per secret entry shown
 
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   keys_.Push(Char("p"));
   ASSERT_TRUE(Open({1996, 3, 4}).script_ended);
   EXPECT_EQ(Row(3, 18, 12), "歯医者です。");
@@ -245,21 +245,21 @@ TEST_F(WeeklyScheduleTest, SecretEntriesMaskedUntilP) {
   EXPECT_EQ(Row(9, 18, 18), "シークレットです。");  // masking value 4 now matches flag 4
   EXPECT_EQ(Bells(), 2 + 1);                        // the first drawing, then the redraw
 
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   keys_.Push({Char("P"), Char("\xBE")});  // upper case and kana: on again
   ASSERT_TRUE(Open({1996, 3, 4}).script_ended);
   EXPECT_EQ(Row(3, 18, 18), "シークレットです。");
   EXPECT_EQ(Bells(), 2 + 1 + 2);
 
   // Keys outside the table do not redraw, so nothing beeps again.
-  console::Console().pending_bells = 0;
+  ui.console.pending_bells = 0;
   keys_.Push({Char("N"), Char("x"), Char(std::string("漢"_sj))});
   ASSERT_TRUE(Open({1996, 3, 4}).script_ended);
   EXPECT_EQ(Bells(), 2);
 }
 
 TEST_F(WeeklyScheduleTest, SecretTextOfTheSettings) {
-  data::CurrentSettings().secret_text = console::SjisFromSource("ひみつ");
+  model.settings.secret_text = console::SjisFromSource("ひみつ");
   WriteFile("YOTEIKA.DAT", Line(1996, 3, 4, 1, 1, "歯医者"));
   ASSERT_TRUE(Open({1996, 3, 4}).script_ended);
   EXPECT_EQ(Row(3, 16, 12), "■ひみつ    ");
@@ -336,7 +336,7 @@ TEST_F(WeeklyScheduleTest, EveryLeaveKeyHandsBackTheStartDate) {
 }
 
 TEST_F(WeeklyScheduleTest, FunctionKeysOfTheCommandTable) {
-  console::SetFunctionKeys(console::MakeCommandKeyTable(console::PlatformKeyTable()));
+  console::SetFunctionKeys(ui, console::MakeCommandKeyTable(console::PlatformKeyTable()));
   WriteFile("YOTEIKA.DAT", "");
   const struct {
     std::vector<TermEvent> keys;
@@ -358,11 +358,11 @@ TEST_F(WeeklyScheduleTest, FunctionKeysOfTheCommandTable) {
 
 TEST_F(WeeklyScheduleTest, RememberAndRecallTheStartDate) {
   WriteFile("YOTEIKA.DAT", Line(1996, 2, 29, 1, 1, "歯医者"));  // beeps at every drawing
-  mainscreen::RememberDate(1993, 6, 9);
+  data::RememberDate(model, 1993, 6, 9);
   // "M" stores the start date and beeps without redrawing; ESC then hands back the same date.
   keys_.Push({Char("+"), Char("m")});
   ASSERT_TRUE(Open({1996, 2, 28}).script_ended);
-  EXPECT_EQ(mainscreen::Shared().RememberedDate, (Date{1996, 2, 29}));
+  EXPECT_EQ(model.session.RememberedDate, (Date{1996, 2, 29}));
   EXPECT_EQ(Bells(), 2 + 1);  // two drawings that show the secret entry, then "m"
   EXPECT_EQ(StartAfter({1996, 2, 29}, {Char("M")}), (Date{1996, 2, 29}));
   // "C" goes back to the remembered date from anywhere.

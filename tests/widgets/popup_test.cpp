@@ -1,4 +1,4 @@
-#include "editing/popup.h"
+#include "widgets/popup.h"
 
 #include <cstdio>
 #include <string>
@@ -10,8 +10,9 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "support/headless.h"
+#include "data/category.h"
 
-namespace editing {
+namespace widgets {
 namespace {
 
 using console::PcKey;
@@ -40,9 +41,9 @@ class PopupTest : public testing_support::HeadlessTest {
     for (const auto& e : events) keys_.Push(e);
   }
   // The colour of every cell of the 20-column item at list row i, or -2 when they differ.
-  static int ItemColour(int column, int row, int i) {
+  int ItemColour(int column, int row, int i) {
     const int first = ColourAt(column + 2, row + 2 + i);
-    for (int c = column + 2; c < column + 2 + kListItemWidth; ++c) {
+    for (int c = column + 2; c < column + 2 + widgets::kListItemWidth; ++c) {
       if (ColourAt(c, row + 2 + i) != first) return -2;
     }
     return first;
@@ -59,24 +60,24 @@ TEST_F(PopupMenuKeyTest, MapsTheSevenKeysAndIgnoresEveryOtherKey) {
     TermEvent key;
     MenuKeyResult expected;
   } kCases[] = {
-      {Enter(), kMenuReturn}, {kRight, kMenuRight}, {kLeft, kMenuLeft},           {Tab(), kMenuTab},
-      {Esc(), kMenuEsc},      {kDown, kMenuDown},   {kUp, kMenuUp},
+      {Enter(), widgets::kMenuReturn}, {kRight, widgets::kMenuRight}, {kLeft, widgets::kMenuLeft},           {Tab(), widgets::kMenuTab},
+      {Esc(), widgets::kMenuEsc},      {kDown, widgets::kMenuDown},   {kUp, widgets::kMenuUp},
       // The control codes themselves, as a terminal without cursor-key sequences sends them.
-      {Char("\x0a"), kMenuDown}, {Char("\x0b"), kMenuUp}, {Char("\x08"), kMenuLeft}, {Char("\x0c"), kMenuRight},
+      {Char("\x0a"), widgets::kMenuDown}, {Char("\x0b"), widgets::kMenuUp}, {Char("\x08"), widgets::kMenuLeft}, {Char("\x0c"), widgets::kMenuRight},
   };
   for (const auto& c : kCases) {
     PushAll(IgnoredKeys());
     keys_.Push(c.key);
-    EXPECT_EQ(ReadMenuKey(), c.expected) << "expected " << c.expected;
+    EXPECT_EQ(ReadMenuKey(ui), c.expected) << "expected " << c.expected;
     EXPECT_EQ(keys_.Remaining(), 0u);
   }
-  EXPECT_EQ(console::Console().pending_bells, 0);
+  EXPECT_EQ(ui.console.pending_bells, 0);
 }
 
 TEST_F(PopupMenuKeyTest, InterruptEndsTheWait) {
   keys_.Push(Char("a"));
   keys_.Push(TermEvent::Quit());
-  EXPECT_THROW(ReadMenuKey(), console::QuitRequest);
+  EXPECT_THROW(ReadMenuKey(ui), console::QuitRequest);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,13 +95,13 @@ TEST_F(PopupBoxTest, RowsBytesAndColoursForSeveralSizes) {
   } kCases[] = {{-1, 29, 9}, {0, 10, 3}, {2, 1, 0}, {19, 40, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE("n=" + std::to_string(c.n) + " column=" + std::to_string(c.column) + " row=" + std::to_string(c.row));
-    console::ResetTextScreen();
-    DrawPopupBox(console::kBlue, c.n, c.column, c.row);
+    ui.screen = console::TextScreenState{};
+    DrawPopupBox(ui, console::kBlue, c.n, c.column, c.row);
     const int left = c.column - 1;
     const int bottom = c.row + c.n + 3;
-    EXPECT_EQ(console::RowSjis(c.row, left, 26), kTopSjis);
-    for (int r = c.row + 1; r < bottom; ++r) EXPECT_EQ(console::RowSjis(r, left, 26), kMiddleSjis) << "row " << r;
-    EXPECT_EQ(console::RowSjis(bottom, left, 26), kBottomSjis);
+    EXPECT_EQ(console::RowSjis(ui, c.row, left, 26), kTopSjis);
+    for (int r = c.row + 1; r < bottom; ++r) EXPECT_EQ(console::RowSjis(ui, r, left, 26), kMiddleSjis) << "row " << r;
+    EXPECT_EQ(console::RowSjis(ui, bottom, left, 26), kBottomSjis);
     for (int r = c.row; r <= bottom; ++r) {
       for (int col = left; col < left + 26; ++col) {
         ASSERT_EQ(ColourAt(col, r), console::kBlue + console::kReverse) << col << "," << r;
@@ -121,7 +122,7 @@ TEST_F(PopupBoxTest, RowsBytesAndColoursForSeveralSizes) {
 }
 
 TEST_F(PopupBoxTest, ReadsAsABox) {
-  DrawPopupBox(0, 0, 3, 1);
+  DrawPopupBox(ui, 0, 0, 3, 1);
   EXPECT_EQ(Dump(0, 5),
             "\n"
             "   ┌──────────┐\n"
@@ -166,13 +167,13 @@ TEST_F(PopupListTest, KeysOnAThreeItemList) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     // Every key comes after keys the list ignores.
     for (const auto& k : c.keys) {
       PushAll(IgnoredKeys());
       keys_.Push(k);
     }
-    EXPECT_EQ(SelectFromList("title", kListColour, items, 2, kListColumn, kListRow), c.expected);
+    EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 2, kListColumn, kListRow), c.expected);
     EXPECT_EQ(keys_.Remaining(), 0u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(ItemColour(kListColumn, kListRow, i), i == c.cursor ? kListColour : kListColour + console::kReverse)
@@ -188,11 +189,11 @@ TEST_F(PopupListTest, LastIndexZeroKeepsTheCursorOnTheOnlyItem) {
     keys_.Push(k);
   }
   keys_.Push(kRight);
-  EXPECT_EQ(SelectFromList("t", kListColour, items, 0, kListColumn, kListRow), kMenuRightBase + 0);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 0, kListColumn, kListRow), widgets::kMenuRightBase + 0);
   EXPECT_EQ(Row(kListRow + 2, kListColumn + 2, 20), "[only              ]");
   EXPECT_EQ(ItemColour(kListColumn, kListRow, 0), kListColour);
   // The box has one item row: its bottom follows at once, and the second item is not shown.
-  EXPECT_EQ(console::RowSjis(kListRow + 3, kListColumn - 1, 26), kBottomSjis);
+  EXPECT_EQ(console::RowSjis(ui, kListRow + 3, kListColumn - 1, 26), kBottomSjis);
   EXPECT_EQ(Row(kListRow + 4), std::string(80, ' '));
 }
 
@@ -200,15 +201,15 @@ TEST_F(PopupListTest, TwentyItemsAtRowZeroEndOnRow22) {
   std::vector<std::string> items;
   for (int i = 0; i < 20; ++i) items.push_back("item" + std::to_string(i));
   keys_.Push(Esc());
-  EXPECT_EQ(SelectFromList("title", kListColour, items, 19, 10, 0), kMenuEsc);
-  EXPECT_EQ(console::RowSjis(0, 9, 26), kTopSjis);
+  EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 19, 10, 0), widgets::kMenuEsc);
+  EXPECT_EQ(console::RowSjis(ui, 0, 9, 26), kTopSjis);
   EXPECT_EQ(Row(1, 9, 26), " │title               │ ");
   for (int i = 0; i < 20; ++i) {
     char expected[32];
     std::snprintf(expected, sizeof expected, " │[%-18s]│ ", items[static_cast<std::size_t>(i)].c_str());
     EXPECT_EQ(Row(2 + i, 9, 26), expected) << "item " << i;
   }
-  EXPECT_EQ(console::RowSjis(22, 9, 26), kBottomSjis);
+  EXPECT_EQ(console::RowSjis(ui, 22, 9, 26), kBottomSjis);
   EXPECT_EQ(Row(23), std::string(80, ' '));
   EXPECT_EQ(Attr(9, 23), console::kAttrWhite);
 }
@@ -218,7 +219,7 @@ TEST_F(PopupListTest, TitleAndItemsInReverseVideoTheCursorItemInNormalVideo) {
   keys_.Push(kDown);
   keys_.Push(kDown);
   keys_.Push(TermEvent::Quit());  // stop while the list waits, to look at the screen
-  EXPECT_THROW(SelectFromList("TITLE", kListColour, items, 3, kListColumn, kListRow), console::QuitRequest);
+  EXPECT_THROW(SelectFromList(ui, "TITLE", kListColour, items, 3, kListColumn, kListRow), console::QuitRequest);
   EXPECT_EQ(Row(kListRow + 1, kListColumn + 2, 5), "TITLE");
   for (int c = kListColumn + 2; c < kListColumn + 7; ++c) {
     EXPECT_EQ(ColourAt(c, kListRow + 1), kListColour + console::kReverse);
@@ -242,11 +243,11 @@ TEST_F(PopupListTest, ItemsArePaddedByBytesLikePrintfAndLongItemsAreNotCut) {
       std::string("とても長い予定の項目です"_sj),     // 24 bytes: runs past the box
   };
   keys_.Push(Esc());
-  SelectFromList("", 0, items, static_cast<int>(items.size()) - 1, kListColumn, kListRow);
+  SelectFromList(ui, "", 0, items, static_cast<int>(items.size()) - 1, kListColumn, kListRow);
   for (std::size_t i = 0; i < items.size(); ++i) {
     char expected[64];
     const int n = std::snprintf(expected, sizeof expected, "[%-18s]", items[i].c_str());
-    EXPECT_EQ(console::RowSjis(kListRow + 2 + static_cast<int>(i), kListColumn + 2, n), expected) << "item " << i;
+    EXPECT_EQ(console::RowSjis(ui, kListRow + 2 + static_cast<int>(i), kListColumn + 2, n), expected) << "item " << i;
   }
   EXPECT_EQ(Row(kListRow + 7, kListColumn + 2, 26), "[とても長い予定の項目です]");
 }
@@ -255,22 +256,22 @@ TEST_F(PopupListTest, ArraysOfStringViewsAndTheLastIndexLimitedToTheItems) {
   keys_.Push(kUp);
   keys_.Push(Enter());
   // Last index 5 on two items: the list shows the two, and ↑ wraps to the second.
-  EXPECT_EQ(SelectFromList("t", kListColour, {"first"_sj, "second"_sj}, 5, kListColumn, kListRow), 1);
-  EXPECT_EQ(console::RowSjis(kListRow + 4, kListColumn - 1, 26), kBottomSjis);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, {"first"_sj, "second"_sj}, 5, kListColumn, kListRow), 1);
+  EXPECT_EQ(console::RowSjis(ui, kListRow + 4, kListColumn - 1, 26), kBottomSjis);
 
   const std::array<std::string_view, 3> menu = {"a", "b", "c"};
   keys_.Push(kDown);
   keys_.Push(kRight);
-  EXPECT_EQ(SelectFromList("t", kListColour, menu, 2, kListColumn, kListRow), 101);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, menu, 2, kListColumn, kListRow), 101);
 }
 
 TEST_F(PopupListTest, EveryCallStartsOnTheFirstItem) {
   const std::vector<std::string> items = {"a", "b", "c"};
   keys_.Push(kDown);
   keys_.Push(Enter());
-  EXPECT_EQ(SelectFromList("t", kListColour, items, 2, kListColumn, kListRow), 1);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 2, kListColumn, kListRow), 1);
   keys_.Push(Enter());
-  EXPECT_EQ(SelectFromList("t", kListColour, items, 2, kListColumn, kListRow), 0);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 2, kListColumn, kListRow), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,12 +292,12 @@ TEST_F(PopupBannerTest, TextRowAndBlinkingRedAttributeForEachKind) {
       console::kAttrShown | console::kAttrBlink | console::kAttrReverse | console::kAttrRed;
   for (const auto& c : kCases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
-    console::ResetTextScreen();
-    console::ResetConsole();
-    ShowBusyBanner(c.kind);
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
+    ShowBusyBanner(ui, c.kind);
     // The box: columns 28-53, rows row to row + 2, red reverse video.
-    EXPECT_EQ(console::RowSjis(c.row, 28, 26), kTopSjis);
-    EXPECT_EQ(console::RowSjis(c.row + 2, 28, 26), kBottomSjis);
+    EXPECT_EQ(console::RowSjis(ui, c.row, 28, 26), kTopSjis);
+    EXPECT_EQ(console::RowSjis(ui, c.row + 2, 28, 26), kBottomSjis);
     EXPECT_EQ(Row(c.row + 1, 28, 26), std::string(" │   ") + c.text + "     │ ");
     for (int col = 28; col < 54; ++col) {
       const bool text_cell = col >= 34 && col < 46;
@@ -308,29 +309,29 @@ TEST_F(PopupBannerTest, TextRowAndBlinkingRedAttributeForEachKind) {
     }
     EXPECT_EQ(Row(c.row + 3), std::string(80, ' '));
     // The console keeps the rendition; the cursor stands after the text.
-    EXPECT_EQ(console::Console().attribute, kBlinkingRed);
-    EXPECT_EQ(console::Console().row, c.row + 1);
-    EXPECT_EQ(console::Console().column, 46);
+    EXPECT_EQ(ui.console.attribute, kBlinkingRed);
+    EXPECT_EQ(ui.console.row, c.row + 1);
+    EXPECT_EQ(ui.console.column, 46);
   }
 }
 
 TEST_F(PopupBannerTest, UnknownKindDrawsTheBoxButPrintsNothing) {
   for (int kind : {-1, 7, 99}) {
     SCOPED_TRACE("kind " + std::to_string(kind));
-    console::ResetTextScreen();
-    console::ResetConsole();
-    ShowBusyBanner(kind);
-    EXPECT_EQ(console::RowSjis(9, 28, 26), kTopSjis);
-    EXPECT_EQ(console::RowSjis(10, 28, 26), kMiddleSjis);
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
+    ShowBusyBanner(ui, kind);
+    EXPECT_EQ(console::RowSjis(ui, 9, 28, 26), kTopSjis);
+    EXPECT_EQ(console::RowSjis(ui, 10, 28, 26), kMiddleSjis);
     for (int col = 28; col < 54; ++col) EXPECT_EQ(ColourAt(col, 10), console::kRed + console::kReverse);
-    EXPECT_EQ(console::Console().attribute, console::kAttrWhite);
-    EXPECT_EQ(console::Console().row, 10);
-    EXPECT_EQ(console::Console().column, 34);
+    EXPECT_EQ(ui.console.attribute, console::kAttrWhite);
+    EXPECT_EQ(ui.console.row, 10);
+    EXPECT_EQ(ui.console.column, 34);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Beep and CategoryColour
+// Beep and data::CategoryColour
 
 using PopupSharedTest = PopupTest;
 
@@ -339,16 +340,16 @@ TEST_F(PopupSharedTest, CategoryColours) {
     int category;
     console::ColorCode colour;
   } kCases[] = {{0, 3}, {1, 4}, {2, 6}, {3, 0}, {5, 0}, {-1, 0}, {9, 0}};  // magenta, green, yellow
-  for (const auto& c : kCases) EXPECT_EQ(CategoryColour(c.category), c.colour) << "category " << c.category;
+  for (const auto& c : kCases) EXPECT_EQ(data::CategoryColour(c.category), c.colour) << "category " << c.category;
 }
 
 TEST_F(PopupSharedTest, BeepRingsTheBellWithoutTouchingTheScreen) {
-  const auto before = console::TextScreen().planes;
-  Beep();
-  Beep();
-  EXPECT_EQ(console::Console().pending_bells, 2);
-  EXPECT_TRUE(console::TextScreen().planes == before);
+  const auto before = ui.screen.planes;
+  Beep(ui);
+  Beep(ui);
+  EXPECT_EQ(ui.console.pending_bells, 2);
+  EXPECT_TRUE(ui.screen.planes == before);
 }
 
 }  // namespace
-}  // namespace editing
+}  // namespace widgets

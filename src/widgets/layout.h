@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/ui.h"
 
-namespace mainscreen {
+namespace widgets {
 
 inline constexpr int kPaneRowOrigin = 3;
 inline constexpr int kMenuBarColumn = 4;
@@ -34,15 +35,15 @@ int DayCellRowOffset(int k);
 // The 80-byte pane line that blanks one week row of all three panes but keeps their borders.
 std::string_view BlankPaneLine();
 
-void DrawMainFrame();
-void DrawKeyHelp();
-void DrawMainMenuBar(int column, int row);
-void DrawViewMenuBar(int column, int row);
-void HighlightMenuItem(int column, int row, int item);
-void DrawDayCell(int column_origin, int row_origin, int day, int first_day_offset, console::ColorCode colour);
-void DrawGridSelectionMark(int column_origin, int row_origin, int day, int first_day_offset,
+void DrawMainFrame(console::Ui& ui);
+void DrawKeyHelp(console::Ui& ui);
+void DrawMainMenuBar(console::Ui& ui, int column, int row);
+void DrawViewMenuBar(console::Ui& ui, int column, int row);
+void HighlightMenuItem(console::Ui& ui, int column, int row, int item);
+void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset, console::ColorCode colour);
+void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset,
                            console::ColorCode colour, int flag);
-void DrawWorkAreaFrame();
-void ShowWaiting();
+void DrawWorkAreaFrame(console::Ui& ui);
+void ShowWaiting(console::Ui& ui);
 
-}  // namespace mainscreen
+}  // namespace widgets

@@ -1,4 +1,4 @@
-#include "editing/popup.h"
+#include "widgets/popup.h"
 
 #include <algorithm>
 #include <string>
@@ -7,8 +7,9 @@
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
+#include "console/ui.h"
 
-namespace editing {
+namespace widgets {
 
 namespace {
 
@@ -70,34 +71,34 @@ std::string_view BannerText(int kind) {
 
 }  // namespace
 
-void DrawPopupBox(console::ColorCode colour, int n, int column, int row) {
+void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column, int row) {
   const console::ColorCode reverse = colour + console::kReverse;
   static const std::string kTop = BoxEdge(kTopLeft, kTopRight);
   static const std::string kBottom = BoxEdge(kBottomLeft, kBottomRight);
   static const std::string kMiddle =
       " " + std::string(kVertical) + std::string(kBoxInside, ' ') + std::string(kVertical) + " ";
-  console::PutText(kTop, column - 1, row, reverse);
-  for (int r = row + 1; r <= row + n + 2; ++r) console::PutText(kMiddle, column - 1, r, reverse);
-  console::PutText(kBottom, column - 1, row + n + 3, reverse);
+  console::PutText(ui, kTop, column - 1, row, reverse);
+  for (int r = row + 1; r <= row + n + 2; ++r) console::PutText(ui, kMiddle, column - 1, r, reverse);
+  console::PutText(ui, kBottom, column - 1, row + n + 3, reverse);
 }
 
-MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
                              std::span<const std::string_view> items, int last, int column, int row) {
   last = std::min({last, static_cast<int>(items.size()) - 1, kMaxListItems - 1});
   const console::ColorCode reverse = colour + console::kReverse;
   const int item_column = column + 2;
   auto draw_item = [&](int i, console::ColorCode c) {
-    console::PutText(FormatItem(items[static_cast<std::size_t>(i)]), item_column, row + 2 + i, c);
+    console::PutText(ui, FormatItem(items[static_cast<std::size_t>(i)]), item_column, row + 2 + i, c);
   };
 
-  DrawPopupBox(colour, last, column, row);
-  console::PutText(title, item_column, row + 1, reverse);
+  DrawPopupBox(ui, colour, last, column, row);
+  console::PutText(ui, title, item_column, row + 1, reverse);
   for (int i = 0; i <= last; ++i) draw_item(i, reverse);
   int cursor = 0;
   if (last >= 0) draw_item(cursor, colour);
 
   for (;;) {
-    const MenuKeyResult key = ReadMenuKey();
+    const MenuKeyResult key = ReadMenuKey(ui);
     switch (key) {
       case kMenuLeft:
       case kMenuTab:
@@ -122,21 +123,21 @@ MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
   }
 }
 
-MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour, std::span<const std::string> items,
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour, std::span<const std::string> items,
                              int last, int column, int row) {
   const std::vector<std::string_view> views(items.begin(), items.end());
-  return SelectFromList(title, colour, std::span<const std::string_view>(views), last, column, row);
+  return SelectFromList(ui, title, colour, std::span<const std::string_view>(views), last, column, row);
 }
 
-MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
                              std::initializer_list<std::string_view> items, int last, int column, int row) {
-  return SelectFromList(title, colour, std::span<const std::string_view>(items.begin(), items.size()), last, column,
+  return SelectFromList(ui, title, colour, std::span<const std::string_view>(items.begin(), items.size()), last, column,
                         row);
 }
 
-MenuKeyResult ReadMenuKey() {
+MenuKeyResult ReadMenuKey(console::Ui& ui) {
   for (;;) {
-    switch (console::ReadKeyDirect()) {
+    switch (console::ReadKeyDirect(ui)) {
       case console::kKeyReturn:
         return kMenuReturn;
       case console::kKeyRight:
@@ -157,28 +158,15 @@ MenuKeyResult ReadMenuKey() {
   }
 }
 
-void ShowBusyBanner(int kind) {
+void ShowBusyBanner(console::Ui& ui, int kind) {
   const int row = kind == kBusySearching ? kBannerSearchRow : kBannerRow;
-  DrawPopupBox(console::kRed, -1, kBannerBoxColumn, row);
-  console::MoveConsoleCursor(kBannerTextColumn, row + 1);
+  DrawPopupBox(ui, console::kRed, -1, kBannerBoxColumn, row);
+  console::MoveConsoleCursor(ui, kBannerTextColumn, row + 1);
   const std::string_view text = BannerText(kind);
   if (text.empty()) return;  // an unknown kind prints nothing
-  console::ConsoleWrite(std::string(kBannerRendition) + std::string(text));
+  console::ConsoleWrite(ui, std::string(kBannerRendition) + std::string(text));
 }
 
-void Beep() { console::ConsoleWrite("\a"); }
+void Beep(console::Ui& ui) { console::ConsoleWrite(ui, "\a"); }
 
-console::ColorCode CategoryColour(int category) {
-  switch (category) {
-    case kCategoryWork:
-      return console::kMagenta;
-    case kCategoryPrivate:
-      return console::kGreen;
-    case kCategoryOther:
-      return console::kYellow;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace editing
+}  // namespace widgets

@@ -1,4 +1,4 @@
-#include "console/line_input.h"
+#include "widgets/line_input.h"
 
 #include <optional>
 #include <vector>
@@ -8,9 +8,16 @@
 #include "console/outside.h"
 #include "console/screen.h"
 #include "data/files.h"
+#include "console/ui.h"
 
-namespace console {
+namespace widgets {
 namespace {
+
+using console::kKeyEsc;
+using console::kKeyReturn;
+using console::kWhite;
+using console::kYellow;
+using console::KeyCode;
 
 constexpr int kBoxColumn = 26;
 constexpr int kBoxTopRow = 10;
@@ -20,8 +27,8 @@ constexpr int kBoxPieces = 12;  // double-byte line pieces between the corners
 constexpr KeyCode kKeyBackspace = 0x08;  // the console's erase code, also sent by ←
 
 // Draws the yellow frame and the "?" prompt, leaving the console cursor after the prompt.
-void DrawInputBox() {
-  SetConsoleColor(kYellow);
+void DrawInputBox(console::Ui& ui) {
+  SetConsoleColor(ui, kYellow);
   std::string top = "\x86\xAE";
   std::string bottom = "\x86\xB6";
   for (int i = 0; i < kBoxPieces; ++i) {
@@ -30,16 +37,16 @@ void DrawInputBox() {
   }
   top += "\x86\xB2";
   bottom += "\x86\xBA";
-  MoveConsoleCursor(kBoxColumn, kBoxTopRow);
-  ConsoleWrite(top);
-  MoveConsoleCursor(kBoxColumn, kBoxTopRow + 1);
-  ConsoleWrite("\x86\xA4" + std::string(kBoxPieces * 2, ' ') + "\x86\xA4");
-  MoveConsoleCursor(kBoxColumn, kBoxTopRow + 2);
-  ConsoleWrite(bottom);
-  ShowCursor(true);
-  SetConsoleColor(kWhite);
-  MoveConsoleCursor(kPromptColumn, kBoxTopRow + 1);
-  ConsoleWrite("?");
+  MoveConsoleCursor(ui, kBoxColumn, kBoxTopRow);
+  ConsoleWrite(ui, top);
+  MoveConsoleCursor(ui, kBoxColumn, kBoxTopRow + 1);
+  ConsoleWrite(ui, "\x86\xA4" + std::string(kBoxPieces * 2, ' ') + "\x86\xA4");
+  MoveConsoleCursor(ui, kBoxColumn, kBoxTopRow + 2);
+  ConsoleWrite(ui, bottom);
+  ShowCursor(ui, true);
+  SetConsoleColor(ui, kWhite);
+  MoveConsoleCursor(ui, kPromptColumn, kBoxTopRow + 1);
+  ConsoleWrite(ui, "?");
 }
 
 // True for a single-byte code the line takes as a character.
@@ -50,10 +57,12 @@ bool IsLineCharacter(KeyCode code) {
 // The typed line, character by character, as the console echoes and erases it.
 class LineEditor {
  public:
+  explicit LineEditor(console::Ui& ui) : ui(ui) {}
+
   // Reads keys until RETURN and gives back the line.
   std::string Read() {
     for (;;) {
-      auto press = ReadKeyPress(std::nullopt);
+      auto press = ReadKeyPress(ui, std::nullopt);
       if (!press) continue;
       if (press->IsDoubleByte()) {
         Append(press->character);
@@ -73,12 +82,12 @@ class LineEditor {
   // Keeps and echoes one character, or beeps when it would not fit.
   void Append(const std::string& character) {
     if (line_.size() + character.size() > kInputLineBytes) {
-      ConsoleWrite("\a");
+      ConsoleWrite(ui, "\a");
       return;
     }
     line_ += character;
     widths_.push_back(character.size());
-    ConsoleWrite(character);
+    ConsoleWrite(ui, character);
   }
 
   // Removes the last character and blanks its cells.
@@ -88,39 +97,40 @@ class LineEditor {
     widths_.pop_back();
     line_.resize(line_.size() - width);
     const std::string back(width, '\b');
-    ConsoleWrite(back + std::string(width, ' ') + back);
+    ConsoleWrite(ui, back + std::string(width, ' ') + back);
   }
 
+  console::Ui& ui;
   std::string line_;
   std::vector<std::size_t> widths_;
 };
 
 // Runs the input-method switch program once, when it is in the current directory.
-void RunInputMethodSwitch(const std::optional<std::string>& program) {
-  if (program) RunCommandLine("./" + *program);
+void RunInputMethodSwitch(console::Ui& ui, const std::optional<std::string>& program) {
+  if (program) RunCommandLine(ui, "./" + *program);
 }
 
 }  // namespace
 
-int InputLine(int mode, std::string& destination) {
-  DrawInputBox();
+int InputLine(console::Ui& ui, int mode, std::string& destination) {
+  DrawInputBox(ui);
   const std::optional<std::string> input_switch =
       mode == kInputWithSwitch ? data::FindFileNoCase("fepsw.com") : std::nullopt;
-  RunInputMethodSwitch(input_switch);
+  RunInputMethodSwitch(ui, input_switch);
   std::string line;
   try {
-    line = LineEditor().Read();
-  } catch (const QuitRequest&) {
+    line = LineEditor(ui).Read();
+  } catch (const console::QuitRequest&) {
     // The program is ending: the input method still goes back off.
-    RunInputMethodSwitch(input_switch);
-    ShowCursor(false);
+    RunInputMethodSwitch(ui, input_switch);
+    ShowCursor(ui, false);
     throw;
   }
-  RunInputMethodSwitch(input_switch);
-  ShowCursor(false);
+  RunInputMethodSwitch(ui, input_switch);
+  ShowCursor(ui, false);
   if (line.empty()) return 0;
-  destination = CopySubstring(line, 1, static_cast<int>(kInputLineBytes));
+  destination = console::CopySubstring(line, 1, static_cast<int>(kInputLineBytes));
   return 1;
 }
 
-}  // namespace console
+}  // namespace widgets

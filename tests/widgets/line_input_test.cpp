@@ -1,6 +1,6 @@
 // The one-line input box: its frame, the line editor's limits and erasing, and the
 // input-method switch program around the typing.
-#include "console/line_input.h"
+#include "widgets/line_input.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,7 +17,8 @@
 #include "console/screen.h"
 #include "support/headless.h"
 
-namespace console {
+namespace widgets {
+using namespace console;
 namespace {
 
 using testing_support::Char;
@@ -61,7 +62,7 @@ class LineInputTest : public testing_support::HeadlessTest {
   }
 
   // The typed part of the box row, as UTF-8.
-  static std::string TypedCells() { return Row(11, 29, 18); }
+  std::string TypedCells() { return Row(11, 29, 18); }
 
   std::optional<std::string> saved_comspec_;
 };
@@ -69,7 +70,7 @@ class LineInputTest : public testing_support::HeadlessTest {
 TEST_F(LineInputTest, BoxStandsAtItsCellsInYellowWithThePromptInWhite) {
   keys_.Push(Enter());
   std::string destination;
-  InputLine(kInputDirect, destination);
+  InputLine(ui, kInputDirect, destination);
 
   std::string top = "\x86\xAE", middle = "\x86\xA4?" + std::string(23, ' ') + "\x86\xA4",
               bottom = "\x86\xB6";
@@ -79,9 +80,9 @@ TEST_F(LineInputTest, BoxStandsAtItsCellsInYellowWithThePromptInWhite) {
   }
   top += "\x86\xB2";
   bottom += "\x86\xBA";
-  EXPECT_EQ(RowSjis(10, 26, 28), top);
-  EXPECT_EQ(RowSjis(11, 26, 28), middle);
-  EXPECT_EQ(RowSjis(12, 26, 28), bottom);
+  EXPECT_EQ(RowSjis(ui, 10, 26, 28), top);
+  EXPECT_EQ(RowSjis(ui, 11, 26, 28), middle);
+  EXPECT_EQ(RowSjis(ui, 12, 26, 28), bottom);
   // Nothing outside columns 26-53 is touched.
   for (int row : {10, 11, 12}) {
     EXPECT_EQ(Row(row, 0, 26), std::string(26, ' ')) << row;
@@ -92,23 +93,23 @@ TEST_F(LineInputTest, BoxStandsAtItsCellsInYellowWithThePromptInWhite) {
     EXPECT_EQ(ColourAt(column, 12), kYellow) << column;
     EXPECT_EQ(ColourAt(column, 11), column == 28 ? kWhite : kYellow) << column;
   }
-  EXPECT_EQ(Console().attribute, AttributeByte(kWhite))
+  EXPECT_EQ(ui.console.attribute, AttributeByte(kWhite))
       << "the console colour is reset after the box";
 }
 
 TEST_F(LineInputTest, CursorIsShownWhileTypingAfterThePromptAndHiddenAtTheEnd) {
   std::vector<std::pair<int, bool>> seen;  // console column and cursor state at each key read
   ProbeKeySource probe(keys_,
-                       [&seen] { seen.emplace_back(Console().column, Console().cursor_shown); });
-  SetKeySource(&probe);
+                       [&seen, this] { seen.emplace_back(ui.console.column, ui.console.cursor_shown); });
+  ui.keyboard.source = &probe;
   keys_.PushText("ab");
   keys_.Push(Enter());
   std::string destination;
-  EXPECT_EQ(InputLine(kInputDirect, destination), 1);
+  EXPECT_EQ(InputLine(ui, kInputDirect, destination), 1);
   const std::vector<std::pair<int, bool>> expected = {{29, true}, {30, true}, {31, true}};
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(Console().row, 11);
-  EXPECT_FALSE(Console().cursor_shown);
+  EXPECT_EQ(ui.console.row, 11);
+  EXPECT_FALSE(ui.console.cursor_shown);
 }
 
 struct TypingCase {
@@ -126,16 +127,16 @@ TEST_P(LineInputTypingTest, KeepsAndEchoesWhatFits) {
   for (const auto& key : c.keys) keys_.Push(key);
   keys_.Push(Enter());
   std::string destination = "old";
-  EXPECT_EQ(InputLine(kInputDirect, destination), 1);
+  EXPECT_EQ(InputLine(ui, kInputDirect, destination), 1);
   const std::string expected = SjisFromSource(c.line);
   EXPECT_EQ(destination, expected);
   EXPECT_LE(destination.size(), kInputLineBytes);
-  EXPECT_EQ(Console().pending_bells, c.beeps);
+  EXPECT_EQ(ui.console.pending_bells, c.beeps);
   // The echo shows exactly the line kept, erased characters blanked.
   std::string cells = c.line;
   cells.append(18 - expected.size(), ' ');
   EXPECT_EQ(TypedCells(), cells);
-  EXPECT_EQ(Console().column, 29 + static_cast<int>(expected.size()));
+  EXPECT_EQ(ui.console.column, 29 + static_cast<int>(expected.size()));
 }
 
 std::vector<TermEvent> Typed(std::string_view utf8) {
@@ -196,9 +197,9 @@ TEST_F(LineInputTest, EmptyLineReturnsZeroAndLeavesTheDestination) {
     for (const auto& key : scripts[i]) keys_.Push(key);
     keys_.Push(Enter());
     std::string destination = "unchanged";
-    EXPECT_EQ(InputLine(kInputDirect, destination), 0) << i;
+    EXPECT_EQ(InputLine(ui, kInputDirect, destination), 0) << i;
     EXPECT_EQ(destination, "unchanged") << i;
-    EXPECT_FALSE(Console().cursor_shown) << i;
+    EXPECT_FALSE(ui.console.cursor_shown) << i;
   }
 }
 
@@ -226,17 +227,17 @@ TEST_F(LineInputTest, SwitchProgramRunsBeforeAndAfterTypingInModeZeroOnly) {
     };
     std::vector<int> seen;
     ProbeKeySource probe(keys_, [&] { seen.push_back(runs()); });
-    SetKeySource(&probe);
+    ui.keyboard.source = &probe;
     keys_.PushText("ab");
     keys_.Push(Enter());
     std::string destination;
     const std::string label =
         std::string(c.file ? c.file : "(none)") + " mode " + std::to_string(c.mode);
-    EXPECT_EQ(InputLine(c.mode, destination), 1) << label;
+    EXPECT_EQ(InputLine(ui, c.mode, destination), 1) << label;
     EXPECT_EQ(destination, "ab") << label;
     EXPECT_EQ(seen, c.runs_seen) << label;
     EXPECT_EQ(runs(), c.runs_after) << label;
-    SetKeySource(&keys_);
+    ui.keyboard.source = &keys_;
   }
 }
 
@@ -250,11 +251,11 @@ TEST_F(LineInputTest, SwitchProgramIsNeverTakenFromThePath) {
   keys_.PushText("a");
   keys_.Push(Enter());
   std::string destination;
-  EXPECT_EQ(InputLine(kInputWithSwitch, destination), 1);
+  EXPECT_EQ(InputLine(ui, kInputWithSwitch, destination), 1);
   ::setenv("PATH", old_path.c_str(), 1);
   ::unsetenv("HOME_LOG");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "fepsw.log"));
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace widgets

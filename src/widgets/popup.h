@@ -11,13 +11,9 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/ui.h"
 
-namespace editing {
-
-// Category numbers of the schedule entries.
-inline constexpr int kCategoryWork = 0;
-inline constexpr int kCategoryPrivate = 1;
-inline constexpr int kCategoryOther = 2;
+namespace widgets {
 
 // What ReadMenuKey and SelectFromList return.
 using MenuKeyResult = int;
@@ -42,30 +38,28 @@ inline constexpr int kBusySearching = 3;  // shown lower on the screen (row 18)
 
 // Draws the 26-column reverse-video box of n + 4 rows whose blank inside starts at column + 2;
 // it covers columns column - 1 to column + 24 and rows row to row + n + 3.
-void DrawPopupBox(console::ColorCode colour, int n, int column, int row);
+void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column, int row);
 
 // Shows the title and the items 0 to last in a box and lets the user move the cursor with ↑ and
 // ↓ (wrapping); returns the cursor index for RETURN, kMenuRightBase + index for →, and kMenuLeft,
 // kMenuTab or kMenuEsc for those keys. The last index is limited to the items given and to 20
 // items. Items longer than 18 bytes are not cut (they run past the box).
-MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour, std::span<const std::string> items,
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour, std::span<const std::string> items,
                              int last, int column, int row);
-MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
                              std::span<const std::string_view> items, int last, int column, int row);
-MenuKeyResult SelectFromList(std::string_view title, console::ColorCode colour,
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
                              std::initializer_list<std::string_view> items, int last, int column, int row);
 
 // Reads keys without clock or flush until one of RETURN, →, ←, TAB, ESC, ↓ or ↑ comes, and
 // returns its code; every other key (double-byte characters included) is ignored.
-MenuKeyResult ReadMenuKey();
+MenuKeyResult ReadMenuKey(console::Ui& ui);
 
 // Shows the blinking red "writing", "deleting" or "searching" banner of the kind; the console
 // keeps the blinking red rendition until the next console colour sequence.
-void ShowBusyBanner(int kind);
+void ShowBusyBanner(console::Ui& ui, int kind);
 
 // Rings the console bell.
-void Beep();
-// Colour of a category: work magenta, private green, other yellow, anything else 0.
-console::ColorCode CategoryColour(int category);
+void Beep(console::Ui& ui);
 
-}  // namespace editing
+}  // namespace widgets

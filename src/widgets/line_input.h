@@ -3,10 +3,12 @@
 // run around the typing.
 #pragma once
 
+#include "console/ui.h"
+
 #include <cstddef>
 #include <string>
 
-namespace console {
+namespace widgets {
 
 // Modes of InputLine.
 inline constexpr int kInputWithSwitch = 0;  // runs "fepsw.com" before and after the typing
@@ -25,6 +27,6 @@ inline constexpr std::size_t kInputLineBytes = 18;
 // as the console's line input does; RETURN ends the line; other control codes are ignored.
 // In mode 0 the switch program is used only when a file "fepsw.com" (in any case spelling)
 // is in the current directory, and then that file, never one found along PATH.
-int InputLine(int mode, std::string& destination);
+int InputLine(console::Ui& ui, int mode, std::string& destination);
 
-}  // namespace console
+}  // namespace widgets

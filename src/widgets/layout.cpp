@@ -1,0 +1,207 @@
+#include "widgets/layout.h"
+
+#include <array>
+#include <string>
+
+#include "calendar/dates.h"
+#include "console/encoding.h"
+#include "console/ui.h"
+
+namespace widgets {
+
+using console::PutGraphicChars;
+using console::PutText;
+
+namespace {
+
+// PC-98 single-byte line characters.
+constexpr char kHorizontal = '\x95';
+constexpr char kVertical = '\x96';
+constexpr char kTeeUp = '\x90';
+constexpr char kTeeDown = '\x91';
+constexpr char kTeeLeft = '\x92';
+constexpr char kTeeRight = '\x93';
+constexpr char kRoundTopLeft = '\x9C';
+constexpr char kRoundTopRight = '\x9D';
+constexpr char kRoundBottomLeft = '\x9E';
+constexpr char kRoundBottomRight = '\x9F';
+
+// Double-byte line pieces of the pop-up boxes.
+constexpr std::string_view kPieceTopLeft = "\x86\xAE";
+constexpr std::string_view kPieceHorizontal = "\x86\xA2";
+constexpr std::string_view kPieceTopRight = "\x86\xB2";
+constexpr std::string_view kPieceVertical = "\x86\xA4";
+constexpr std::string_view kPieceBottomLeft = "\x86\xB6";
+constexpr std::string_view kPieceBottomRight = "\x86\xBA";
+
+// One line character written on its own, so it stays a single-byte cell.
+void PutLineChar(console::Ui& ui, char ch, int column, int row) { PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite); }
+
+void PutLineRun(console::Ui& ui, char ch, int from, int to, int row) {
+  for (int c = from; c <= to; ++c) PutLineChar(ui, ch, c, row);
+}
+
+std::string Repeat(std::string_view piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+constexpr std::array<int, 10> kItemOffsets = {0, 7, 14, 21, 28, 38, 45, 52, 59, 66};
+
+const std::array<std::string_view, 10>& MainBarTexts() {
+  static const std::array<std::string_view, 10> t = {"設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj,
+                                                     "指定日"_sj, "週予定"_sj, "月予定"_sj, "ｶﾚﾝﾀﾞｰ"_sj,
+                                                     "予　告"_sj, "終　了"_sj};
+  return t;
+}
+
+const std::array<std::string_view, 10>& ViewBarTexts() {
+  static const std::array<std::string_view, 10> t = {"設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj,
+                                                     "指定日"_sj, "      ",     "戻　る"_sj, "ｶﾚﾝﾀﾞｰ"_sj,
+                                                     "予　告"_sj, "戻　る"_sj};
+  return t;
+}
+
+const std::array<std::string_view, 10>& HighlightTexts() {
+  static const std::array<std::string_view, 10> t = {"設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj,
+                                                     "指定日"_sj, "週予定"_sj, "月予定"_sj, "ｶﾚﾝﾀﾞｰ"_sj,
+                                                     "予　告"_sj, "戻　る"_sj};
+  return t;
+}
+
+void DrawBar(console::Ui& ui, const std::array<std::string_view, 10>& texts, int column, int row) {
+  for (std::size_t i = 0; i < texts.size(); ++i) PutText(ui, texts[i], column + kItemOffsets[i], row, 13);
+}
+
+}  // namespace
+
+int DayCellColumnOffset(int k) { return k <= 0 ? 0 : 1 + 3 * ((k - 1) % 7); }
+
+int DayCellRowOffset(int k) { return k <= 0 ? 0 : 1 + (k - 1) / 7; }
+
+std::string_view BlankPaneLine() {
+  static const std::string line = std::string(1, kVertical) + std::string(25, ' ') + kVertical +
+                                  std::string(26, ' ') + kVertical + std::string(25, ' ') + kVertical;
+  return line;
+}
+
+void DrawMainFrame(console::Ui& ui) {
+  console::ClearScreen(ui);
+  // Top box: title row, separator and the three panes.
+  PutLineChar(ui, kRoundTopLeft, 0, 0);
+  PutLineRun(ui, kHorizontal, 1, 78, 0);
+  PutLineChar(ui, kRoundTopRight, 79, 0);
+  PutText(ui, "\x96 ", 0, 1, console::kWhite);
+  PutText(ui, " YOTEIKA Ver 3.15", 2, 1, console::kWhite);
+  PutLineChar(ui, kVertical, 79, 1);
+  PutLineChar(ui, kTeeRight, 0, 2);
+  PutLineRun(ui, kHorizontal, 1, 25, 2);
+  PutLineChar(ui, kTeeDown, 26, 2);
+  PutLineRun(ui, kHorizontal, 27, 52, 2);
+  PutLineChar(ui, kTeeDown, 53, 2);
+  PutLineRun(ui, kHorizontal, 54, 78, 2);
+  PutLineChar(ui, kTeeLeft, 79, 2);
+  for (int row = 3; row <= 10; ++row) {
+    for (int column : {0, 26, 53, 79}) PutLineChar(ui, kVertical, column, row);
+  }
+  PutLineChar(ui, kRoundBottomLeft, 0, 11);
+  PutLineRun(ui, kHorizontal, 1, 25, 11);
+  PutLineChar(ui, kTeeUp, 26, 11);
+  PutLineRun(ui, kHorizontal, 27, 52, 11);
+  PutLineChar(ui, kTeeUp, 53, 11);
+  PutLineRun(ui, kHorizontal, 54, 78, 11);
+  PutLineChar(ui, kRoundBottomRight, 79, 11);
+
+  // Lower boxes: date box and work box on the left, the side box on the right.
+  PutLineChar(ui, kRoundTopLeft, 0, 12);
+  PutLineRun(ui, kHorizontal, 1, 61, 12);
+  PutGraphicChars(ui, "\x9D\x9C", 62, 12);
+  PutLineRun(ui, kHorizontal, 64, 78, 12);
+  PutLineChar(ui, kRoundTopRight, 79, 12);
+
+  PutLineChar(ui, kVertical, 0, 13);
+  PutGraphicChars(ui, "\x96\x96", 62, 13);
+  PutLineChar(ui, kVertical, 79, 13);
+
+  PutLineChar(ui, kRoundBottomLeft, 0, 14);
+  PutLineRun(ui, kHorizontal, 1, 61, 14);
+  PutGraphicChars(ui, "\x9F\x96", 62, 14);
+  PutLineChar(ui, kVertical, 79, 14);
+
+  PutLineChar(ui, kRoundTopLeft, 0, 15);
+  PutLineRun(ui, kHorizontal, 1, 61, 15);
+  PutGraphicChars(ui, "\x9D\x96", 62, 15);
+  PutLineChar(ui, kVertical, 79, 15);
+
+  for (int row = 16; row <= 22; ++row) {
+    PutLineChar(ui, kVertical, 0, row);
+    PutGraphicChars(ui, "\x96\x96", 62, row);
+    PutLineChar(ui, kVertical, 79, row);
+  }
+
+  PutLineChar(ui, kRoundBottomLeft, 0, 23);
+  PutLineRun(ui, kHorizontal, 1, 61, 23);
+  PutGraphicChars(ui, "\x9F\x9E", 62, 23);
+  PutLineRun(ui, kHorizontal, 64, 78, 23);
+  PutLineChar(ui, kRoundBottomRight, 79, 23);
+
+  DrawKeyHelp(ui);
+}
+
+void DrawKeyHelp(console::Ui& ui) {
+  static const std::array<std::string_view, 7> kLines = {
+      "[RET ] 確    認"_sj, "[HOME] ﾌｧｼﾞ選択"_sj, "[HELP] ﾌｧｼﾞ表示"_sj, "[INS ] ｶﾚﾝﾀﾞｰSW"_sj,
+      "[DEL ] 実    行"_sj, "[E   ] TBL 編集"_sj, "[Q   ] 終    了"_sj};
+  for (std::size_t i = 0; i < kLines.size(); ++i) PutText(ui, kLines[i], 64, 16 + static_cast<int>(i), console::kWhite);
+}
+
+void DrawMainMenuBar(console::Ui& ui, int column, int row) { DrawBar(ui, MainBarTexts(), column, row); }
+
+void DrawViewMenuBar(console::Ui& ui, int column, int row) { DrawBar(ui, ViewBarTexts(), column, row); }
+
+void HighlightMenuItem(console::Ui& ui, int column, int row, int item) {
+  if (item < 1 || item > 10) return;
+  const auto i = static_cast<std::size_t>(item - 1);
+  PutText(ui, HighlightTexts()[i], column + kItemOffsets[i], row, 14);
+}
+
+void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset, console::ColorCode colour) {
+  const int k = day + first_day_offset;
+  PutText(ui, calendar::DayNumberText(day), column_origin + 2 + DayCellColumnOffset(k), row_origin + 1 + DayCellRowOffset(k),
+          colour);
+}
+
+void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset,
+                           console::ColorCode colour, int flag) {
+  const int k = day + first_day_offset;
+  PutText(ui, flag == 1 ? "*" : " ", column_origin + 1 + DayCellColumnOffset(k), row_origin + 1 + DayCellRowOffset(k),
+          colour);
+}
+
+void DrawWorkAreaFrame(console::Ui& ui) {
+  console::SetConsoleColor(ui, console::kWhite);
+  PutLineChar(ui, kRoundTopLeft, 0, 13);
+  PutLineRun(ui, kHorizontal, 1, 78, 13);
+  PutLineChar(ui, kRoundTopRight, 79, 13);
+  for (int row = 14; row <= 21; ++row) {
+    PutLineChar(ui, kVertical, 0, row);
+    for (int c = 1; c <= 78; ++c) PutText(ui, " ", c, row, console::kWhite);
+    PutLineChar(ui, kVertical, 79, row);
+  }
+  PutLineChar(ui, kRoundBottomLeft, 0, 22);
+  PutLineRun(ui, kHorizontal, 1, 78, 22);
+  PutLineChar(ui, kRoundBottomRight, 79, 22);
+}
+
+void ShowWaiting(console::Ui& ui) {
+  const std::string top = " " + std::string(kPieceTopLeft) + Repeat(kPieceHorizontal, 10) + std::string(kPieceTopRight) + " ";
+  const std::string mid = " " + std::string(kPieceVertical) + "     Waiting.....   " + std::string(kPieceVertical) + " ";
+  const std::string bottom =
+      " " + std::string(kPieceBottomLeft) + Repeat(kPieceHorizontal, 10) + std::string(kPieceBottomRight) + " ";
+  PutText(ui, top, 27, 7, console::kCyan);
+  PutText(ui, mid, 27, 8, console::kCyan);
+  PutText(ui, bottom, 27, 9, console::kCyan);
+}
+
+}  // namespace widgets
