@@ -14,18 +14,13 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/ui.h"
+#include "widgets/line_chars.h"
 
 namespace editing {
 
 namespace {
 
-// The PC-98 double-byte line pieces of the box (not CP932 text).
-constexpr std::string_view kTopLeft = "\x86\xAE";
-constexpr std::string_view kHorizontal = "\x86\xA2";
-constexpr std::string_view kTopRight = "\x86\xB2";
-constexpr std::string_view kVertical = "\x86\xA4";
-constexpr std::string_view kBottomLeft = "\x86\xB6";
-constexpr std::string_view kBottomRight = "\x86\xBA";
+using namespace widgets::pieces;
 
 constexpr console::ColorCode kDialogColour = console::kYellow;
 constexpr int kBoxColumn = 26;
@@ -46,13 +41,6 @@ struct Field {
   int high;
 };
 
-// The piece n times over.
-std::string Repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 // Prints console text at (column, row).
 void PrintAt(console::Ui& ui, int column, int row, std::string_view text) {
   console::MoveConsoleCursor(ui, column, row);
@@ -70,12 +58,12 @@ void PrintEmptyEntryRow(console::Ui& ui) { PrintAt(ui, kBoxColumn, kEntryRow, Bo
 // Prints the five rows of the box with its heading.
 void PrintBox(console::Ui& ui) {
   PrintAt(ui, kBoxColumn, kBoxTop,
-          std::string(kTopLeft) + Repeat(kHorizontal, kBoxLines) + std::string(kTopRight));
+          std::string(kTopLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) + std::string(kTopRight));
   PrintAt(ui, kBoxColumn, kBoxTop + 1, BoxRow("      " + std::string("指定年月日"_sj) + "        "));
   PrintEmptyEntryRow(ui);
   PrintAt(ui, kBoxColumn, kResultRow, BoxRow(std::string(kBoxInside, ' ')));
   PrintAt(ui, kBoxColumn, kBoxTop + 4,
-          std::string(kBottomLeft) + Repeat(kHorizontal, kBoxLines) + std::string(kBottomRight));
+          std::string(kBottomLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) + std::string(kBottomRight));
 }
 
 // The digits right-aligned in two columns, as "%2s" prints them.

@@ -17,7 +17,7 @@
 #include "editing/day_editor.h"
 #include "widgets/popup.h"
 #include "widgets/layout.h"
-#include "views/sentence_ending.h"
+#include "editing/sentence_ending.h"
 #include "console/ui.h"
 #include "data/model.h"
 #include "data/category.h"
@@ -247,7 +247,7 @@ void ShowFuzzyPlans(console::Ui& ui) {
     // text.
     const std::string_view text =
         plan.text.substr(0, console::SjisCutLength(plan.text, data::kMaxTextBytes));
-    console::PutText(ui, views::AppendSentenceEnding(text, views::EndingPair::kFuzzy), kSentenceColumn,
+    console::PutText(ui, editing::AppendSentenceEnding(text, editing::EndingPair::kFuzzy), kSentenceColumn,
                      kFirstPlanRow + static_cast<int>(i), data::CategoryColour(plan.category));
   }
   console::ReadKeyDirect(ui);

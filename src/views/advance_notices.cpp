@@ -17,7 +17,7 @@
 #include "data/settings.h"
 #include "widgets/popup.h"
 #include "views/day_schedule.h"
-#include "views/sentence_ending.h"
+#include "editing/sentence_ending.h"
 #include "console/ui.h"
 #include "data/model.h"
 #include "widgets/key_wait.h"
@@ -112,7 +112,7 @@ bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::u
       sentence = model.settings.secret_text;
       masked = true;
     } else {
-      sentence = AppendSentenceEnding(e.text, EndingPair::kNotice);
+      sentence = editing::AppendSentenceEnding(e.text, editing::EndingPair::kNotice);
     }
     console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
   }

@@ -19,7 +19,6 @@
 #include "editing/edit_menu.h"
 #include "widgets/popup.h"
 #include "widgets/layout.h"
-#include "mainscreen/main_loop.h"
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
 #include "views/month_list.h"
@@ -27,6 +26,7 @@
 #include "widgets/key_wait.h"
 #include "data/category.h"
 #include "data/model.h"
+#include "widgets/line_chars.h"
 
 namespace views {
 
@@ -34,12 +34,7 @@ using console::PutText;
 
 namespace {
 
-// PC-98 single-byte line characters of the grid.
-constexpr char kHorizontal = '\x95';
-constexpr char kVertical = '\x96';
-constexpr char kCross = '\x8F';
-constexpr char kTeeUp = '\x90';
-constexpr char kTeeDown = '\x91';
+using namespace widgets::single_line;
 
 // The vertical separators between the seven day columns.
 constexpr std::array<int, 6> kSeparators = {11, 23, 35, 47, 59, 71};
@@ -57,16 +52,11 @@ constexpr int kSaturdayPieceBytes = 8;
 constexpr std::string_view kMaskText = "SECRET    ";
 constexpr std::string_view kSaturdayMaskText = "SECRET  ";
 
-// One line character as a single-byte cell.
-void PutLineChar(console::Ui& ui, char ch, int column, int row) {
-  console::PutGraphicChars(ui, std::string(1, ch), column, row);
-}
-
 // A row of horizontal lines across the screen with the given piece at the separators.
 template <std::size_t N>
 void PutRuleRow(console::Ui& ui, int row, const std::array<int, N>& columns, char piece) {
   console::PutGraphicChars(ui, std::string(console::kColumns, kHorizontal), 0, row);
-  for (int column : columns) PutLineChar(ui, piece, column, row);
+  for (int column : columns) widgets::PutGraphicLineChar(ui, piece, column, row);
 }
 
 // The first bytes of an entry for a box of the column, without a cut-off lead byte, or the
@@ -243,13 +233,13 @@ void DrawBoardFrame(console::Ui& ui) {
     const int top = 4 * week;
     if (week > 0) PutRuleRow(ui, top, kSeparators, kCross);
     for (int row = top + 1; row <= top + 3; ++row) {
-      for (int column : kSeparators) PutLineChar(ui, kVertical, column, row);
+      for (int column : kSeparators) widgets::PutGraphicLineChar(ui, kVertical, column, row);
     }
   }
   PutRuleRow(ui, kTitleTopRow, kOuterSeparators, kCross);
-  for (int column : kTitleSeparators) PutLineChar(ui, kTeeUp, column, kTitleTopRow);
+  for (int column : kTitleSeparators) widgets::PutGraphicLineChar(ui, kTeeUp, column, kTitleTopRow);
   for (int row = kTitleTopRow + 1; row < kBottomRow; ++row) {
-    for (int column : kOuterSeparators) PutLineChar(ui, kVertical, column, row);
+    for (int column : kOuterSeparators) widgets::PutGraphicLineChar(ui, kVertical, column, row);
   }
   PutRuleRow(ui, kBottomRow, kOuterSeparators, kTeeUp);
 

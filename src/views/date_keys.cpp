@@ -8,7 +8,6 @@
 #include "data/schedule.h"
 #include "console/clock.h"
 #include "widgets/popup.h"
-#include "mainscreen/main_loop.h"
 #include "console/ui.h"
 #include "data/model.h"
 

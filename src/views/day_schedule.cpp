@@ -16,23 +16,18 @@
 #include "data/schedule.h"
 #include "data/settings.h"
 #include "widgets/popup.h"
-#include "views/sentence_ending.h"
+#include "editing/sentence_ending.h"
 #include "console/ui.h"
 #include "data/model.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
+#include "widgets/line_chars.h"
 
 namespace views {
 
 namespace {
 
-// PC-98 single-byte line characters of the frame.
-constexpr char kTopLeft = '\x98';
-constexpr char kTopRight = '\x99';
-constexpr char kBottomLeft = '\x9A';
-constexpr char kBottomRight = '\x9B';
-constexpr char kHorizontal = '\x95';
-constexpr char kVertical = '\x96';
+using namespace widgets::single_line;
 
 constexpr int kFrameLeft = 1;
 constexpr int kFrameRight = 78;
@@ -59,12 +54,6 @@ std::uint32_t DayKey(int year, int month, int day) {
   return calendar::FirstDaySerial(year, month) + static_cast<std::uint32_t>(day);
 }
 
-// One line character written on its own, so it stays a single-byte cell (0x95-0x9B are also
-// Shift-JIS lead bytes and would pair with the next byte).
-void PutLineChar(console::Ui& ui, char ch, int column, int row) {
-  console::PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite);
-}
-
 // The day's entries of the month table in table order, at most kMaxDayEntries.
 std::vector<DayEntry> CollectEntries(data::Model& model, int year, int month, int day) {
   const auto& schedule = model.schedule;
@@ -87,7 +76,7 @@ std::vector<DayEntry> CollectEntries(data::Model& model, int year, int month, in
 void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
                 const std::vector<DayEntry>& entries, bool reveal) {
   const int n = static_cast<int>(entries.size());
-  const bool past = PairForDay(ui, year, month, day) == EndingPair::kPast;
+  const bool past = editing::PairForDay(ui, year, month, day) == editing::EndingPair::kPast;
   DrawLowerBoxFrame(ui, n);
 
   const int header_row = 19 - n;
@@ -102,7 +91,7 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
   }
   console::PutText(ui, line, kTitleColumn, header_row, console::kWhite);
 
-  const EndingPair pair = past ? EndingPair::kPast : EndingPair::kPresent;
+  const editing::EndingPair pair = past ? editing::EndingPair::kPast : editing::EndingPair::kPresent;
   for (int i = 0; i < n; ++i) {
     const DayEntry& e = entries[static_cast<std::size_t>(i)];
     const int row = 20 - n + i;
@@ -113,7 +102,7 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
       widgets::Beep(ui);
       sentence = model.settings.secret_text;
     } else {
-      sentence = AppendSentenceEnding(e.text, pair);
+      sentence = editing::AppendSentenceEnding(e.text, pair);
     }
     console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
   }
@@ -123,18 +112,18 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
 
 void DrawLowerBoxFrame(console::Ui& ui, int n) {
   const int top = 18 - n;
-  PutLineChar(ui, kTopLeft, kFrameLeft, top);
-  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(ui, kHorizontal, c, top);
-  PutLineChar(ui, kTopRight, kFrameRight, top);
+  widgets::PutLineChar(ui, kTopLeft, kFrameLeft, top);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) widgets::PutLineChar(ui, kHorizontal, c, top);
+  widgets::PutLineChar(ui, kTopRight, kFrameRight, top);
   const std::string blanks(static_cast<std::size_t>(kFrameRight - kFrameLeft - 1), ' ');
   for (int row = top + 1; row <= kBlankRow; ++row) {
-    PutLineChar(ui, kVertical, kFrameLeft, row);
+    widgets::PutLineChar(ui, kVertical, kFrameLeft, row);
     console::PutText(ui, blanks, kFrameLeft + 1, row, console::kWhite);
-    PutLineChar(ui, kVertical, kFrameRight, row);
+    widgets::PutLineChar(ui, kVertical, kFrameRight, row);
   }
-  PutLineChar(ui, kBottomLeft, kFrameLeft, kFrameBottom);
-  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) PutLineChar(ui, kHorizontal, c, kFrameBottom);
-  PutLineChar(ui, kBottomRight, kFrameRight, kFrameBottom);
+  widgets::PutLineChar(ui, kBottomLeft, kFrameLeft, kFrameBottom);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) widgets::PutLineChar(ui, kHorizontal, c, kFrameBottom);
+  widgets::PutLineChar(ui, kBottomRight, kFrameRight, kFrameBottom);
 }
 
 std::string FitToColumns(std::string_view sjis, std::size_t width) {

@@ -18,7 +18,6 @@
 #include "editing/fuzzy_menu.h"
 #include "widgets/popup.h"
 #include "widgets/layout.h"
-#include "mainscreen/main_loop.h"
 #include "views/advance_notices.h"
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
@@ -26,6 +25,7 @@
 #include "data/model.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
+#include "widgets/line_chars.h"
 
 namespace views {
 
@@ -33,17 +33,7 @@ using console::PutText;
 
 namespace {
 
-// PC-98 single-byte line characters of the frame.
-constexpr char kHorizontal = '\x95';
-constexpr char kVertical = '\x96';
-constexpr char kTeeUp = '\x90';
-constexpr char kTeeDown = '\x91';
-constexpr char kTeeLeft = '\x92';
-constexpr char kTeeRight = '\x93';
-constexpr char kRoundTopLeft = '\x9C';
-constexpr char kRoundTopRight = '\x9D';
-constexpr char kRoundBottomLeft = '\x9E';
-constexpr char kRoundBottomRight = '\x9F';
+using namespace widgets::single_line;
 
 // Columns of the frame's inner vertical lines: after the left labels, between the halves and
 // after the right labels.
@@ -76,23 +66,12 @@ constexpr int DayRow(int day) { return day <= kLastLeftDay ? day + 2 : day - 13;
 constexpr int Half(int day) { return day <= kLastLeftDay ? 0 : 1; }
 constexpr int HalfShift(int day) { return Half(day) * kRightHalfShift; }
 
-// A run of line characters written byte by byte, so neighbours never pair into one character.
-void PutLineRun(console::Ui& ui, char ch, int from, int to, int row) {
-  if (to >= from)
-    console::PutGraphicChars(ui, std::string(static_cast<std::size_t>(to - from + 1), ch), from, row);
-}
-
-// One line character as a single-byte cell.
-void PutLineChar(console::Ui& ui, char ch, int column, int row) {
-  console::PutGraphicChars(ui, std::string(1, ch), column, row);
-}
-
 // A rule row of the frame: the end pieces, the inner pieces and horizontal lines between them.
 void PutRuleRow(console::Ui& ui, int row, char left, char inner, char right) {
-  PutLineChar(ui, left, 0, row);
-  PutLineRun(ui, kHorizontal, 1, console::kColumns - 2, row);
-  for (int column : kInnerLines) PutLineChar(ui, inner, column, row);
-  PutLineChar(ui, right, console::kColumns - 1, row);
+  widgets::PutGraphicLineChar(ui, left, 0, row);
+  widgets::PutGraphicLineRun(ui, kHorizontal, 1, console::kColumns - 2, row);
+  for (int column : kInnerLines) widgets::PutGraphicLineChar(ui, inner, column, row);
+  widgets::PutGraphicLineChar(ui, right, console::kColumns - 1, row);
 }
 
 // The text of an entry in slot k (1-4) of its day's half: the first W bytes or the mask text,
@@ -345,17 +324,17 @@ class MonthList : MonthViewCursor {
 }  // namespace
 
 void DrawMonthListFrame(console::Ui& ui) {
-  PutLineChar(ui, kRoundTopLeft, 0, 0);
-  PutLineRun(ui, kHorizontal, 1, console::kColumns - 2, 0);
-  PutLineChar(ui, kRoundTopRight, console::kColumns - 1, 0);
+  widgets::PutGraphicLineChar(ui, kRoundTopLeft, 0, 0);
+  widgets::PutGraphicLineRun(ui, kHorizontal, 1, console::kColumns - 2, 0);
+  widgets::PutGraphicLineChar(ui, kRoundTopRight, console::kColumns - 1, 0);
   console::PutGraphicChars(ui, std::string{kVertical, ' '}, 0, 1);
   PutText(ui, " YOTEIKA Ver 3.15", 2, 1, console::kWhite);
   PutText(ui, "月　　　予　　　定　　　表"_sj, 25, 1, console::kWhite);
-  PutLineChar(ui, kVertical, console::kColumns - 1, 1);
+  widgets::PutGraphicLineChar(ui, kVertical, console::kColumns - 1, 1);
   PutRuleRow(ui, 2, kTeeRight, kTeeDown, kTeeLeft);
   for (int row = 3; row < kLastFrameRow; ++row) {
     for (int column : {0, kInnerLines[0], kInnerLines[1], kInnerLines[2], console::kColumns - 1}) {
-      PutLineChar(ui, kVertical, column, row);
+      widgets::PutGraphicLineChar(ui, kVertical, column, row);
     }
   }
   PutRuleRow(ui, kLastFrameRow, kRoundBottomLeft, kTeeUp, kRoundBottomRight);

@@ -19,18 +19,13 @@
 #include "data/model.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
+#include "widgets/line_chars.h"
 
 namespace views {
 
 namespace {
 
-// The PC-98 double-byte line pieces of the box (not CP932 text).
-constexpr std::string_view kTopLeft = "\x86\xAE";
-constexpr std::string_view kTopRight = "\x86\xB2";
-constexpr std::string_view kBottomLeft = "\x86\xB6";
-constexpr std::string_view kBottomRight = "\x86\xBA";
-constexpr std::string_view kHorizontal = "\x86\xA2";
-constexpr std::string_view kVertical = "\x86\xA4";
+using namespace widgets::pieces;
 
 // Box placement: columns 51-79, rows 3-21, inside columns 54-77.
 constexpr int kBoxColumn = 51;

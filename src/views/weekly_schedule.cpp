@@ -20,12 +20,12 @@
 #include "data/settings.h"
 #include "editing/date_dialog.h"
 #include "widgets/popup.h"
-#include "mainscreen/main_loop.h"
-#include "views/sentence_ending.h"
+#include "editing/sentence_ending.h"
 #include "console/ui.h"
 #include "data/model.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
+#include "widgets/line_chars.h"
 
 namespace views {
 
@@ -34,18 +34,7 @@ using console::PutText;
 
 namespace {
 
-// PC-98 single-byte line characters of the frame.
-constexpr char kHorizontal = '\x95';
-constexpr char kVertical = '\x96';
-constexpr char kCross = '\x8F';
-constexpr char kTeeUp = '\x90';
-constexpr char kTeeDown = '\x91';
-constexpr char kTeeLeft = '\x92';
-constexpr char kTeeRight = '\x93';
-constexpr char kRoundTopLeft = '\x9C';
-constexpr char kRoundTopRight = '\x9D';
-constexpr char kRoundBottomLeft = '\x9E';
-constexpr char kRoundBottomRight = '\x9F';
+using namespace widgets::single_line;
 
 constexpr int kDaysShown = 7;
 constexpr int kEntriesShownPerDay = 2;
@@ -144,10 +133,10 @@ std::string EntrySentence(console::Ui& ui, data::Model& model, const data::Sched
     widgets::Beep(ui);
     return model.settings.secret_text;
   }
-  const EndingPair pair = DayKey(entry.year, entry.month, entry.day) < today_key
-                              ? EndingPair::kPast
-                              : EndingPair::kPresent;
-  return AppendSentenceEnding(entry.text, pair);
+  const editing::EndingPair pair = DayKey(entry.year, entry.month, entry.day) < today_key
+                              ? editing::EndingPair::kPast
+                              : editing::EndingPair::kPresent;
+  return editing::AppendSentenceEnding(entry.text, pair);
 }
 
 // Draws the whole week from the start date; false when the schedule file cannot be read, in

@@ -6,6 +6,7 @@
 #include "calendar/dates.h"
 #include "console/encoding.h"
 #include "console/ui.h"
+#include "widgets/line_chars.h"
 
 namespace widgets {
 
@@ -14,38 +15,8 @@ using console::PutText;
 
 namespace {
 
-// PC-98 single-byte line characters.
-constexpr char kHorizontal = '\x95';
-constexpr char kVertical = '\x96';
-constexpr char kTeeUp = '\x90';
-constexpr char kTeeDown = '\x91';
-constexpr char kTeeLeft = '\x92';
-constexpr char kTeeRight = '\x93';
-constexpr char kRoundTopLeft = '\x9C';
-constexpr char kRoundTopRight = '\x9D';
-constexpr char kRoundBottomLeft = '\x9E';
-constexpr char kRoundBottomRight = '\x9F';
+using namespace widgets::single_line;
 
-// Double-byte line pieces of the pop-up boxes.
-constexpr std::string_view kPieceTopLeft = "\x86\xAE";
-constexpr std::string_view kPieceHorizontal = "\x86\xA2";
-constexpr std::string_view kPieceTopRight = "\x86\xB2";
-constexpr std::string_view kPieceVertical = "\x86\xA4";
-constexpr std::string_view kPieceBottomLeft = "\x86\xB6";
-constexpr std::string_view kPieceBottomRight = "\x86\xBA";
-
-// One line character written on its own, so it stays a single-byte cell.
-void PutLineChar(console::Ui& ui, char ch, int column, int row) { PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite); }
-
-void PutLineRun(console::Ui& ui, char ch, int from, int to, int row) {
-  for (int c = from; c <= to; ++c) PutLineChar(ui, ch, c, row);
-}
-
-std::string Repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
 
 constexpr std::array<int, 10> kItemOffsets = {0, 7, 14, 21, 28, 38, 45, 52, 59, 66};
 
@@ -195,10 +166,10 @@ void DrawWorkAreaFrame(console::Ui& ui) {
 }
 
 void ShowWaiting(console::Ui& ui) {
-  const std::string top = " " + std::string(kPieceTopLeft) + Repeat(kPieceHorizontal, 10) + std::string(kPieceTopRight) + " ";
-  const std::string mid = " " + std::string(kPieceVertical) + "     Waiting.....   " + std::string(kPieceVertical) + " ";
+  const std::string top = " " + std::string(pieces::kTopLeft) + RepeatPiece(pieces::kHorizontal, 10) + std::string(pieces::kTopRight) + " ";
+  const std::string mid = " " + std::string(pieces::kVertical) + "     Waiting.....   " + std::string(pieces::kVertical) + " ";
   const std::string bottom =
-      " " + std::string(kPieceBottomLeft) + Repeat(kPieceHorizontal, 10) + std::string(kPieceBottomRight) + " ";
+      " " + std::string(pieces::kBottomLeft) + RepeatPiece(pieces::kHorizontal, 10) + std::string(pieces::kBottomRight) + " ";
   PutText(ui, top, 27, 7, console::kCyan);
   PutText(ui, mid, 27, 8, console::kCyan);
   PutText(ui, bottom, 27, 9, console::kCyan);

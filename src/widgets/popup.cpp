@@ -8,18 +8,13 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/ui.h"
+#include "widgets/line_chars.h"
 
 namespace widgets {
 
 namespace {
 
-// The PC-98 double-byte line pieces of the box (not CP932 text).
-constexpr std::string_view kTopLeft = "\x86\xAE";
-constexpr std::string_view kHorizontal = "\x86\xA2";
-constexpr std::string_view kTopRight = "\x86\xB2";
-constexpr std::string_view kVertical = "\x86\xA4";
-constexpr std::string_view kBottomLeft = "\x86\xB6";
-constexpr std::string_view kBottomRight = "\x86\xBA";
+using namespace widgets::pieces;
 constexpr int kBoxLines = 10;   // horizontal pieces in the top and bottom rows
 constexpr int kBoxInside = 20;  // blank columns between the vertical pieces
 constexpr int kItemText = 18;   // columns of an item between its brackets

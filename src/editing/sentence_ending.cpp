@@ -1,4 +1,4 @@
-#include "views/sentence_ending.h"
+#include "editing/sentence_ending.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "console/encoding.h"
 #include "console/ui.h"
 
-namespace views {
+namespace editing {
 
 namespace {
 
@@ -65,4 +65,4 @@ EndingPair PairForDay(console::Ui& ui, int year, int month, int day) {
              : EndingPair::kPresent;
 }
 
-}  // namespace views
+}  // namespace editing

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace views {
+namespace editing {
 
 // The pairs of endings, one per use.
 enum class EndingPair {
@@ -31,4 +31,4 @@ std::string AppendSentenceEnding(std::string_view sjis_text, EndingPair pair);
 // The pair of a day view: past when the day lies before today's date on the clock in use.
 EndingPair PairForDay(console::Ui& ui, int year, int month, int day);
 
-}  // namespace views
+}  // namespace editing

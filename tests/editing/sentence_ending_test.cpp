@@ -1,4 +1,4 @@
-#include "views/sentence_ending.h"
+#include "editing/sentence_ending.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "console/encoding.h"
 #include "support/headless.h"
 
-namespace views {
+namespace editing {
 namespace {
 
 TEST(SentenceEndingTest, ParticlesChooseTheEndingOfEachPair) {
@@ -73,4 +73,4 @@ TEST_F(SentenceEndingDayTest, DaysBeforeTodayTakeThePastPair) {
 }
 
 }  // namespace
-}  // namespace views
+}  // namespace editing

@@ -1,0 +1,27 @@
+#include "widgets/line_chars.h"
+
+namespace widgets {
+
+std::string RepeatPiece(std::string_view piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+void PutLineChar(console::Ui& ui, char ch, int column, int row) {
+  console::PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite);
+}
+
+void PutLineRun(console::Ui& ui, char ch, int from, int to, int row) {
+  for (int c = from; c <= to; ++c) PutLineChar(ui, ch, c, row);
+}
+
+void PutGraphicLineChar(console::Ui& ui, char ch, int column, int row) {
+  console::PutGraphicChars(ui, std::string(1, ch), column, row);
+}
+
+void PutGraphicLineRun(console::Ui& ui, char ch, int from, int to, int row) {
+  if (to >= from) console::PutGraphicChars(ui, std::string(static_cast<std::size_t>(to - from + 1), ch), from, row);
+}
+
+}  // namespace widgets
