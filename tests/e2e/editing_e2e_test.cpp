@@ -1,32 +1,23 @@
 // Composing an entry from the main screen with the real binary in tmux.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "console/encoding.h"
-#include "support/tmux.h"
+#include "e2e/e2e_fixture.h"
 
 namespace {
 
-using testing_support::RunCommand;
-using testing_support::TmuxSession;
+using e2e::TmuxSession;
 
-TEST(EditingEndToEnd, NewEntryColoursItsDayOnTheMainScreen) {
-  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (make test installs it)";
-  int status = 0;
-  RunCommand("command -v faketime >/dev/null 2>&1", &status);
-  if (status != 0) GTEST_SKIP() << "faketime is not installed (make test installs it)";
-  std::string templ = (std::filesystem::temp_directory_path() / "yoteika-edit-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-  const std::filesystem::path dir = templ;
-  std::ofstream(dir / "YOTEIKA.TBL", std::ios::binary) << console::SjisFromSource("WORK 会議 出張\r\n");
+class EditingEndToEnd : public e2e::EndToEndTest {};
 
-  TmuxSession tmux("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color TZ=UTC " YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock '1993-06-09 10:00:00' " +
-                       std::string(YOTEIKA_BINARY_DIR) + "/yoteika 1",
-                   dir.string());
-  ASSERT_TRUE(tmux.WaitFor("1993/ 6")) << tmux.Capture();
+TEST_F(EditingEndToEnd, NewEntryColoursItsDayOnTheMainScreen) {
+  Write("YOTEIKA.TBL", console::SjisFromSource("WORK 会議 出張\r\n"));
+  TmuxSession tmux = Start();
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
   // f·1, "新規/変更", line 1, category 仕事, what 会議, then RETURN through when, where, who,
   // secret and notice, "書き込み" and "はい".
   const std::vector<std::pair<const char*, const char*>> steps = {
@@ -37,28 +28,20 @@ TEST(EditingEndToEnd, NewEntryColoursItsDayOnTheMainScreen) {
   };
   for (const auto& [key, shows] : steps) {
     tmux.SendKeys(key);
-    ASSERT_TRUE(tmux.WaitFor(shows)) << key << " → " << shows << "\n" << tmux.Capture();
+    ASSERT_TRUE(Shows(tmux, shows)) << key << " → " << shows;
   }
   tmux.SendKeys("Enter");
   // Back on the main screen: move the cursor off the 9th and read its colour.
-  ASSERT_TRUE(tmux.WaitForGone("書込み再確認")) << tmux.Capture();
+  ASSERT_TRUE(NoLongerShows(tmux, "書込み再確認"));
   tmux.SendKeys("Right");
-  ASSERT_TRUE(tmux.WaitFor("  ６月１０日(")) << tmux.Capture();
-  std::istringstream screen(tmux.Capture(true));
-  std::string line;
-  for (int row = 0; row <= 6 && std::getline(screen, line); ++row) {
-  }
+  ASSERT_TRUE(Shows(tmux, "  ６月１０日("));
+  const std::string line = tmux.Line(6, true);
   // Magenta (work) on the 9th; the presenter may leave the blank before the digit uncoloured.
   EXPECT_TRUE(line.find("\x1b[35m 9") != std::string::npos || line.find("\x1b[35m9") != std::string::npos) << line;
 
-  std::ifstream in(dir / "YOTEIKA.DAT", std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), "1993  6  9 0 0 0 " + console::SjisFromSource("会議") + "\r\n");
+  EXPECT_EQ(Read("YOTEIKA.DAT"), "1993  6  9 0 0 0 " + console::SjisFromSource("会議") + "\r\n");
   tmux.SendKeys("q");
-  EXPECT_EQ(tmux.WaitExit().value_or(-1), 1);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  EXPECT_TRUE(ExitsWith(tmux, 1));
 }
 
 }  // namespace

@@ -5,28 +5,27 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "console/encoding.h"
+#include "e2e/e2e_fixture.h"
 #include "support/pty.h"
-#include "support/tmux.h"
 
 namespace {
 
+using e2e::kUtf8;
+using e2e::kXterm;
+using e2e::TmuxSession;
 using testing_support::PtySession;
 using testing_support::RunCommand;
-using testing_support::TmuxSession;
 
 constexpr const char* kTitle = "YOTEIKA Ver 3.15";
 constexpr const char* kFarewell = "スケジューラを終了しました。";
 constexpr const char* kKeyPrompt = "どれかキーを押して下さい";
 constexpr const char* kCommandLine = "│ ?";  // the X command's input box
-constexpr const char* kUtf8 = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
-constexpr const char* kXterm = "TERM=xterm-256color";
 // The lower pane's cursor date with the clock pinned to Wednesday 1993-06-09.
 constexpr const char* kPinnedDay = "平成  ５年(1993)  ６月  ９日(水)";
 constexpr const char* kPinnedNextDay = "平成  ５年(1993)  ６月１０日(木)";
@@ -34,56 +33,24 @@ constexpr int kLowerPaneRow = 13;
 constexpr const char* kPaneFlags =
     "#{alternate_on}#{cursor_flag}#{keypad_cursor_flag}#{keypad_flag}";
 
-bool HaveFaketime() {
-  int status = 0;
-  RunCommand("command -v faketime >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-// A fresh working directory with a minimal settings table.
-std::filesystem::path MakeDirectory() {
-  std::string templ = (std::filesystem::temp_directory_path() / "yoteika-term-XXXXXX").string();
-  if (::mkdtemp(templ.data()) == nullptr) return {};
-  std::ofstream(std::filesystem::path(templ) / "YOTEIKA.TBL", std::ios::binary)
-      << console::SjisFromSource("WORK 会議\r\n");
-  return templ;
-}
-
-std::string Binary() { return std::string(YOTEIKA_BINARY_DIR) + "/yoteika"; }
-
-class TerminalRobustnessEndToEnd : public ::testing::Test {
+class TerminalRobustnessEndToEnd : public e2e::EndToEndTest {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (make test installs it)";
-    dir_ = MakeDirectory();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
+  // Some tests run on the real clock, so only tmux is required of all of them.
+  TerminalRobustnessEndToEnd() : EndToEndTest(/*needs_pinned_clock=*/false) {}
 
   // Starts yoteika in the pane with `env` settings (unsets first), at a pinned time or on the
   // real clock, and waits for the main screen. The pane's shell stands in for the user's: it
   // survives a Ctrl+C meant for the program, records the terminal modes before and after,
   // reports "[ended N]" and then reads one line, so the test can type at the shell afterwards.
-  std::unique_ptr<TmuxSession> Start(const std::string& env, bool pinned_clock = true) const {
-    const std::string program = "env " + env + " TZ=UTC " +
-                                (pinned_clock ? "" YOTEIKA_SOURCE_DIR "/tests/support/pinned_clock '1993-06-09 10:00:00' " : "") + Binary() +
-                                " 1";
+  std::unique_ptr<TmuxSession> StartUnderShell(const std::string& env,
+                                               bool pinned_clock = true) const {
+    const std::string program = e2e::Command({.env = env, .pinned_clock = pinned_clock});
     const std::string wrapped = "trap : INT; stty -g > modes.before; " + program +
                                 "; s=$?; stty -g > modes.after; echo \"[ended $s]\"; "
                                 "read -r line; echo \"[typed $line]\"; (exit $s)";
-    auto tmux = std::make_unique<TmuxSession>(wrapped, dir_.string());
+    auto tmux = std::make_unique<TmuxSession>(wrapped, dir().string());
     if (!tmux->WaitFor(kTitle)) ADD_FAILURE() << "no main screen\n" << tmux->Capture();
     return tmux;
-  }
-
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
 
   // The modes of the pane's terminal right now, read from outside while the program runs.
@@ -107,32 +74,11 @@ class TerminalRobustnessEndToEnd : public ::testing::Test {
     EXPECT_EQ(Read("modes.after"), Read("modes.before"));
     tmux.SendText("still usable");
     tmux.SendKeys("Enter");
-    EXPECT_TRUE(tmux.WaitFor("[typed still usable]", std::chrono::seconds(5))) << tmux.Capture();
+    EXPECT_TRUE(Shows(tmux, "[typed still usable]", std::chrono::seconds(5)));
     EXPECT_NE(("\n" + tmux.Capture()).find("\nstill usable\n"), std::string::npos)
         << tmux.Capture();
     return status;
   }
-
-  // The screen with colours, the running clock on row 1 cut off.
-  static std::string MainScreen(const TmuxSession& tmux) {
-    std::istringstream in(tmux.Capture(true));
-    std::string out, line;
-    for (int row = 0; std::getline(in, line); ++row) {
-      if (row == 1) {
-        const auto clock = line.find_last_of("AP", line.rfind('M'));
-        if (clock != std::string::npos) line.resize(clock);
-      }
-      out += line + "\n";
-    }
-    return out;
-  }
-
-  // Sends a process signal to the program in the pane (not to a wrapper around it).
-  static void Signal(const TmuxSession& tmux, const std::string& name) {
-    RunCommand("pkill -" + name + " -x yoteika -s " + std::to_string(tmux.PanePid()));
-  }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(TerminalRobustnessEndToEnd, EveryEndingLeavesAUsableTerminal) {
@@ -156,7 +102,7 @@ TEST_F(TerminalRobustnessEndToEnd, EveryEndingLeavesAUsableTerminal) {
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.name);
     // The real clock: a wrapper around the program would hide how it ended.
-    auto tmux = Start(std::string(kUtf8) + " " + kXterm, false);
+    auto tmux = StartUnderShell(std::string(kUtf8) + " " + kXterm, false);
     if (e.keys != nullptr) tmux->SendKeys(e.keys);
     if (e.signal != nullptr) Signal(*tmux, e.signal);
     EXPECT_EQ(ExpectUsableTerminal(*tmux), e.status) << tmux->Capture();
@@ -168,16 +114,16 @@ TEST_F(TerminalRobustnessEndToEnd, EveryEndingLeavesAUsableTerminal) {
 // and SIGSTOP with the terminal reset to cooked mode meanwhile, as a shell does. The program
 // takes raw mode and its screen back, repaints, and goes on taking keys.
 TEST_F(TerminalRobustnessEndToEnd, StopAndContinueGiveTheScreenAndTheKeysBack) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
-  auto tmux = Start(std::string(kUtf8) + " " + kXterm);
-  ASSERT_TRUE(tmux->WaitFor(kPinnedDay)) << tmux->Capture();
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << e2e::kNoFaketime;
+  auto tmux = StartUnderShell(std::string(kUtf8) + " " + kXterm);
+  ASSERT_TRUE(Shows(*tmux, kPinnedDay));
   const std::string raw_modes = PaneModes(*tmux);
 
   Signal(*tmux, "TSTP");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(PaneModes(*tmux), raw_modes);
   tmux->SendKeys("Right");
-  EXPECT_TRUE(tmux->WaitFor(kPinnedNextDay)) << tmux->Capture();
+  EXPECT_TRUE(Shows(*tmux, kPinnedNextDay));
 
   Signal(*tmux, "STOP");
   RunCommand("stty -F " + tmux->Format("#{pane_tty}") + " sane");
@@ -185,14 +131,14 @@ TEST_F(TerminalRobustnessEndToEnd, StopAndContinueGiveTheScreenAndTheKeysBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(PaneModes(*tmux), raw_modes);
   tmux->SendKeys("Left");
-  EXPECT_TRUE(tmux->WaitFor(kPinnedDay)) << tmux->Capture();
+  EXPECT_TRUE(Shows(*tmux, kPinnedDay));
   EXPECT_EQ(tmux->Format(kPaneFlags).substr(0, 1), "1") << "the alternate screen";
   tmux->SendKeys("q");
   EXPECT_EQ(ExpectUsableTerminal(*tmux), 1) << tmux->Capture();
 }
 
 TEST_F(TerminalRobustnessEndToEnd, CtrlCEndsCleanlyFromOtherScreens) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << e2e::kNoFaketime;
   struct Screen {
     const char* name;
     const char* keys;
@@ -206,15 +152,15 @@ TEST_F(TerminalRobustnessEndToEnd, CtrlCEndsCleanlyFromOtherScreens) {
   };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.name);
-    auto tmux = Start(std::string(kUtf8) + " " + kXterm);
+    auto tmux = StartUnderShell(std::string(kUtf8) + " " + kXterm);
     [&] {
       tmux->SendKeys(s.keys);
       if (s.command != nullptr) {
-        ASSERT_TRUE(tmux->WaitFor(kCommandLine)) << tmux->Capture();
+        ASSERT_TRUE(Shows(*tmux, kCommandLine));
         tmux->SendText(s.command);
         tmux->SendKeys("Enter");
       }
-      ASSERT_TRUE(tmux->WaitFor(s.shows)) << tmux->Capture();
+      ASSERT_TRUE(Shows(*tmux, s.shows));
       tmux->SendKeys("C-c");
       EXPECT_EQ(ExpectUsableTerminal(*tmux), 1) << tmux->Capture();
       EXPECT_NE(tmux->Capture().find(kFarewell), std::string::npos) << tmux->Capture();
@@ -223,8 +169,8 @@ TEST_F(TerminalRobustnessEndToEnd, CtrlCEndsCleanlyFromOtherScreens) {
 }
 
 TEST_F(TerminalRobustnessEndToEnd, TooSmallShowsTheNoticeAndBackRestoresTheScreen) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
-  auto tmux = Start(std::string(kUtf8) + " " + kXterm);
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << e2e::kNoFaketime;
+  auto tmux = StartUnderShell(std::string(kUtf8) + " " + kXterm);
   const std::string before = MainScreen(*tmux);
   struct Size {
     int width, height;
@@ -237,10 +183,10 @@ TEST_F(TerminalRobustnessEndToEnd, TooSmallShowsTheNoticeAndBackRestoresTheScree
     std::string notice =
         ("Please enlarge the terminal to 80x25 (now " + size + ")").substr(0, s.width - 1);
     while (notice.back() == ' ') notice.pop_back();
-    ASSERT_TRUE(tmux->WaitFor(notice)) << tmux->Capture();
+    ASSERT_TRUE(Shows(*tmux, notice));
     EXPECT_EQ(tmux->Capture(), notice + "\n" + std::string(s.height - 1, '\n'));
     tmux->Resize(80, 25);
-    ASSERT_TRUE(tmux->WaitFor(kTitle)) << tmux->Capture();
+    ASSERT_TRUE(Shows(*tmux, kTitle));
     EXPECT_EQ(MainScreen(*tmux), before);
   }
   // A larger terminal shows the screen at its top-left corner.
@@ -255,13 +201,13 @@ TEST_F(TerminalRobustnessEndToEnd, TooSmallShowsTheNoticeAndBackRestoresTheScree
     EXPECT_EQ(got, want) << "row " << row;
   }
   tmux->SendKeys("Right");
-  EXPECT_TRUE(tmux->WaitFor(kPinnedNextDay)) << tmux->Capture();
+  EXPECT_TRUE(Shows(*tmux, kPinnedNextDay));
   tmux->SendKeys("q");
   EXPECT_EQ(ExpectUsableTerminal(*tmux), 1);
 }
 
 TEST_F(TerminalRobustnessEndToEnd, UnknownOrMissingTermStillTakesKeys) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << e2e::kNoFaketime;
   struct Term {
     const char* name;
     const char* env;
@@ -284,12 +230,12 @@ TEST_F(TerminalRobustnessEndToEnd, UnknownOrMissingTermStillTakesKeys) {
   };
   for (const Term& t : terms) {
     SCOPED_TRACE(t.name);
-    auto tmux = Start(std::string(t.env) + " " + kUtf8);
+    auto tmux = StartUnderShell(std::string(t.env) + " " + kUtf8);
     [&] {
       EXPECT_NE(tmux->Line(1).find(kPinnedDay), std::string::npos) << tmux->Capture();
       for (const Step& s : steps) {
         tmux->SendKeys(s.keys);
-        ASSERT_TRUE(tmux->WaitFor(s.lower_pane)) << s.keys << "\n" << tmux->Capture();
+        ASSERT_TRUE(Shows(*tmux, s.lower_pane)) << s.keys;
       }
       tmux->SendKeys("q");
       EXPECT_EQ(ExpectUsableTerminal(*tmux), 1);
@@ -299,28 +245,28 @@ TEST_F(TerminalRobustnessEndToEnd, UnknownOrMissingTermStillTakesKeys) {
 }
 
 TEST_F(TerminalRobustnessEndToEnd, CLocaleIsTreatedAsUtf8) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << e2e::kNoFaketime;
   const char* const locales[] = {"LANG=C LC_ALL=C", "-u LANG LC_ALL=POSIX",
                                  "-u LANG -u LC_ALL -u LC_CTYPE"};
   for (const char* locale : locales) {
     SCOPED_TRACE(locale);
-    auto tmux = Start(std::string(locale) + " " + kXterm);
+    auto tmux = StartUnderShell(std::string(locale) + " " + kXterm);
     [&] {
       EXPECT_NE(tmux->Line(1).find(kPinnedDay), std::string::npos) << tmux->Capture();
       EXPECT_NE(tmux->Line(24).find("設　定 前　月 本　日 次　月 指定日"), std::string::npos)
           << tmux->Capture();
       tmux->SendKeys("Right");
-      ASSERT_TRUE(tmux->WaitFor(kPinnedNextDay)) << tmux->Capture();
+      ASSERT_TRUE(Shows(*tmux, kPinnedNextDay));
       // Typed kanji and half-width kana reach a command as UTF-8 again.
       tmux->SendKeys("DC");
-      ASSERT_TRUE(tmux->WaitFor(kCommandLine)) << tmux->Capture();
+      ASSERT_TRUE(Shows(*tmux, kCommandLine));
       tmux->SendText("echo 予定ｶﾅ");
-      ASSERT_TRUE(tmux->WaitFor("?echo 予定ｶﾅ")) << tmux->Capture();
+      ASSERT_TRUE(Shows(*tmux, "?echo 予定ｶﾅ"));
       tmux->SendKeys("Enter");
-      ASSERT_TRUE(tmux->WaitFor(kKeyPrompt)) << tmux->Capture();
+      ASSERT_TRUE(Shows(*tmux, kKeyPrompt));
       EXPECT_EQ(tmux->Line(0), "予定ｶﾅ") << tmux->Capture();
       tmux->SendKeys("Space");
-      ASSERT_TRUE(tmux->WaitFor(kTitle)) << tmux->Capture();
+      ASSERT_TRUE(Shows(*tmux, kTitle));
       tmux->SendKeys("q");
       EXPECT_EQ(ExpectUsableTerminal(*tmux), 1);
       EXPECT_NE(tmux->Capture().find(kFarewell), std::string::npos) << tmux->Capture();
@@ -329,7 +275,7 @@ TEST_F(TerminalRobustnessEndToEnd, CLocaleIsTreatedAsUtf8) {
 }
 
 TEST_F(TerminalRobustnessEndToEnd, ChildCommandsThatChangeTheTerminalOrDieLeaveTheProgramWorking) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed (make test installs it)";
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << e2e::kNoFaketime;
   struct Child {
     const char* name;
     const char* script;  // touches child.done when it got that far
@@ -349,40 +295,38 @@ TEST_F(TerminalRobustnessEndToEnd, ChildCommandsThatChangeTheTerminalOrDieLeaveT
       {"dies of SIGINT", "touch child.done; kill -INT $$"},
   };
   // The X command shows a key prompt after the child; the settings editor (E) comes straight back.
-  std::ofstream(dir_ / "YOTEIKA.TBL", std::ios::binary)
-      << console::SjisFromSource("EDITOR ./child.sh\r\nWORK 会議\r\n");
+  Write("YOTEIKA.TBL", console::SjisFromSource("EDITOR ./child.sh\r\nWORK 会議\r\n"));
   for (const std::string via : {"X", "E"}) {
     for (const Child& c : children) {
       SCOPED_TRACE(via + ": " + c.name);
-      std::filesystem::remove(dir_ / "child.done");
-      std::ofstream(dir_ / "child.sh") << "#!/bin/sh\n" << c.script << "\n";
-      std::filesystem::permissions(dir_ / "child.sh", std::filesystem::perms::owner_all);
-      auto tmux = Start(std::string(kUtf8) + " " + kXterm);
+      std::filesystem::remove(dir() / "child.done");
+      Write("child.sh", "#!/bin/sh\n" + std::string(c.script) + "\n");
+      std::filesystem::permissions(dir() / "child.sh", std::filesystem::perms::owner_all);
+      auto tmux = StartUnderShell(std::string(kUtf8) + " " + kXterm);
       [&] {
         const std::string screen = MainScreen(*tmux);
         const std::string modes = PaneModes(*tmux);
         const std::string flags = tmux->Format(kPaneFlags);
         if (via == "X") {
           tmux->SendKeys("DC");
-          ASSERT_TRUE(tmux->WaitFor(kCommandLine)) << tmux->Capture();
+          ASSERT_TRUE(Shows(*tmux, kCommandLine));
           tmux->SendText("./child.sh");
           tmux->SendKeys("Enter");
         } else {
           tmux->SendKeys("e");
         }
-        for (int i = 0; i < 100 && !std::filesystem::exists(dir_ / "child.done"); ++i)
-          tmux->WaitSettled();
-        ASSERT_TRUE(std::filesystem::exists(dir_ / "child.done")) << tmux->Capture();
+        const auto child_done = [&] { return std::filesystem::exists(dir() / "child.done"); };
+        ASSERT_TRUE(SettleUntil(*tmux, child_done)) << tmux->Capture();
         tmux->WaitSettled();
         if (via == "X") tmux->SendKeys("Space");
-        ASSERT_TRUE(tmux->WaitFor(kTitle)) << tmux->Capture();
+        ASSERT_TRUE(Shows(*tmux, kTitle));
         // The program's own modes and screen are back, whatever the child left behind.
         EXPECT_EQ(MainScreen(*tmux), screen);
         EXPECT_EQ(PaneModes(*tmux), modes);
         EXPECT_EQ(tmux->Format(kPaneFlags), flags)
             << "alternate screen, cursor shown, cursor keys, keypad";
         tmux->SendKeys("Right");
-        ASSERT_TRUE(tmux->WaitFor(kPinnedNextDay)) << tmux->Capture();
+        ASSERT_TRUE(Shows(*tmux, kPinnedNextDay));
         EXPECT_EQ(tmux->Capture().find("^["), std::string::npos) << "keys echoed\n"
                                                                  << tmux->Capture();
         // Ctrl+C is still a key: with signals on it would kill the faketime wrapper instead.
@@ -396,10 +340,10 @@ TEST_F(TerminalRobustnessEndToEnd, ChildCommandsThatChangeTheTerminalOrDieLeaveT
 
 TEST_F(TerminalRobustnessEndToEnd, CtrlCTypedDuringACommandEndsOnlyTheCommand) {
   // The real clock: the Ctrl+C reaches every process in the program's group, a wrapper too.
-  auto tmux = Start(std::string(kUtf8) + " " + kXterm, false);
+  auto tmux = StartUnderShell(std::string(kUtf8) + " " + kXterm, false);
   const std::string lower_pane = tmux->Line(kLowerPaneRow);
   tmux->SendKeys("DC");
-  ASSERT_TRUE(tmux->WaitFor(kCommandLine)) << tmux->Capture();
+  ASSERT_TRUE(Shows(*tmux, kCommandLine));
   tmux->SendText("sleep 30");
   tmux->SendKeys("Enter");
   const std::string find_sleep =
@@ -411,9 +355,9 @@ TEST_F(TerminalRobustnessEndToEnd, CtrlCTypedDuringACommandEndsOnlyTheCommand) {
   }
   ASSERT_EQ(found, 0) << "the command did not start\n" << tmux->Capture();
   tmux->SendKeys("C-c");
-  ASSERT_TRUE(tmux->WaitFor(kKeyPrompt)) << tmux->Capture();
+  ASSERT_TRUE(Shows(*tmux, kKeyPrompt));
   tmux->SendKeys("Space");
-  ASSERT_TRUE(tmux->WaitFor(kTitle)) << tmux->Capture();
+  ASSERT_TRUE(Shows(*tmux, kTitle));
   EXPECT_EQ(tmux->Line(kLowerPaneRow), lower_pane);
   tmux->SendKeys("Right");
   tmux->WaitSettled();
@@ -432,11 +376,11 @@ TEST(TerminalRobustnessPty, SilentTerminalStillGetsTheMainScreen) {
   const Case cases[] = {{"80x25", 80, 25}, {"no size reported", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::filesystem::path dir = MakeDirectory();
+    const std::filesystem::path dir = e2e::MakeDataDirectory();
     ASSERT_FALSE(dir.empty());
     [&] {
-      PtySession pty("exec env " + std::string(kUtf8) + " " + kXterm + " TZ=UTC " + Binary() + " 1",
-                     dir.string(), c.width, c.height);
+      PtySession pty("exec " + e2e::Command({.pinned_clock = false}), dir.string(), c.width,
+                     c.height);
       ASSERT_TRUE(pty.Started());
       ASSERT_TRUE(pty.WaitForOutput(kTitle)) << pty.Output();
       EXPECT_NE(pty.Output().find("\x1b[6n"), std::string::npos) << "no query was sent";

@@ -73,8 +73,8 @@ std::string TmuxSession::Capture(bool with_escapes) const {
   return Tmux(std::string("capture-pane -p -t main") + (with_escapes ? " -e" : ""));
 }
 
-std::string TmuxSession::Line(int row) const {
-  std::istringstream in(Capture());
+std::string TmuxSession::Line(int row, bool with_escapes) const {
+  std::istringstream in(Capture(with_escapes));
   std::string line;
   for (int i = 0; std::getline(in, line); ++i) {
     if (i == row) return line;

@@ -35,8 +35,8 @@ class TmuxSession {
   void Resize(int width, int height);
   // The process id of the program in the pane.
   int PanePid() const;
-  // A line of the plain capture (0-based).
-  std::string Line(int row) const;
+  // A line of the capture (0-based), plain or with escape sequences.
+  std::string Line(int row, bool with_escapes = false) const;
   // A tmux format expanded for the pane, e.g. "#{alternate_on}" or "#{pane_tty}".
   std::string Format(const std::string& format) const;
 
