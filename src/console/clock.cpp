@@ -34,22 +34,27 @@ void FixedClock::Advance(std::chrono::milliseconds d) {
   now_ = {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec, ms};
 }
 
+const Clock& ClockOf(const Ui& ui) {
+  static const SystemClock kSystemClock;
+  return ui.clock != nullptr ? *ui.clock : kSystemClock;
+}
+
 void GetToday(Ui& ui, int& year, int& month, int& day) {
-  const LocalTime t = (*ui.clock).Now();
+  const LocalTime t = ClockOf(ui).Now();
   year = t.year;
   month = t.month;
   day = t.day;
 }
 
 void GetClockTime(Ui& ui, int& hour, int& minute, int& second) {
-  const LocalTime t = (*ui.clock).Now();
+  const LocalTime t = ClockOf(ui).Now();
   hour = t.hour;
   minute = t.minute;
   second = t.second;
 }
 
 std::chrono::milliseconds UntilNextSecond(Ui& ui) {
-  return std::chrono::milliseconds(1000 - (*ui.clock).Now().millisecond);
+  return std::chrono::milliseconds(1000 - ClockOf(ui).Now().millisecond);
 }
 
 }  // namespace console

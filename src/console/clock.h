@@ -38,6 +38,8 @@ class FixedClock final : public Clock {
   LocalTime now_;
 };
 
+// The clock the Ui reads: the one a test installed, else the system clock.
+const Clock& ClockOf(const Ui& ui);
 // Today's date and the time of day, from the clock in use.
 void GetToday(Ui& ui, int& year, int& month, int& day);
 void GetClockTime(Ui& ui, int& hour, int& minute, int& second);

@@ -15,15 +15,12 @@ namespace console {
 struct Ui {
   Ui() = default;
   Ui(KeySource* keys, const Clock* clock_in_use) : clock(clock_in_use) { keyboard.source = keys; }
-  Ui(const Ui&) = delete;
-  Ui& operator=(const Ui&) = delete;
 
   TextScreenState screen;
   ConsoleState console;
   KeyboardState keyboard;
-  SystemClock system_clock;
-  const Clock* clock = &system_clock;  // the system clock unless a test installs another
-  ChildTerminal* child = nullptr;      // unset in tests: child programs run without hand-over
+  const Clock* clock = nullptr;    // the system clock unless a test installs another
+  ChildTerminal* child = nullptr;  // unset in tests: child programs run without hand-over
 };
 
 }  // namespace console

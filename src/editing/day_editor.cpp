@@ -523,13 +523,13 @@ class DayEditor {
     widgets::ShowBusyBanner(ui, widgets::kBusyWriting);
     std::vector<std::string> lines(lines_.begin(), lines_.begin() + (last_ + 1));
     if (mode_ == kEditFuzzy) {
-      data::WriteFuzzyFile(lines);
+      data::WriteFuzzyFile(ui, lines);
       return marker_;
     }
     lines.insert(lines.end(), hidden_.begin(), hidden_.end());
     const bool ok = model.schedule.ScheduleFileMissing == 1
-                        ? data::CreateScheduleFile(year_, month_, day_, lines)
-                        : data::ReplaceDayByPosition(year_, month_, day_, lines);
+                        ? data::CreateScheduleFile(ui, year_, month_, day_, lines)
+                        : data::ReplaceDayByPosition(ui, year_, month_, day_, lines);
     if (!ok) return marker_;
     return data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex));
   }

@@ -42,7 +42,7 @@ int DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind, int year,
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, widgets::kBusyDeleting);
   const auto& selection = model.schedule.DaySelection;
-  const bool ok = data::DropLines([&](const data::ScheduleEntry& e) {
+  const bool ok = data::DropLines(ui, [&](const data::ScheduleEntry& e) {
     if (e.year != year || e.month != month) return false;
     if (kind == kDeleteWholeMonth) return true;
     return e.day >= 1 && e.day < data::kDayIndexes && selection[static_cast<std::size_t>(e.day)] == 1;

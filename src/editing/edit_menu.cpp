@@ -258,7 +258,7 @@ int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, in
 
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, kind);
-  if (!data::ReplaceDayInPlace(year, month, day, NewDayLines(kind, x, *set, secret, notice))) return data::kResultFailed;
+  if (!data::ReplaceDayInPlace(ui, year, month, day, NewDayLines(kind, x, *set, secret, notice))) return data::kResultFailed;
   switch (kind) {
     case kLineOpMainSwap: {
       const std::string digit = console::CopySubstring(set->shown[static_cast<std::size_t>(x)], kCategoryByte, 1);

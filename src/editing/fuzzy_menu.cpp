@@ -137,18 +137,18 @@ std::optional<ScheduleSnapshot> TakeScheduleSnapshot() {
 // Registers the chosen plans into the day and takes the registered ones out of the fuzzy file.
 // When the fuzzy file cannot be written, the schedule file gets its old content back, so a
 // plan is never left in both files.
-int RegisterIntoDay(const std::vector<std::string>& plans, int x, int year, int month, int day) {
+int RegisterIntoDay(console::Ui& ui, const std::vector<std::string>& plans, int x, int year, int month, int day) {
   const auto snapshot = TakeScheduleSnapshot();
   std::vector<data::DayAppend> targets = {
       {year, month, day, ScheduleLines(ChosenPlans(plans, x), year, month, day)}};
-  if (!data::AppendToDays(targets)) return data::kResultFailed;
+  if (!data::AppendToDays(ui, targets)) return data::kResultFailed;
   const int registered = targets.front().appended;
   if (registered == 0)
     return data::kResultChanged;  // the day was full: the fuzzy file stays as it is
 
   const std::vector<std::string> kept =
       x == 0 ? std::vector<std::string>(plans.begin() + registered, plans.end()) : AllBut(plans, x);
-  if (data::WriteFuzzyFile(kept)) return data::kResultChanged;
+  if (data::WriteFuzzyFile(ui, kept)) return data::kResultChanged;
   if (snapshot && data::WriteFileAtomically(snapshot->name, snapshot->bytes))
     return data::kResultFailed;
   return data::kResultChanged;  // the schedule file could not be put back: the caller must reload
@@ -156,7 +156,7 @@ int RegisterIntoDay(const std::vector<std::string>& plans, int x, int year, int 
 }
 
 // Registers copies of the chosen plans into every selected day of the month in one pass.
-int RegisterIntoSelectedDays(data::Model& model, const std::vector<std::string>& plans, int x, int year, int month) {
+int RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const std::vector<std::string>& plans, int x, int year, int month) {
   const std::vector<std::string> chosen = ChosenPlans(plans, x);
   const auto& selection = model.schedule.DaySelection;
   std::vector<data::DayAppend> targets;
@@ -165,7 +165,7 @@ int RegisterIntoSelectedDays(data::Model& model, const std::vector<std::string>&
     if (selection[static_cast<std::size_t>(d)] != 0)
       targets.push_back({year, month, d, ScheduleLines(chosen, year, month, d)});
   }
-  return data::AppendToDays(targets) ? data::kResultChanged : data::kResultFailed;
+  return data::AppendToDays(ui, targets) ? data::kResultChanged : data::kResultFailed;
 }
 
 }  // namespace
@@ -226,12 +226,12 @@ int RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int yea
 
   switch (kind) {
     case kLineOpFuzzyDelete:
-      data::WriteFuzzyFile(*x == 0 ? std::vector<std::string>() : AllBut(plans, *x));
+      data::WriteFuzzyFile(ui, *x == 0 ? std::vector<std::string>() : AllBut(plans, *x));
       return marker;  // also when the write failed: the file is as it was
     case kLineOpFuzzyRegister:
-      return RegisterIntoDay(plans, *x, year, month, day);
+      return RegisterIntoDay(ui, plans, *x, year, month, day);
     default:
-      return RegisterIntoSelectedDays(model, plans, *x, year, month);
+      return RegisterIntoSelectedDays(ui, model, plans, *x, year, month);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "console/outside.h"
 #include "data/files.h"
 #include "data/recurring_format.h"
+#include "console/ui.h"
 
 namespace evtadd {
 namespace {
@@ -312,9 +313,10 @@ class Dialogue {
   // Runs the input-method switch through the command interpreter when it is here.
   void SwitchInputMethod() {
     out_.flush();
-    if (IsFileHere(kInputMethodSwitch)) console::RunCommandLine(kInputMethodSwitchCommand);
+    if (IsFileHere(kInputMethodSwitch)) console::RunCommandLine(console_, kInputMethodSwitchCommand);
   }
 
+  console::Ui console_;  // no terminal hand-over: EVTADD's console is the plain terminal
   std::istream& in_;
   std::ostream& out_;
   ConsoleEncoding encoding_;

@@ -93,12 +93,12 @@ class MainScreen {
 
   // After an edit only the cursor month's lines and marks change.
   void ReloadCurrentMonth() {
-    model.schedule.MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadCurrentMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(ui, cursor_.year, cursor_.month, data::kLoadCurrentMarks);
   }
 
   void Reload() {
     data::LoadRecurringEvents(cursor_.month);
-    model.schedule.MonthTableLast = data::LoadMonth(cursor_.year, cursor_.month, data::kLoadAllMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(ui, cursor_.year, cursor_.month, data::kLoadAllMarks);
   }
 
   void FullRedraw() {
@@ -167,7 +167,7 @@ class MainScreen {
     PutText(ui, calendar::WeekdayName(weekday), 35, 13,
             calendar::DisplayedDayColour(cursor_.year, cursor_.month, cursor_.day));
     PutText(ui, ")", 37, 13, console::kWhite);
-    calendar::ShowHolidayName(cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
+    calendar::ShowHolidayName(ui, cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
     if (model.session.CalendarSwitch == data::kSwitchOn) ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
@@ -472,7 +472,7 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
   auto& settings = model.settings;
   settings.editor_command = "vz yoteika.tbl";
   settings.secret_text = std::string("シークレットです。"_sj);
-  if (data::LoadSettingsTable() == data::kSettingsMissing) {
+  if (data::LoadSettingsTable(ui) == data::kSettingsMissing) {
     console::ShowFunctionKeyLine(ui, true);
     console::ConsoleWrite(ui, "テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
     return kExitStatus;

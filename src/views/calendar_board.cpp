@@ -147,7 +147,7 @@ class CalendarBoard : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadAllMarks);
     data::LoadRecurringEvents(month_);
     DrawBoard();
   }
@@ -194,7 +194,7 @@ class CalendarBoard : MonthViewCursor {
       case 0x1C:
       case 0xB0:
         editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-        model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+        model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadCurrentMarks);
         DrawBoard();
         break;
       case 'J':

@@ -184,7 +184,7 @@ class MonthList : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadAllMarks);
     data::LoadRecurringEvents(month_);
     FullRedraw();
   }
@@ -206,7 +206,7 @@ class MonthList : MonthViewCursor {
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     if (result != data::kResultChanged) return;
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadCurrentMarks);
     FullRedraw();
   }
 
@@ -266,7 +266,7 @@ class MonthList : MonthViewCursor {
       case 0xB0:
         widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
         editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-        model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+        model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadAllMarks);
         FullRedraw();
         break;
       case 'J':

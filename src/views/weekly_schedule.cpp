@@ -123,7 +123,7 @@ void PrintDayBlock(console::Ui& ui, int i, const Date& date) {
   PutText(ui, calendar::WeekdayName(weekday), 8, row, colour);
   PutText(ui, ")", 10, row, console::kWhite);
   console::MoveConsoleCursor(ui, 2, row + 1);
-  calendar::ShowHolidayName(date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
+  calendar::ShowHolidayName(ui, date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
 }
 
 // The sentence of a shown entry: the secret text (with a beep) when it is masked, else its

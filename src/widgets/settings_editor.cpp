@@ -13,7 +13,7 @@ void EditSettingsTable(console::Ui& ui, data::Model& model) {
   ClearScreen(ui);
   ShowFunctionKeyLine(ui, true);
   RunCommandLine(ui, model.settings.editor_command);
-  data::LoadSettingsTable();  // a missing table is not reported
+  data::LoadSettingsTable(ui);  // a missing table is not reported
   ShowCursor(ui, false);
   ShowFunctionKeyLine(ui, false);
 }

@@ -102,7 +102,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
   // Writes the schedule file (when given) and loads June as the main loop does.
   void LoadJune(const std::optional<std::vector<std::string>>& lines) {
     if (lines) WriteFile("YOTEIKA.DAT", FileOf(*lines));
-    data::LoadMonth(kYear, kMonth, data::kLoadAllMarks);
+    data::LoadMonth(ui, kYear, kMonth, data::kLoadAllMarks);
   }
 
   // Opens the editor on 9 June as the edit-mode menu does; kScriptEnded when it was still
@@ -494,7 +494,7 @@ TEST_F(DayEditorTest, TypedPhrasesReplaceTheirSlotAndBlanksStayInOneWord) {
   EXPECT_EQ(model.settings.work.items[0], Sj("Team　A"));
   EXPECT_EQ(model.settings.when.items[1], Sj("九時　半"));
   // The next visit offers "キーボード入力" again.
-  data::LoadMonth(kYear, kMonth, data::kLoadCurrentMarks);
+  data::LoadMonth(ui, kYear, kMonth, data::kLoadCurrentMarks);
   keys_.Push({kEnter, kEnter});
   EXPECT_EQ(Edit(kEditNewOrChange), kScriptEnded);
   EXPECT_EQ(Row(2, 41, 20), "[キーボード入力    ]");

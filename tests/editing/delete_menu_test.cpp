@@ -68,7 +68,7 @@ class DeleteMenuTest : public testing_support::HeadlessTest {
   // Writes the schedule file, loads March 1994, selects the days and saves the screen.
   void Load(std::initializer_list<int> selected = {}) {
     WriteFile("YOTEIKA.DAT", kFixture);
-    data::LoadMonth(1994, 3, data::kLoadAllMarks);
+    data::LoadMonth(ui, 1994, 3, data::kLoadAllMarks);
     model.schedule.DaySelection = {};
     for (int d : selected) model.schedule.DaySelection[static_cast<std::size_t>(d)] = 1;
     console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -129,7 +129,7 @@ TEST_F(DeleteMenuTest, DeletesTheSelectedDaysOrTheWholeMonthOnly) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("YOTEIKA.DAT", kFixture);
-    data::LoadMonth(1994, 3, data::kLoadAllMarks);
+    data::LoadMonth(ui, 1994, 3, data::kLoadAllMarks);
     std::array<int, data::kDayIndexes> selection{};
     for (int d : c.selected) selection[static_cast<std::size_t>(d)] = 1;
     model.schedule.DaySelection = selection;

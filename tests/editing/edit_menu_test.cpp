@@ -66,7 +66,7 @@ class EditMenuTest : public testing_support::HeadlessTest {
   // Writes the schedule file, loads June 1993 and saves the screen as the main screen does.
   void Load(const std::string& bytes = kFixture) {
     WriteFile("YOTEIKA.DAT", bytes);
-    data::LoadMonth(1993, 6, data::kLoadAllMarks);
+    data::LoadMonth(ui, 1993, 6, data::kLoadAllMarks);
     console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
   void Push(std::initializer_list<TermEvent> keys) {

@@ -45,8 +45,10 @@ console::TermEvent Key(console::PcKey k) { return console::TermEvent::Named(k); 
 console::TermEvent Char(std::string_view sjis) { return console::TermEvent::Char(std::string(sjis)); }
 
 void HeadlessTest::SetUp() {
+  // A fresh start: a test that calls SetUp again begins with a new screen, keyboard and model.
+  ui = console::Ui{&keys_, &clock_};
   data::ResetSettings();
-  data::Schedule() = data::ScheduleState{};
+  model.schedule = data::ScheduleState{};
   data::CurrentSession() = data::Session{};
   old_dir_ = std::filesystem::current_path();
   std::string templ = (std::filesystem::temp_directory_path() / "yoteika-test-XXXXXX").string();

@@ -70,7 +70,7 @@ class MonthListTest : public testing_support::HeadlessTest {
   // Writes the schedule file and loads the month, as the main screen leaves it for the list.
   void Load(const std::string& sjis_file, int year, int month) {
     WriteFile("YOTEIKA.DAT", sjis_file);
-    data::LoadMonth(year, month, data::kLoadAllMarks);
+    data::LoadMonth(ui, year, month, data::kLoadAllMarks);
   }
   void Push(const std::vector<TermEvent>& keys) {
     for (const auto& k : keys) keys_.Push(k);
