@@ -1,0 +1,29 @@
+// The data side of the program as one object that the screens are handed: the loaded month of
+// the schedule file, the settings, the recurring events of the shown month, what was last seen
+// of the fuzzy file, and the state of this run.
+#pragma once
+
+#include "data/files.h"
+#include "data/fuzzy.h"
+#include "data/recurring_events.h"
+#include "data/schedule.h"
+#include "data/session.h"
+#include "data/settings.h"
+
+namespace data {
+
+struct Model {
+  ScheduleState schedule;
+  Settings settings;
+  RecurringTable recurring;
+  FuzzySeen fuzzy;
+  Session session;
+  // Test seam for the writes the screens make: empty in the program (see WriteFault).
+  WriteFault write_fault;
+
+  // How the screens' writes reach the disk: each takes the directory lock itself, with the
+  // faults of the test seam.
+  WriteAccess Writes() const { return {nullptr, &write_fault}; }
+};
+
+}  // namespace data
