@@ -66,8 +66,9 @@ void EnterDataSet(const DataSetInfo& set, benchmark::State& state) {
 // LoadMonth of the file's last month, the longest read.
 void LoadMonthBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
+  data::ScheduleState schedule;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(data::LoadMonth(kLateDay.year, kLateDay.month, data::kLoadAllMarks));
+    benchmark::DoNotOptimize(data::LoadMonth(schedule, kLateDay.year, kLateDay.month, data::MarksToLoad::kAllMonths));
   }
 }
 
@@ -87,17 +88,19 @@ void RewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
   const DataDate& d = set.middle_day;
   const std::vector<std::string> edited = EditedDay(set.middle_day_lines);
   // The editor has the day's month loaded, as it has when it saves a day.
-  data::LoadMonth(d.year, d.month, data::kLoadAllMarks);
+  data::ScheduleState schedule;
+  data::LoadMonth(schedule, d.year, d.month, data::MarksToLoad::kAllMonths);
   bool original = false;
   for (auto _ : state) {
     // The day changes every time (so every rewrite writes) and is back as generated after two.
-    if (!data::ReplaceDayByPosition(d.year, d.month, d.day, original ? set.middle_day_lines : edited)) {
+    const auto& lines = original ? set.middle_day_lines : edited;
+    if (data::ReplaceDayByPosition(schedule, d.year, d.month, d.day, lines) != data::RewriteResult::kOk) {
       state.SkipWithError("the rewrite failed");
       break;
     }
     original = !original;
   }
-  if (original) data::ReplaceDayByPosition(d.year, d.month, d.day, set.middle_day_lines);
+  if (original) data::ReplaceDayByPosition(schedule, d.year, d.month, d.day, set.middle_day_lines);
 }
 
 // The advance notices of a day near the end of the file, closed at once.

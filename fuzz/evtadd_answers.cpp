@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : lines) {
       if (line.size() + 1 > static_cast<std::size_t>(data::kRecurringKeptBytes)) continue;
       const int month = line[0] == data::kYearlyType ? data::RecurringField(line, 2, 2) : 1;
-      data::LoadRecurringEvents(month);
-      const auto& table = data::Recurring();
+      data::RecurringTable table;
+      data::LoadRecurringEvents(table, month);
       bool found = false;
       for (int i = 0; i < table.count && !found; ++i) found = table.Line(i) == line + "\n";
       FUZZ_CHECK(found, "the loader does not keep " + Printable(line));

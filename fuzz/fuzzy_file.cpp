@@ -68,12 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzing::ClearScratchDirectory();
   fuzzing::WriteScratchFile("yoteika.FZY", content);
-  const data::FuzzyFile read = data::ReadFuzzyFile();
+  data::FuzzySeen seen;
+  const data::FuzzyFile read = data::ReadFuzzyFile(seen);
   FUZZ_CHECK(read.lines == parsed.lines && read.beyond_seven == parsed.beyond_seven, "the file reads differently");
-  FUZZ_CHECK(data::CountFuzzyLines() == static_cast<int>(parsed.lines.size()), "plan count");
+  FUZZ_CHECK(data::CountFuzzyLines(seen) == static_cast<int>(parsed.lines.size()), "plan count");
 
   // Writing the plans back keeps them and the lines after the seventh, under the existing name.
-  FUZZ_CHECK(data::WriteFuzzyFile(parsed.lines), "writing the plans back failed");
+  FUZZ_CHECK(data::WriteFuzzyFile(seen, parsed.lines) == data::FuzzyWriteResult::kOk, "writing the plans back failed");
   FUZZ_CHECK(!fuzzing::ReadScratchFile("YOTEIKA.fzy"), "a second spelling of the file was created");
   const auto written = fuzzing::ReadScratchFile("yoteika.FZY");
   FUZZ_CHECK(written.has_value(), "the file is gone");
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again.beyond_seven == parsed.beyond_seven, "lines after the seventh changed: " + Printable(*written));
 
   // A second write of the same plans leaves the bytes as they are.
-  FUZZ_CHECK(data::WriteFuzzyFile(again.lines), "the second write failed");
+  FUZZ_CHECK(data::WriteFuzzyFile(seen, again.lines) == data::FuzzyWriteResult::kOk, "the second write failed");
   FUZZ_CHECK(fuzzing::ReadScratchFile("yoteika.FZY") == written, "the second write changed the file");
   return 0;
 }

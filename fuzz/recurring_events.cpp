@@ -86,7 +86,7 @@ void CheckMatches(std::string_view line, int month, int first_weekday) {
 }
 
 // Lists the day in the work box and checks what changed on the screen.
-void CheckWorkBox(int month, int day, int weekday, bool first_start) {
+void CheckWorkBox(const data::RecurringTable& table, int month, int day, int weekday, bool first_start) {
   console::ResetTextScreen();
   const console::Planes before = console::TextScreen().planes;
   mainscreen::Shared().FirstStartToday = first_start ? data::kFirstStartToday : 0;
@@ -107,7 +107,6 @@ void CheckWorkBox(int month, int day, int weekday, bool first_start) {
   }
 
   int matches = 0;
-  const auto& table = data::Recurring();
   for (int i = 0; i < table.count; ++i) {
     if (data::MatchRecurringEvent(table.Line(i), month, day, weekday).kind != RecurringKind::kNoMatch) ++matches;
   }
@@ -135,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzing::ClearScratchDirectory();
   fuzzing::WriteScratchFile("YOTEIKA.CAL", file);
-  data::LoadRecurringEvents(month);
-  const data::RecurringTable& table = data::Recurring();
+  data::RecurringTable table;
+  data::LoadRecurringEvents(table, month);
 
   std::vector<std::string> expected;
   for (const std::string& piece : ExpectedPieces(file)) {
@@ -160,6 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& piece : ExpectedPieces(file)) CheckMatches(piece, month, first_weekday);
 
   const int day = data[0] % 31 + 1;
-  CheckWorkBox(month, day, (first_weekday + day - 1) % 7, (data[0] & 0x40) != 0);
+  CheckWorkBox(table, month, day, (first_weekday + day - 1) % 7, (data[0] & 0x40) != 0);
   return 0;
 }

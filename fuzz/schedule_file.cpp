@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/category.h"
 #include "data/schedule.h"
-#include "editing/popup.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -83,10 +83,12 @@ std::vector<std::string> LinesOf(const std::vector<ScheduleEntry>& entries, int 
 }
 
 // Loads the month and checks the table and the marks, and with `every_day` the lines of each day.
-void CheckLoadedMonth(const std::vector<ScheduleEntry>& entries, int year, int month, bool every_day) {
-  const int last = data::LoadMonth(year, month, data::kLoadAllMarks);
-  const auto& s = data::Schedule();
-  FUZZ_CHECK(last == s.MonthTableLast && last >= -1 && last < data::kMonthTableKept, std::to_string(last));
+void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& entries, int year, int month,
+                      bool every_day) {
+  FUZZ_CHECK(data::LoadMonth(s, year, month, data::MarksToLoad::kAllMonths) == data::LoadResult::kLoaded,
+             "the file was written but could not be loaded");
+  const int last = s.MonthTableLast;
+  FUZZ_CHECK(last >= -1 && last < data::kMonthTableKept, std::to_string(last));
   FUZZ_CHECK(s.ScheduleFileMissing == 0, "the file was written but counts as missing");
 
   // The table holds the month's entries in file order, up to the first entry of a month after
@@ -100,7 +102,7 @@ void CheckLoadedMonth(const std::vector<ScheduleEntry>& entries, int year, int m
     if (k > key + 1) break;
     if (k < key - 1) continue;
     auto& mark = marks[static_cast<std::size_t>(k - key + 1)][static_cast<std::size_t>(e.day)];
-    if (mark == 0) mark = editing::CategoryColour(e.category);
+    if (mark == 0) mark = data::CategoryColour(e.category);
     if (k == key && expected.size() < static_cast<std::size_t>(data::kMonthTableKept))
       expected.push_back(data::FormatScheduleEntry(e));
   }
@@ -129,7 +131,7 @@ void CheckLoadedMonth(const std::vector<ScheduleEntry>& entries, int year, int m
       check[static_cast<std::size_t>(first_without)] = true;
   for (int day = 1; every_day && day < data::kDayIndexes; ++day) {
     if (!check[static_cast<std::size_t>(day)]) continue;
-    const auto lines = data::LinesOfDay(day);
+    const auto lines = data::LinesOfDay(s, year, month, day);
     FUZZ_CHECK(lines && *lines == LinesOf(entries, year, month, day), "lines of day " + std::to_string(day));
   }
 }
@@ -154,16 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckReaderAndFormat(bytes, entries);
 
   fuzzing::ClearScratchDirectory();
-  data::Schedule() = data::ScheduleState{};
+  data::ScheduleState s;
   fuzzing::WriteScratchFile("YOTEIKA.DAT", bytes);
   const int year = entries.empty() ? 1993 : entries.front().year;
   const int month = entries.empty() ? 6 : entries.front().month;
-  CheckLoadedMonth(entries, year, month, true);
+  CheckLoadedMonth(s, entries, year, month, true);
 
   // A rewrite that drops nothing keeps every well-formed line and only those.
-  FUZZ_CHECK(data::DropLines([](const ScheduleEntry&) { return false; }), "a rewrite that drops nothing failed");
+  FUZZ_CHECK(data::DropLines(s, [](const ScheduleEntry&) { return false; }) == data::RewriteResult::kOk, "a rewrite that drops nothing failed");
   CheckFileHolds(entries, "dropping nothing");
-  CheckLoadedMonth(entries, year, month, false);
+  CheckLoadedMonth(s, entries, year, month, false);
 
   // Dropping one day's lines drops those and keeps the rest in their order.
   if (!entries.empty()) {
@@ -173,9 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::vector<ScheduleEntry> rest;
     std::copy_if(entries.begin(), entries.end(), std::back_inserter(rest), [&](const auto& e) { return !of_first_day(e); });
-    FUZZ_CHECK(data::DropLines(of_first_day), "dropping a day failed");
+    FUZZ_CHECK(data::DropLines(s, of_first_day) == data::RewriteResult::kOk, "dropping a day failed");
     CheckFileHolds(rest, "dropping a day");
-    CheckLoadedMonth(rest, year, month, true);
+    CheckLoadedMonth(s, rest, year, month, true);
   }
   return 0;
 }

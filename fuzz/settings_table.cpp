@@ -83,9 +83,8 @@ std::string AsTable(const data::Settings& s, const data::Settings& initial) {
 // Resets the settings, loads the table file with the given bytes and checks the result.
 data::Settings Load(std::string_view file) {
   fuzzing::WriteScratchFile("YOTEIKA.TBL", file);
-  data::ResetSettings();
-  FUZZ_CHECK(data::LoadSettingsTable() == data::kSettingsLoaded, "the table was written but not loaded");
-  const data::Settings s = data::CurrentSettings();
+  data::Settings s;
+  FUZZ_CHECK(data::LoadSettingsTable(s) == data::SettingsLoad::kLoaded, "the table was written but not loaded");
   const data::PhraseList choice = data::InitialChoiceList();
   const data::PhraseList category = data::InitialCategoryList();
   CheckList(s.when, choice, "WHEN");

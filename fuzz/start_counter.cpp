@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   fuzzing::ClearScratchDirectory();
-  data::ResetSettings();
-  data::CurrentSettings().starts_per_day = limit;
+  data::Settings settings;
+  settings.starts_per_day = limit;
   const std::string name = spelling != nullptr ? spelling : std::string(data::kStartCounterFileName);
   if (directory) {
     ::mkdir(name.c_str(), 0755);
     // A name taken by a directory: every start is counted as the first, nothing is stored.
     for (int i = 0; i < kStarts; ++i) {
-      FUZZ_CHECK(data::CheckDailyStarts(1993, 6, 9) == data::kFirstStartToday, "a directory as the counter");
+      FUZZ_CHECK(data::CheckDailyStarts(settings, 1993, 6, 9) == data::kFirstStartToday, "a directory as the counter");
     }
     FUZZ_CHECK(std::filesystem::is_directory(name) && std::filesystem::is_empty(name), "the directory changed");
     FUZZ_CHECK(DirectoryNames().size() == 1, "a second counter file was created");
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool refused = false;
   for (int i = 0; i < kStarts; ++i) {
     const std::optional<std::string> before = fuzzing::ReadScratchFile(name);
-    const int result = data::CheckDailyStarts(1993, 6, 9);
+    const int result = data::CheckDailyStarts(settings, 1993, 6, 9);
     const std::optional<std::string> after = fuzzing::ReadScratchFile(name);
     auto where = [&] { return "start " + std::to_string(i + 1) + " with " + Printable(before.value_or("(none)")); };
     FUZZ_CHECK(DirectoryNames() == std::vector<std::string>{name}, where() + ": the directory holds other names");

@@ -9,8 +9,6 @@
 namespace calendar {
 namespace {
 
-CalendarMode g_calendar_mode = CalendarMode::kHeisei;
-
 // The text right-aligned in `width` bytes, as "%*s" prints it (a longer text stays whole).
 std::string PadLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
@@ -29,55 +27,51 @@ std::string FullWidth(int n) { return FullWidthTens(n) + FullWidthUnits(n); }
 
 }  // namespace
 
-CalendarMode CurrentCalendarMode() { return g_calendar_mode; }
-
-void SetCalendarMode(CalendarMode mode) { g_calendar_mode = mode; }
-
-EraYear ShownEra(int year, int month, int day) {
-  if (IsModernCalendar()) return EraOf(year, month, day);
+EraYear ShownEra(CalendarMode mode, int year, int month, int day) {
+  if (mode == CalendarMode::kModern) return EraOf(year, month, day);
   return {"平成"_sj, HeiseiYear(year), 'H'};
 }
 
-std::string ShownEraYearFullWidth(int year, int month, int day) {
-  const EraYear era = ShownEra(year, month, day);
-  return IsModernCalendar() ? EraYearFullWidth(era.year) : FullWidth(era.year);
+std::string ShownEraYearFullWidth(CalendarMode mode, int year, int month, int day) {
+  const EraYear era = ShownEra(mode, year, month, day);
+  return mode == CalendarMode::kModern ? EraYearFullWidth(era.year) : FullWidth(era.year);
 }
 
-std::string ShownEraYearTwoChar(int year, int month, int day) {
-  const EraYear era = ShownEra(year, month, day);
-  return IsModernCalendar() ? EraYearTwoChar(era.year) : DayNumberText(era.year);
+std::string ShownEraYearTwoChar(CalendarMode mode, int year, int month, int day) {
+  const EraYear era = ShownEra(mode, year, month, day);
+  return mode == CalendarMode::kModern ? EraYearTwoChar(era.year) : DayNumberText(era.year);
 }
 
-std::string MonthHeading(int year, int month) {
-  return std::string(ShownEra(year, month, 1).era_name) + ShownEraYearFullWidth(year, month, 1) +
+std::string MonthHeading(CalendarMode mode, int year, int month) {
+  return std::string(ShownEra(mode, year, month, 1).era_name) + ShownEraYearFullWidth(mode, year, month, 1) +
          std::string("年"_sj) + "(" + FourDigits(year) + ")" + FullWidth(month) +
          std::string("月"_sj);
 }
 
-std::string ShortDateHeading(int year, int month, int day, int weekday_index) {
-  return std::string(ShownEra(year, month, day).era_name) +
-         PadLeft(ShownEraYearTwoChar(year, month, day), 4) + std::string("年"_sj) +
+std::string ShortDateHeading(CalendarMode mode, int year, int month, int day, int weekday_index) {
+  return std::string(ShownEra(mode, year, month, day).era_name) +
+         PadLeft(ShownEraYearTwoChar(mode, year, month, day), 4) + std::string("年"_sj) +
          PadLeft(DayNumberText(month), 4) + std::string("月"_sj) + PadLeft(DayNumberText(day), 4) +
          std::string("日("_sj) + std::string(WeekdayName(weekday_index)) + ")";
 }
 
-std::string SpacedDate(int year, int month, int day, int weekday_index) {
-  return std::string(ShownEra(year, month, day).era_name) + " " +
-         PadLeft(ShownEraYearTwoChar(year, month, day), 2) + std::string("年"_sj) + " " +
+std::string SpacedDate(CalendarMode mode, int year, int month, int day, int weekday_index) {
+  return std::string(ShownEra(mode, year, month, day).era_name) + " " +
+         PadLeft(ShownEraYearTwoChar(mode, year, month, day), 2) + std::string("年"_sj) + " " +
          PadLeft(DayNumberText(month), 2) + std::string("月"_sj) + " " +
          PadLeft(DayNumberText(day), 2) + std::string("日"_sj) + "(" +
          std::string(WeekdayName(weekday_index)) + ")";
 }
 
-std::string WeekYearLine(int year, int month, int day) {
-  return std::string(ShownEra(year, month, day).era_name) + ShownEraYearTwoChar(year, month, day) +
+std::string WeekYearLine(CalendarMode mode, int year, int month, int day) {
+  return std::string(ShownEra(mode, year, month, day).era_name) + ShownEraYearTwoChar(mode, year, month, day) +
          std::string("年("_sj) + FourDigits(year) + std::string("年)"_sj);
 }
 
-std::string NumericDate(int year, int month, int day) {
-  const EraYear era = ShownEra(year, month, day);
+std::string NumericDate(CalendarMode mode, int year, int month, int day) {
+  const EraYear era = ShownEra(mode, year, month, day);
   const std::string era_year =
-      IsModernCalendar() && era.year == 1 ? std::string("元"_sj) : std::to_string(era.year);
+      mode == CalendarMode::kModern && era.year == 1 ? std::string("元"_sj) : std::to_string(era.year);
   char rest[48];
   std::snprintf(rest, sizeof rest, "(%4d)/%2d/%2d", year, month, day);
   return std::string(1, era.initial) + "." + era_year + rest;

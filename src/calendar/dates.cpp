@@ -90,12 +90,12 @@ std::string FullWidthUnits(int n) {
 
 namespace {
 
-// The long date up to "日(" in the era the calendar in force shows the date in.
-std::string LongDate(int year, int month, int day) {
+// The long date up to "日(" in the era the calendar shows the date in.
+std::string LongDate(CalendarMode mode, int year, int month, int day) {
   char western[16];
   std::snprintf(western, sizeof western, "(%4d)", year);
-  std::string out(ShownEra(year, month, day).era_name);
-  out += ShownEraYearFullWidth(year, month, day);
+  std::string out(ShownEra(mode, year, month, day).era_name);
+  out += ShownEraYearFullWidth(mode, year, month, day);
   out += "年"_sj;
   out += western;
   out += FullWidthTens(month) + FullWidthUnits(month);
@@ -107,10 +107,12 @@ std::string LongDate(int year, int month, int day) {
 
 }  // namespace
 
-std::string LongDateWithoutWeekday(int year, int month, int day) { return LongDate(year, month, day); }
+std::string LongDateWithoutWeekday(CalendarMode mode, int year, int month, int day) {
+  return LongDate(mode, year, month, day);
+}
 
-std::string LongDateHeading(int year, int month, int day) {
-  return LongDate(year, month, day) + std::string(WeekdayName(WeekdayIndex(year, month, day))) + ")";
+std::string LongDateHeading(CalendarMode mode, int year, int month, int day) {
+  return LongDate(mode, year, month, day) + std::string(WeekdayName(WeekdayIndex(year, month, day))) + ")";
 }
 
 }  // namespace calendar

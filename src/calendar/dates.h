@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/calendar_mode.h"
+
 namespace calendar {
 
 using SerialDay = std::uint32_t;
@@ -51,10 +53,10 @@ std::string DayNumberText(int n);
 std::string FullWidthTens(int n);
 std::string FullWidthUnits(int n);
 
-// "平成%s%s年(%4d)%s%s月%s%s日(%s)" for the date, in the era of the calendar in force
+// "平成%s%s年(%4d)%s%s月%s%s日(%s)" for the date, in the era the calendar shows it in
 // (date_formats.h).
-std::string LongDateHeading(int year, int month, int day);
+std::string LongDateHeading(CalendarMode mode, int year, int month, int day);
 // "平成%s%s年(%4d)%s%s月%s%s日(" for the date (weekday printed separately by the caller).
-std::string LongDateWithoutWeekday(int year, int month, int day);
+std::string LongDateWithoutWeekday(CalendarMode mode, int year, int month, int day);
 
 }  // namespace calendar

@@ -6,7 +6,6 @@
 #include <array>
 
 #include "calendar/date_formats.h"
-#include "console/console_text.h"
 #include "console/encoding.h"
 
 namespace calendar {
@@ -81,8 +80,8 @@ HolidayLookup LookUpHoliday(int year, int month, int day, bool is_monday) {
   return {};
 }
 
-HolidayLookup HolidayOf(int year, int month, int day, bool is_monday) {
-  if (!IsModernCalendar()) return LookUpHoliday(year, month, day, is_monday);
+HolidayLookup HolidayOf(CalendarMode mode, int year, int month, int day, bool is_monday) {
+  if (mode != CalendarMode::kModern) return LookUpHoliday(year, month, day, is_monday);
   const ModernHolidayLookup found = ModernHoliday(year, month, day);
   switch (found.kind) {
     case ModernHolidayKind::kNone:
@@ -102,33 +101,23 @@ console::ColorCode WeekdayColour(int weekday_index) {
   return console::kWhite;
 }
 
-console::ColorCode DayColour(int year, int month, int day, int sunday_first_weekday, console::ColorCode default_colour) {
-  const HolidayLookup found = HolidayOf(year, month, day, sunday_first_weekday == 1);
+console::ColorCode DayColour(CalendarMode mode, int year, int month, int day, int sunday_first_weekday,
+                             console::ColorCode default_colour) {
+  const HolidayLookup found = HolidayOf(mode, year, month, day, sunday_first_weekday == 1);
   return found.kind == HolidayKind::kOrdinary ? default_colour : console::kRed;
 }
 
-console::ColorCode DisplayedDayColour(int year, int month, int day) {
-  return DayColour(year, month, day, SundayFirstWeekday(year, month, day),
+console::ColorCode DisplayedDayColour(CalendarMode mode, int year, int month, int day) {
+  return DayColour(mode, year, month, day, SundayFirstWeekday(year, month, day),
                    WeekdayColour(WeekdayIndex(year, month, day)));
 }
 
-void ShowHolidayName(int year, int month, int day, int weekday_index, int mode) {
-  const HolidayLookup found = HolidayOf(year, month, day, weekday_index == 0);
-  if (mode == kHolidayNameLowerPane) {
-    if (found.kind == HolidayKind::kOrdinary) {
-      console::PutText("                       ", 39, 13, console::kWhite);
-      return;
-    }
-    const std::string_view mark = found.kind == HolidayKind::kHoliday ? " 祝 "_sj : " 振 "_sj;
-    console::PutText(mark, 39, 13, console::kRed + console::kReverse);
-    console::PutText("  ", 43, 13, console::kRed);
-    console::PutText(found.name.substr(0, console::SjisCutLength(found.name, kLowerPaneNameBytes)),
-                     45, 13, console::kRed);
-  } else if (mode == kHolidayNameInline && found.kind != HolidayKind::kOrdinary) {
-    console::SetConsoleColor(console::kRed);
-    console::ConsoleWrite(
-        found.name.substr(0, console::SjisCutLength(found.name, kInlineNameBytes)));
-  }
+ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index, int place) {
+  const HolidayLookup found = HolidayOf(mode, year, month, day, weekday_index == 0);
+  if (found.kind == HolidayKind::kOrdinary) return {};
+  const std::size_t room = place == kHolidayNameLowerPane ? kLowerPaneNameBytes : kInlineNameBytes;
+  const std::string_view mark = found.kind == HolidayKind::kHoliday ? " 祝 "_sj : " 振 "_sj;
+  return {found.kind, mark, found.name.substr(0, console::SjisCutLength(found.name, room))};
 }
 
 console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2, console::ColorCode colour) {

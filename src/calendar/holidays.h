@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "calendar/calendar_mode.h"
 #include "console/screen.h"
 
 namespace calendar {
@@ -20,20 +21,32 @@ struct HolidayLookup {
 // Looks a date up in the fixed holiday calendar; `is_monday` decides whether the day after a
 // holiday is its substitute. Holiday dates of the month are tested before the days after them.
 HolidayLookup LookUpHoliday(int year, int month, int day, bool is_monday);
-// Looks a date up in the holiday calendar in force: the fixed table above in the Heisei
+// Looks a date up in the holiday calendar of the mode: the fixed table above in the Heisei
 // calendar, the holiday law (ModernHoliday) in the modern one, where 国民の休日 counts as a
 // holiday and `is_monday` is not used.
-HolidayLookup HolidayOf(int year, int month, int day, bool is_monday);
+HolidayLookup HolidayOf(CalendarMode mode, int year, int month, int day, bool is_monday);
 
 // The weekday colour: red on Sunday, cyan on Saturday, white otherwise (WeekdayIndex numbering).
 console::ColorCode WeekdayColour(int weekday_index);
-// Red for a holiday or substitute holiday of the calendar in force, else the default colour
+// Red for a holiday or substitute holiday of the mode's calendar, else the default colour
 // (Sunday-first weekday).
-console::ColorCode DayColour(int year, int month, int day, int sunday_first_weekday, console::ColorCode default_colour);
+console::ColorCode DayColour(CalendarMode mode, int year, int month, int day, int sunday_first_weekday,
+                             console::ColorCode default_colour);
 // The colour a day's label is shown in: DayColour of its weekday colour.
-console::ColorCode DisplayedDayColour(int year, int month, int day);
-// Shows the day's holiday name by the calendar in force (lower pane or inline).
-void ShowHolidayName(int year, int month, int day, int weekday_index, int mode);
+console::ColorCode DisplayedDayColour(CalendarMode mode, int year, int month, int day);
+
+// What the holiday name of a day shows at one place: the lookup's kind, the mark of the lower
+// pane (" 祝 " or " 振 ", empty for an ordinary day) and the name cut at a character boundary to
+// the room of the place (17 bytes in the lower pane, 12 inline).
+struct ShownHoliday {
+  HolidayKind kind = HolidayKind::kOrdinary;
+  std::string_view mark;
+  std::string_view name;
+  bool operator==(const ShownHoliday&) const = default;
+};
+// The day's holiday name by the mode's calendar for the place (kHolidayNameLowerPane or
+// kHolidayNameInline); the day after a holiday is its substitute when weekday_index is 0.
+ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index, int place);
 // colour + 8 when the two dates are the same day, else colour.
 console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2, console::ColorCode colour);
 

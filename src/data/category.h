@@ -1,4 +1,4 @@
-// The categories of the schedule entries and the colours they are shown in.
+// The categories of the schedule entries and the fuzzy plans, and the colour each is shown in.
 #pragma once
 
 #include "console/screen.h"
@@ -11,6 +11,17 @@ inline constexpr int kCategoryPrivate = 1;
 inline constexpr int kCategoryOther = 2;
 
 // Colour of a category: work magenta, private green, other yellow, anything else 0.
-console::ColorCode CategoryColour(int category);
+constexpr console::ColorCode CategoryColour(int category) {
+  switch (category) {
+    case kCategoryWork:
+      return console::kMagenta;
+    case kCategoryPrivate:
+      return console::kGreen;
+    case kCategoryOther:
+      return console::kYellow;
+    default:
+      return 0;
+  }
+}
 
 }  // namespace data

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <utility>
+#include <optional>
 
 namespace data {
 
@@ -39,34 +39,29 @@ std::string DataFileName(std::string_view canonical) {
 
 namespace {
 constexpr std::string_view kTemporaryPrefix = ".yoteika-new-";
-
-std::function<bool(AtomicWriteStep)>& FaultHook() {
-  static std::function<bool(AtomicWriteStep)> hook;
-  return hook;
-}
-
-// True when a test asked for this step to fail.
-bool InjectedFault(AtomicWriteStep step) { return FaultHook() && FaultHook()(step); }
 }  // namespace
-
-void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStep)> hook) { FaultHook() = std::move(hook); }
 
 bool IsOwnTemporaryFile(std::string_view name) { return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix; }
 
-bool WriteFileAtomically(const std::string& name, std::string_view content) {
-  return WriteFileAtomically(name, content, name);
+bool WriteFileAtomically(const std::string& name, std::string_view content, const WriteAccess& access) {
+  return WriteFileAtomically(name, content, name, access);
 }
 
-bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of) {
-  const DirectoryLock lock;
+bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of,
+                         const WriteAccess& access) {
+  const WriteScope scope(access);
+  // True when the test seam asks for this step to fail.
+  const auto injected = [fault = access.fault](AtomicWriteStep step) {
+    return fault != nullptr && *fault && (*fault)(step);
+  };
   std::string temp = std::string(kTemporaryPrefix) + "XXXXXX";
-  if (InjectedFault(AtomicWriteStep::kCreate)) return false;
+  if (injected(AtomicWriteStep::kCreate)) return false;
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = true;
   std::size_t done = 0;
   while (ok && done < content.size()) {
-    if (InjectedFault(AtomicWriteStep::kWrite)) {
+    if (injected(AtomicWriteStep::kWrite)) {
       ok = false;
       break;
     }
@@ -89,9 +84,9 @@ bool WriteFileAtomically(const std::string& name, std::string_view content, cons
     mode = 0666 & ~mask;
   }
   if (ok && ::fchmod(fd, mode) != 0) ok = false;
-  if (ok && (InjectedFault(AtomicWriteStep::kSync) || ::fsync(fd) != 0)) ok = false;
+  if (ok && (injected(AtomicWriteStep::kSync) || ::fsync(fd) != 0)) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && (InjectedFault(AtomicWriteStep::kRename) || ::rename(temp.c_str(), name.c_str()) != 0)) ok = false;
+  if (ok && (injected(AtomicWriteStep::kRename) || ::rename(temp.c_str(), name.c_str()) != 0)) ok = false;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
@@ -158,16 +153,6 @@ std::optional<std::string> ReadWholeFile(const std::string& name, std::optional<
 
 namespace {
 
-// The process that holds the directory lock and how many holders share it.
-struct LockOwner {
-  pid_t pid = 0;
-  int depth = 0;
-};
-LockOwner& Owner() {
-  static LockOwner owner;
-  return owner;
-}
-
 // FNV-1a over the bytes: a digest that tells two versions of a data file apart.
 std::uint64_t Digest(std::string_view bytes) {
   std::uint64_t h = 14695981039346656037ull;
@@ -188,30 +173,22 @@ std::string CurrentDirectoryIdentity() {
 }
 
 DirectoryLock::DirectoryLock() {
-  LockOwner& owner = Owner();
-  if (owner.depth > 0 && owner.pid == ::getpid()) {
-    ++owner.depth;
-    nested_ = true;
-    return;
-  }
-  // A forked child never holds its parent's lock, whatever the copied counter says.
+  // A lock of its own open file description, so a forked child never holds its parent's lock.
   fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ >= 0) {
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-  owner.pid = ::getpid();
-  owner.depth = 1;
 }
 
 DirectoryLock::~DirectoryLock() {
-  LockOwner& owner = Owner();
-  if (nested_) {
-    --owner.depth;
-    return;
-  }
-  owner.depth = 0;
   if (fd_ >= 0) ::close(fd_);  // closing the directory releases the lock
+}
+
+WriteScope::WriteScope(const WriteAccess& access) : access_(access) {
+  if (access_.held != nullptr) return;
+  own_.emplace();
+  access_.held = &*own_;
 }
 
 void SeenVersion::Remember(const std::optional<std::string>& content) {

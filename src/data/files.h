@@ -19,22 +19,32 @@ std::optional<std::string> FindFileNoCase(std::string_view name);
 // spellings never become two files.
 std::string DataFileName(std::string_view canonical);
 
-// Replaces (or creates) the file with the given content without ever leaving it partly
-// written: the content goes to a unique temporary file of our own in the same directory,
-// is flushed to disk and then renamed over the file. On any failure the old file is left
-// exactly as it was, the temporary file is removed, and false is returned.
-bool WriteFileAtomically(const std::string& name, std::string_view content);
-// The same, and the file gets the permissions of `permissions_of` when that file exists (a
-// copy of a private file stays private).
-bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of);
-
 // The steps of WriteFileAtomically, named for tests that make one of them fail.
 enum class AtomicWriteStep { kCreate, kWrite, kSync, kRename };
 
-// Test seam: while a hook is set it is asked before each step (before every write call for
-// kWrite), and a true answer makes that step fail as its system call would. An empty hook,
-// the default, injects nothing.
-void SetAtomicWriteFaultForTesting(std::function<bool(AtomicWriteStep)> hook);
+// Test seam: when set, it is asked before each step of a write (before every write call for
+// kWrite), and a true answer makes that step fail as its system call would. Empty, the
+// program's case, it injects nothing.
+using WriteFault = std::function<bool(AtomicWriteStep)>;
+
+class DirectoryLock;
+
+// How a writer reaches the disk: under the directory lock the caller already holds (nullptr:
+// the writer takes the lock itself), and with the faults a test injects (nullptr: none).
+struct WriteAccess {
+  const DirectoryLock* held = nullptr;
+  const WriteFault* fault = nullptr;
+};
+
+// Replaces (or creates) the file with the given content without ever leaving it partly
+// written: the content goes to a unique temporary file of our own in the same directory,
+// is flushed to disk and then renamed over the file, under the directory lock. On any failure
+// the old file is left exactly as it was, the temporary file is removed, and false is returned.
+bool WriteFileAtomically(const std::string& name, std::string_view content, const WriteAccess& access = {});
+// The same, and the file gets the permissions of `permissions_of` when that file exists (a
+// copy of a private file stays private).
+bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of,
+                         const WriteAccess& access = {});
 
 // True for the names of our own temporary files, which are never taken for data.
 bool IsOwnTemporaryFile(std::string_view name);
@@ -64,8 +74,9 @@ std::optional<std::string> ReadWholeFile(const std::string& name, std::optional<
 // lifetime: an exclusive flock on the directory itself, so that no lock file is ever left
 // behind. Every writer holds it across its read-modify-write, so two programs working on one
 // directory take turns instead of overwriting each other's change. The constructor waits for
-// another process's lock. Holders nested in one process share the outermost lock. Where the
-// directory cannot be opened or locks are not supported, the holder goes on unlocked.
+// another holder's lock, in this process too: code that already holds one passes it on (the
+// functions that take a `const DirectoryLock&`) instead of taking a second. Where the directory
+// cannot be opened or locks are not supported, the holder goes on unlocked.
 class DirectoryLock {
  public:
   DirectoryLock();
@@ -74,8 +85,21 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
  private:
-  int fd_ = -1;      // the locked directory, when this holder is the outermost one
-  bool nested_ = false;
+  int fd_ = -1;  // the locked directory
+};
+
+// A writer's hold on the directory lock: the caller's lock when the access names one, else a
+// lock of its own for the scope's lifetime. Access() passes the lock on to the writes within.
+class WriteScope {
+ public:
+  explicit WriteScope(const WriteAccess& access);
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  const WriteAccess& Access() const { return access_; }
+
+ private:
+  std::optional<DirectoryLock> own_;
+  WriteAccess access_;
 };
 
 // The working directory as its path plus its device and inode (empty when unknown), so that

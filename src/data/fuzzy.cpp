@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "data/files.h"
-#include "widgets/popup.h"
 
 namespace data {
 
@@ -25,12 +24,6 @@ std::optional<int> ScanDigit(std::string_view s, std::size_t& pos) {
   SkipSpace(s, pos);
   if (pos >= s.size() || s[pos] < '0' || s[pos] > '9') return std::nullopt;
   return s[pos++] - '0';
-}
-
-// The fuzzy file as this process last read or wrote it.
-SeenVersion& SeenFuzzyFile() {
-  static SeenVersion seen;
-  return seen;
 }
 
 // True when the line holds nothing but white space.
@@ -83,29 +76,26 @@ FuzzyFile ParseFuzzyFile(std::string_view content) {
   return file;
 }
 
-FuzzyFile ReadFuzzyFile() {
+FuzzyFile ReadFuzzyFile(FuzzySeen& seen) {
   const auto name = FindFileNoCase(kFuzzyFileName);
   const auto content = name ? ReadWholeFile(*name) : std::nullopt;
-  SeenFuzzyFile().Remember(content);
+  seen.version.Remember(content);
   if (!content) return {};
   return ParseFuzzyFile(*content);
 }
 
-bool WriteFuzzyFile(const std::vector<std::string>& lines) {
-  const DirectoryLock lock;
+FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines, const WriteAccess& access) {
+  const WriteScope scope(access);
   std::vector<std::string> kept;
   std::optional<std::string> content;
   if (const auto existing = FindFileNoCase(kFuzzyFileName)) {
     content = ReadWholeFile(*existing);
-    if (!content) return false;  // writing now could lose the lines after the seventh plan
+    if (!content) return FuzzyWriteResult::kFailed;  // writing now could lose the lines after the seventh plan
     kept = ParseFuzzyFile(*content).beyond_seven;
   }
   // The plans were read before another program changed the file: writing them would undo
   // that change.
-  if (SeenFuzzyFile().ChangedSince(content)) {
-    widgets::Beep();
-    return false;
-  }
+  if (seen.version.ChangedSince(content)) return FuzzyWriteResult::kConflict;
   std::string out;
   for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(kMaxFuzzyPlans); ++i) {
     out += lines[i];
@@ -115,12 +105,12 @@ bool WriteFuzzyFile(const std::vector<std::string>& lines) {
     out += line;
     out += kLineEnd;
   }
-  if (!WriteFileAtomically(DataFileName(kFuzzyFileName), out)) return false;
-  SeenFuzzyFile().Refresh(out);
-  return true;
+  if (!WriteFileAtomically(DataFileName(kFuzzyFileName), out, scope.Access())) return FuzzyWriteResult::kFailed;
+  seen.version.Refresh(out);
+  return FuzzyWriteResult::kOk;
 }
 
-int CountFuzzyLines() { return static_cast<int>(ReadFuzzyFile().lines.size()); }
+int CountFuzzyLines(FuzzySeen& seen) { return static_cast<int>(ReadFuzzyFile(seen).lines.size()); }
 
 std::string FuzzyToScheduleLine(std::string_view fuzzy_line, int year, int month, int day) {
   char date[48];

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/files.h"
+
 namespace data {
 
 inline constexpr std::string_view kFuzzyFileName = "YOTEIKA.fzy";
@@ -23,6 +25,19 @@ struct FuzzyFile {
   std::vector<std::string> beyond_seven;  // non-blank lines after the seventh plan, without line ends
 };
 
+// The fuzzy file as this process last read or wrote it, so that a write can tell whether another
+// program changed the file since the plans it writes were read.
+struct FuzzySeen {
+  SeenVersion version;
+};
+
+// What WriteFuzzyFile did.
+enum class FuzzyWriteResult {
+  kOk,
+  kConflict,  // the file changed on disk since it was read: nothing written (the caller beeps)
+  kFailed,    // the file could not be read or written: it stays as it was
+};
+
 // One plan line as "%1d %1d %1d %s" writes it.
 std::string FormatFuzzyLine(int category, int secret, int notice, std::string_view text);
 
@@ -36,19 +51,21 @@ std::string ParseFuzzyLine(std::string_view line);
 FuzzyFile ParseFuzzyFile(std::string_view content);
 
 // Reads the fuzzy file (its name matched without regard to case); a missing or unreadable file
-// has no plans. The content read is remembered for WriteFuzzyFile.
-FuzzyFile ReadFuzzyFile();
+// has no plans. The content read is remembered in `seen` for WriteFuzzyFile.
+FuzzyFile ReadFuzzyFile(FuzzySeen& seen);
 
 // Replaces the fuzzy file with the first seven of the given lines, each unchanged and followed by
 // CR LF, then the lines the current file holds after its seventh plan. The file is created under
 // the canonical name when it does not exist. The new content replaces the old file in one step,
 // under the directory lock; on failure (also when the existing file cannot be read) the old file
-// stays as it was and false is returned. When the file has changed on disk since this process
-// last read it (another program wrote it), nothing is written: it beeps and returns false.
-bool WriteFuzzyFile(const std::vector<std::string>& lines);
+// stays as it was and kFailed is returned. When the file has changed on disk since `seen` last
+// read it (another program wrote it), nothing is written and kConflict is returned.
+FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines,
+                                const WriteAccess& access = {});
 
-// The number of plans the readers see (0-7); an empty file counts as a missing one.
-int CountFuzzyLines();
+// The number of plans the readers see (0-7); an empty file counts as a missing one. Reads the
+// file as ReadFuzzyFile does.
+int CountFuzzyLines(FuzzySeen& seen);
 
 // The schedule line of a plan registered into a day: "%4d %2d %2d %s" with the fuzzy line.
 std::string FuzzyToScheduleLine(std::string_view fuzzy_line, int year, int month, int day);

@@ -1,37 +1,29 @@
-// The data side of the program that every screen works on: the loaded month and its marks,
-// the settings table, the recurring events and what the main loop remembers between commands.
+// The data side of the program as one object that the screens are handed: the loaded month of
+// the schedule file, the settings, the recurring events of the shown month, what was last seen
+// of the fuzzy file, and the state of this run.
 #pragma once
 
-#include "calendar/dates.h"
+#include "data/files.h"
+#include "data/fuzzy.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
+#include "data/session.h"
 #include "data/settings.h"
 
 namespace data {
 
-inline constexpr int kSwitchOn = 1;
-inline constexpr int kSwitchOff = 0;
-
-// What the main loop sets and other screens read.
-struct Model;
-
-struct Session {
-  calendar::Date RememberedDate;
-  int FirstStartToday = 0;
-  int CalendarSwitch = kSwitchOn;
-};
-
-Session& CurrentSession();
-
-// The date that Shift+F8 remembers and Shift+F9/F10 go back to.
-void RememberDate(Model& model, int year, int month, int day);
-void RecallDate(const Model& model, int& year, int& month, int& day);
-
 struct Model {
-  ScheduleState& schedule = Schedule();
-  Settings& settings = CurrentSettings();
-  RecurringTable& recurring = Recurring();
-  Session& session = CurrentSession();
+  ScheduleState schedule;
+  Settings settings;
+  RecurringTable recurring;
+  FuzzySeen fuzzy;
+  Session session;
+  // Test seam for the writes the screens make: empty in the program (see WriteFault).
+  WriteFault write_fault;
+
+  // How the screens' writes reach the disk: each takes the directory lock itself, with the
+  // faults of the test seam.
+  WriteAccess Writes() const { return {nullptr, &write_fault}; }
 };
 
 }  // namespace data

@@ -107,13 +107,7 @@ std::string_view RecurringTable::Line(int index) const {
   return bytes.substr(0, bytes.find('\0'));
 }
 
-RecurringTable& Recurring() {
-  static RecurringTable table;
-  return table;
-}
-
-void LoadRecurringEvents(int month) {
-  RecurringTable& table = Recurring();
+void LoadRecurringEvents(RecurringTable& table, int month) {
   table.count = 0;
   const std::optional<std::string> name = FindFileNoCase(kRecurringFileName);
   if (!name) return;

@@ -35,13 +35,10 @@ struct RecurringTable {
   // The kept bytes of slot `index` (up to its terminator).
   std::string_view Line(int index) const;
 };
-// The process-wide table; it follows the month the screens show.
-RecurringTable& Recurring();
-
 // Fills the table with the lines of the recurring-event file that may concern the month: those
 // whose month field (columns 6-7 in type-4 lines, else columns 2-3) reads 0 or the month. A
 // missing file leaves the table empty.
-void LoadRecurringEvents(int month);
+void LoadRecurringEvents(RecurringTable& table, int month);
 
 // The number in `width` fixed columns from the 1-based `column`, by the standard decimal
 // conversion (leading white space, an optional sign, digits up to the first other byte, 0

@@ -25,8 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/date_formats.h"
-#include "console/screen.h"
 #include "data/files.h"
 
 namespace data {
@@ -156,9 +154,8 @@ void HandleToken(Settings& s, Section& section, std::string_view token) {
       s.character_size = DecimalValue(token);
       break;
     case Section::kCalendar:
-      calendar::SetCalendarMode(EqualsIgnoringCase(token, "MODERN")
-                                    ? calendar::CalendarMode::kModern
-                                    : calendar::CalendarMode::kHeisei);
+      s.calendar = EqualsIgnoringCase(token, "MODERN") ? calendar::CalendarMode::kModern
+                                                        : calendar::CalendarMode::kHeisei;
       break;
     case Section::kNone:
       break;
@@ -229,34 +226,20 @@ const PhraseList& Settings::Category(int category) const {
   return other;
 }
 
-Settings& CurrentSettings() {
-  static Settings settings;
-  return settings;
-}
-
-void ResetSettings() {
-  CurrentSettings() = Settings{};
-  calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
-}
-
-int LoadSettingsTable() {
-  Settings& s = CurrentSettings();
+SettingsLoad LoadSettingsTable(Settings& s) {
   // Back to the fixed items only, the slots after them cleared.
   s.when = s.where = s.who = InitialChoiceList();
   s.work = s.private_list = s.other = InitialCategoryList();
   // The Heisei calendar unless this file chooses the modern one.
-  calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
+  s.calendar = calendar::CalendarMode::kHeisei;
 
   const auto name = FindFileNoCase(kTableFileName);
-  if (!name) return kSettingsMissing;
+  if (!name) return SettingsLoad::kMissing;
   std::FILE* file = std::fopen(name->c_str(), "rb");
-  if (file == nullptr) return kSettingsMissing;
-
-  console::PutText("YOTEIKA Ver 3.15", 30, 11, console::kCyan);
-  console::PutText("  Waiting･････"_sj, 30, 12, console::kCyan);
+  if (file == nullptr) return SettingsLoad::kMissing;
   ReadTokens(file, s);
   std::fclose(file);
-  return kSettingsLoaded;
+  return SettingsLoad::kLoaded;
 }
 
 }  // namespace data

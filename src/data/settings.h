@@ -1,12 +1,13 @@
-// The settings table YOTEIKA.TBL and the process-wide Settings record it fills: six phrase
-// lists, the editor command, the secret text, the starts per day and the character size; the
-// CALENDAR keyword sets the process-wide calendar choice of calendar/date_formats.h.
+// The settings table YOTEIKA.TBL and the Settings record it fills: six phrase lists, the editor
+// command, the secret text, the starts per day, the character size and the calendar the dates
+// are shown in (the CALENDAR keyword).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string>
 
+#include "calendar/calendar_mode.h"
 #include "console/encoding.h"
 
 namespace data {
@@ -22,9 +23,10 @@ inline constexpr std::size_t kTokenBytes = 65;  // longest token the loader take
 inline constexpr int kChoiceFixedLast = 1;  // when, where, who: "指定なし", "キーボード入力"
 inline constexpr int kCategoryFixedLast = 0;  // work, private, other: "キーボード入力"
 
-// Results of LoadSettingsTable.
-inline constexpr int kSettingsLoaded = 0;
-inline constexpr int kSettingsMissing = 1;
+// What LoadSettingsTable found. kLoaded: the file was opened and read; the caller then shows
+// "YOTEIKA Ver 3.15" and "  Waiting･････" (the wait the loading stood for). kMissing: no file
+// could be opened.
+enum class SettingsLoad { kLoaded = 0, kMissing = 1 };
 
 // Item slots and the index of the last valid item (not the number of items).
 struct PhraseList {
@@ -49,22 +51,16 @@ struct Settings {
   std::string secret_text = std::string("シークレットです。"_sj);
   int starts_per_day = 3;  // 16-bit range
   int character_size = 0;  // 16-bit range; stored, not used
+  calendar::CalendarMode calendar = calendar::CalendarMode::kHeisei;
 
   // The what-list of a category: 0 work, 1 private, anything else other.
   const PhraseList& Category(int category) const;
 };
 
-// The process-wide record.
-Settings& CurrentSettings();
-
-// Puts every setting back to its initial value, the Heisei calendar included (start-up and tests).
-void ResetSettings();
-
-// Reads the settings table of the current directory (any case spelling of "Yoteika.tbl").
-// The six lists are rebuilt from their fixed items; the other settings change only where the
-// file sets them. The calendar (calendar::CalendarMode) is the Heisei one unless the file's
-// CALENDAR section ends in MODERN. Returns kSettingsLoaded, or kSettingsMissing when the file
-// cannot be read.
-int LoadSettingsTable();
+// Reads the settings table of the current directory (any case spelling of "Yoteika.tbl") into
+// the settings. The six lists are rebuilt from their fixed items; the other settings change only
+// where the file sets them. The calendar is the Heisei one unless the file's CALENDAR section
+// ends in MODERN. A Settings{} holds every initial value.
+SettingsLoad LoadSettingsTable(Settings& settings);
 
 }  // namespace data

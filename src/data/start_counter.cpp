@@ -77,15 +77,15 @@ bool IsOccupiedByOther(const std::string& name) {
 // a counter that cannot be written (write-protected directory or disk) still gives the result
 // it computed, which is then simply not stored. The count is raised only while it is below the
 // limit, so a huge count in the file is refused and never wraps.
-int CheckDailyStarts(int year, int month, int day) {
-  const DirectoryLock lock;  // two programs starting at once count two starts
+int CheckDailyStarts(const Settings& settings, int year, int month, int day, const WriteAccess& access) {
+  const WriteScope scope(access);  // two programs starting at once count two starts
   StartRecord record;
   const std::optional<std::string> existing = FindFileNoCase(kStartCounterFileName);
   if (existing && !ReadStartRecord(*existing, record)) return kFirstStartToday;
 
   auto& [stored_year, stored_month, stored_day, count] = record.fields;
   if (stored_year == year && stored_month == month && stored_day == day) {
-    if (count >= CurrentSettings().starts_per_day) return kStartRefused;
+    if (count >= settings.starts_per_day) return kStartRefused;
     ++count;
   } else {
     count = 1;
@@ -95,7 +95,7 @@ int CheckDailyStarts(int year, int month, int day) {
   if (!IsOccupiedByOther(name)) {
     std::array<char, 64> line{};
     const int length = std::snprintf(line.data(), line.size(), "%d %d %d %d\r\n", year, month, day, count);
-    if (length > 0) WriteFileAtomically(name, std::string_view(line.data(), static_cast<std::size_t>(length)));
+    if (length > 0) WriteFileAtomically(name, std::string_view(line.data(), static_cast<std::size_t>(length)), scope.Access());
   }
   return count == 1 ? kFirstStartToday : kFurtherStart;
 }

@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+#include "data/files.h"
+#include "data/settings.h"
+
 namespace data {
 
 // Results of CheckDailyStarts.
@@ -16,6 +19,6 @@ inline constexpr std::string_view kStartCounterFileName = "yoteika.cnt";
 
 // Counts this start against the settings' starts per day for the given date (today) and
 // returns kStartRefused, kFirstStartToday or kFurtherStart.
-int CheckDailyStarts(int year, int month, int day);
+int CheckDailyStarts(const Settings& settings, int year, int month, int day, const WriteAccess& access = {});
 
 }  // namespace data

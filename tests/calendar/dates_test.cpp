@@ -74,9 +74,9 @@ TEST(DatesTest, NumberTexts) {
 }
 
 TEST(DatesTest, LongDateHeadings) {
-  EXPECT_EQ(LongDateHeading(1993, 6, 9), console::SjisFromSource("平成  ５年(1993)  ６月  ９日(水)"));
-  EXPECT_EQ(LongDateHeading(2026, 12, 20), console::SjisFromSource("平成３８年(2026)１２月２０日(日)"));
-  EXPECT_EQ(LongDateWithoutWeekday(1994, 1, 31), console::SjisFromSource("平成  ６年(1994)  １月３１日("));
+  EXPECT_EQ(LongDateHeading(CalendarMode::kHeisei, 1993, 6, 9), console::SjisFromSource("平成  ５年(1993)  ６月  ９日(水)"));
+  EXPECT_EQ(LongDateHeading(CalendarMode::kHeisei, 2026, 12, 20), console::SjisFromSource("平成３８年(2026)１２月２０日(日)"));
+  EXPECT_EQ(LongDateWithoutWeekday(CalendarMode::kHeisei, 1994, 1, 31), console::SjisFromSource("平成  ６年(1994)  １月３１日("));
   EXPECT_EQ(WeekdayName(0), "月"_sj);
   EXPECT_EQ(WeekdayName(6), "日"_sj);
 }

@@ -9,18 +9,6 @@
 namespace calendar {
 namespace {
 
-// Sets the calendar for a scope and puts the one before it back afterwards.
-class ScopedCalendarMode {
- public:
-  explicit ScopedCalendarMode(CalendarMode mode) : before_(CurrentCalendarMode()) {
-    SetCalendarMode(mode);
-  }
-  ~ScopedCalendarMode() { SetCalendarMode(before_); }
-
- private:
-  CalendarMode before_;
-};
-
 // Shift-JIS text of a format as UTF-8, for readable comparisons.
 std::string Utf8(const std::string& sjis) {
   return console::SjisToUtf8(sjis).value_or("<not CP932>");
@@ -36,15 +24,15 @@ struct Formats {
   std::string numeric;          // calendar board
 };
 
-// The formats of a date in the calendar in force, as Shift-JIS.
-Formats FormatsOf(const Date& d) {
+// The formats of a date in the calendar, as Shift-JIS.
+Formats FormatsOf(CalendarMode mode, const Date& d) {
   const int weekday = WeekdayIndex(d.year, d.month, d.day);
-  return {LongDateHeading(d.year, d.month, d.day),
-          LongDateWithoutWeekday(d.year, d.month, d.day),
-          ShortDateHeading(d.year, d.month, d.day, weekday),
-          SpacedDate(d.year, d.month, d.day, weekday),
-          WeekYearLine(d.year, d.month, d.day),
-          NumericDate(d.year, d.month, d.day)};
+  return {LongDateHeading(mode, d.year, d.month, d.day),
+          LongDateWithoutWeekday(mode, d.year, d.month, d.day),
+          ShortDateHeading(mode, d.year, d.month, d.day, weekday),
+          SpacedDate(mode, d.year, d.month, d.day, weekday),
+          WeekYearLine(mode, d.year, d.month, d.day),
+          NumericDate(mode, d.year, d.month, d.day)};
 }
 
 struct FormatCase {
@@ -54,13 +42,10 @@ struct FormatCase {
 
 // Compares every format of each case; widths are checked against the Heisei date lines of
 // 9 June 1993 (a single-digit era year), which must not change.
-void ExpectFormats(const FormatCase* begin, const FormatCase* end, bool check_widths) {
-  const Formats seed = [] {
-    ScopedCalendarMode heisei(CalendarMode::kHeisei);
-    return FormatsOf({1993, 6, 9});
-  }();
+void ExpectFormats(CalendarMode mode, const FormatCase* begin, const FormatCase* end, bool check_widths) {
+  const Formats seed = FormatsOf(CalendarMode::kHeisei, {1993, 6, 9});
   for (const FormatCase* c = begin; c != end; ++c) {
-    const Formats got = FormatsOf(c->date);
+    const Formats got = FormatsOf(mode, c->date);
     const std::string what = std::to_string(c->date.year) + "-" + std::to_string(c->date.month) +
                              "-" + std::to_string(c->date.day);
     EXPECT_EQ(Utf8(got.long_heading), c->expected.long_heading) << what;
@@ -80,7 +65,6 @@ void ExpectFormats(const FormatCase* begin, const FormatCase* end, bool check_wi
 }
 
 TEST(EraFormatTest, ModernCalendarPrintsTheEraOfEachDateWithGannen) {
-  ScopedCalendarMode modern(CalendarMode::kModern);
   const FormatCase kCases[] = {
       {{1901, 1, 1},
        {"明治３４年(1901)  １月  １日(火)", "明治３４年(1901)  １月  １日(",
@@ -135,13 +119,12 @@ TEST(EraFormatTest, ModernCalendarPrintsTheEraOfEachDateWithGannen) {
         "令和  81年  12月  31日(木)", "令和 81年 12月 31日(木)", "令和81年(2099年)",
         "R.81(2099)/12/31"}},
   };
-  ExpectFormats(std::begin(kCases), std::end(kCases), true);
+  ExpectFormats(CalendarMode::kModern, std::begin(kCases), std::end(kCases), true);
 }
 
 TEST(EraFormatTest, HeiseiCalendarKeepsHeiseiYearsAndDigits) {
   // The default calendar knows no other era and no 元: the same bytes as always, also for
   // dates of other eras and for the Heisei year 0 of 1988 (one blank through the number table).
-  ScopedCalendarMode heisei(CalendarMode::kHeisei);
   const FormatCase kCases[] = {
       {{1993, 6, 9},
        {"平成  ５年(1993)  ６月  ９日(水)", "平成  ５年(1993)  ６月  ９日(",
@@ -168,7 +151,7 @@ TEST(EraFormatTest, HeiseiCalendarKeepsHeiseiYearsAndDigits) {
         "平成  38年  12月  20日(日)", "平成 38年 12月 20日(日)", "平成38年(2026年)",
         "H.38(2026)/12/20"}},
   };
-  ExpectFormats(std::begin(kCases), std::end(kCases), false);
+  ExpectFormats(CalendarMode::kHeisei, std::begin(kCases), std::end(kCases), false);
 }
 
 TEST(EraFormatTest, MonthHeadingNamesTheEraOfTheMonthsFirstDay) {
@@ -192,24 +175,19 @@ TEST(EraFormatTest, MonthHeadingNamesTheEraOfTheMonthsFirstDay) {
       {CalendarMode::kHeisei, 2019, 5, "平成３１年(2019)  ５月"},
   };
   for (const auto& c : kCases) {
-    ScopedCalendarMode mode(c.mode);
-    EXPECT_EQ(Utf8(MonthHeading(c.year, c.month)), c.expected) << c.year << "-" << c.month;
+    EXPECT_EQ(Utf8(MonthHeading(c.mode, c.year, c.month)), c.expected) << c.year << "-" << c.month;
   }
 }
 
-TEST(EraFormatTest, ShownEraFollowsTheCalendarInForce) {
-  {
-    ScopedCalendarMode modern(CalendarMode::kModern);
-    const EraYear era = ShownEra(1989, 1, 7);
-    EXPECT_EQ(Utf8(std::string(era.era_name)), "昭和");
-    EXPECT_EQ(era.year, 64);
-    EXPECT_EQ(era.initial, 'S');
-  }
-  const EraYear era = ShownEra(1989, 1, 7);
-  EXPECT_EQ(Utf8(std::string(era.era_name)), "平成");
-  EXPECT_EQ(era.year, 1);
-  EXPECT_EQ(era.initial, 'H');
-  EXPECT_EQ(CurrentCalendarMode(), CalendarMode::kHeisei);
+TEST(EraFormatTest, ShownEraFollowsTheCalendarPassed) {
+  const EraYear modern = ShownEra(CalendarMode::kModern, 1989, 1, 7);
+  EXPECT_EQ(Utf8(std::string(modern.era_name)), "昭和");
+  EXPECT_EQ(modern.year, 64);
+  EXPECT_EQ(modern.initial, 'S');
+  const EraYear heisei = ShownEra(CalendarMode::kHeisei, 1989, 1, 7);
+  EXPECT_EQ(Utf8(std::string(heisei.era_name)), "平成");
+  EXPECT_EQ(heisei.year, 1);
+  EXPECT_EQ(heisei.initial, 'H');
 }
 
 }  // namespace

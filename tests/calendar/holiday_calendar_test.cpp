@@ -1,25 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
-#include "console/console_text.h"
+#include "console/encoding.h"
 #include "console/screen.h"
-#include "support/headless.h"
 
 namespace calendar {
 namespace {
 
-// The holiday lookups of the screens under either calendar, read back from the screen planes.
-class HolidayCalendarTest : public testing_support::HeadlessTest {
- protected:
-  void TearDown() override {
-    SetCalendarMode(CalendarMode::kHeisei);
-    HeadlessTest::TearDown();
-  }
-};
+// Shift-JIS text in `cells` cells (blanks after it), as UTF-8.
+std::string Cells(std::string sjis, std::size_t cells) {
+  sjis.resize(std::max(sjis.size(), cells), ' ');
+  return console::SjisToUtf8(sjis).value_or("<not CP932>");
+}
+
+// The lower pane's 23 cells from column 39 as the name shown there fills them on a blank row:
+// the mark, two blanks and the name, or blanks for an ordinary day.
+std::string LowerPane(const ShownHoliday& shown) {
+  if (shown.kind == HolidayKind::kOrdinary) return Cells("", 23);
+  return Cells(std::string(shown.mark) + "  " + std::string(shown.name), 23);
+}
 
 // What the screens show for one date: the lower pane's 23 cells from column 39 and the
 // inline name in the 12 cells of the weekly schedule's date column.
@@ -37,7 +41,7 @@ struct HolidayCase {
 constexpr const char* kBlankPane = "                       ";
 constexpr const char* kNoName = "            ";
 
-TEST_F(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
+TEST(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
   const HolidayCase kCases[] = {
       // A holiday of both calendars.
       {{2026, 11, 23},
@@ -63,7 +67,6 @@ TEST_F(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
   };
   for (const HolidayCase& c : kCases) {
     for (const CalendarMode mode : {CalendarMode::kHeisei, CalendarMode::kModern}) {
-      SetCalendarMode(mode);
       const Shown& expected = mode == CalendarMode::kModern ? c.modern : c.heisei;
       const Date& d = c.date;
       const std::string what = std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
@@ -72,31 +75,21 @@ TEST_F(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
       const int weekday = WeekdayIndex(d.year, d.month, d.day);
       const bool holiday = std::string(expected.lower_pane) != kBlankPane;
 
-      EXPECT_EQ(DayColour(d.year, d.month, d.day, SundayFirstWeekday(d.year, d.month, d.day),
+      EXPECT_EQ(DayColour(mode, d.year, d.month, d.day, SundayFirstWeekday(d.year, d.month, d.day),
                           console::kWhite),
                 holiday ? console::kRed : console::kWhite)
           << what;
 
-      console::ResetTextScreen();
-      console::ResetConsole();
-      ShowHolidayName(d.year, d.month, d.day, weekday, kHolidayNameLowerPane);
-      EXPECT_EQ(Row(13, 39, 23), expected.lower_pane) << what;
-      EXPECT_EQ(Row(13, 62, 2), "  ") << what << ": the pane's frame stays free";
-      if (holiday) {
-        EXPECT_EQ(ColourAt(39, 13), console::kRed + console::kReverse) << what;
-        EXPECT_EQ(ColourAt(45, 13), console::kRed) << what;
-      }
-
-      console::MoveConsoleCursor(2, 5);
-      ShowHolidayName(d.year, d.month, d.day, weekday, kHolidayNameInline);
-      EXPECT_EQ(Row(5, 2, 12), expected.inline_name) << what;
-      EXPECT_EQ(Row(5, 14, 1), " ") << what << ": the weekly divider column stays free";
+      const ShownHoliday pane = HolidayNameShown(mode, d.year, d.month, d.day, weekday, kHolidayNameLowerPane);
+      EXPECT_EQ(LowerPane(pane), expected.lower_pane) << what;
+      EXPECT_EQ(pane.kind != HolidayKind::kOrdinary, holiday) << what;
+      const ShownHoliday shown_inline = HolidayNameShown(mode, d.year, d.month, d.day, weekday, kHolidayNameInline);
+      EXPECT_EQ(Cells(std::string(shown_inline.name), 12), expected.inline_name) << what;
     }
   }
 }
 
-TEST_F(HolidayCalendarTest, HolidayOfMapsTheLawsKinds) {
-  SetCalendarMode(CalendarMode::kModern);
+TEST(HolidayCalendarTest, HolidayOfMapsTheLawsKinds) {
   const struct {
     Date date;
     HolidayKind kind;
@@ -109,7 +102,7 @@ TEST_F(HolidayCalendarTest, HolidayOfMapsTheLawsKinds) {
   for (const auto& c : kCases) {
     // The Monday flag belongs to the fixed table and changes nothing here.
     for (const bool is_monday : {false, true}) {
-      EXPECT_EQ(HolidayOf(c.date.year, c.date.month, c.date.day, is_monday).kind, c.kind)
+      EXPECT_EQ(HolidayOf(CalendarMode::kModern, c.date.year, c.date.month, c.date.day, is_monday).kind, c.kind)
           << c.date.year << "-" << c.date.month << "-" << c.date.day;
     }
   }

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "calendar/dates.h"
-#include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/screen.h"
-#include "support/headless.h"
 
 namespace calendar {
 namespace {
@@ -27,24 +25,29 @@ weekday ReferenceWeekday(int y, int m, int d) {
 console::ColorCode ShownColour(int y, int m, int d) {
   const weekday wd = ReferenceWeekday(y, m, d);
   const int weekday_index = static_cast<int>(wd.iso_encoding()) - 1;
-  return DayColour(y, m, d, static_cast<int>(wd.c_encoding()), WeekdayColour(weekday_index));
+  return DayColour(CalendarMode::kHeisei, y, m, d, static_cast<int>(wd.c_encoding()), WeekdayColour(weekday_index));
 }
 
-// The holiday name ShowHolidayName finds, as UTF-8 ("" for an ordinary day).
+// The holiday name of the fixed table, as UTF-8 ("" for an ordinary day).
 std::string NameUtf8(int y, int m, int d) {
   const HolidayLookup found = LookUpHoliday(y, m, d, ReferenceWeekday(y, m, d) == Monday);
   return console::SjisToUtf8(found.name).value_or("?");
 }
 
-class HolidaysTest : public testing_support::HeadlessTest {
- protected:
-  // Shows the date's name in the lower pane with the weekday the views pass.
-  static void ShowLowerPane(int y, int m, int d) {
-    ShowHolidayName(y, m, d, WeekdayIndex(y, m, d), kHolidayNameLowerPane);
-  }
-};
+// The date's name for the lower pane with the weekday the views pass, in the Heisei calendar.
+ShownHoliday LowerPaneName(int y, int m, int d, int weekday_index) {
+  return HolidayNameShown(CalendarMode::kHeisei, y, m, d, weekday_index, kHolidayNameLowerPane);
+}
+ShownHoliday LowerPaneName(int y, int m, int d) { return LowerPaneName(y, m, d, WeekdayIndex(y, m, d)); }
 
-TEST_F(HolidaysTest, EdgeCaseDates) {
+// What the lower pane's cells from column 39 read for the name, as UTF-8: the mark, two blanks
+// and the name, or the 23 blanks of an ordinary day.
+std::string LowerPaneText(const ShownHoliday& shown) {
+  if (shown.kind == HolidayKind::kOrdinary) return std::string(23, ' ');
+  return console::SjisToUtf8(std::string(shown.mark) + "  " + std::string(shown.name)).value_or("?");
+}
+
+TEST(HolidaysTest, EdgeCaseDates) {
   struct Case {
     int y, m, d;
     console::ColorCode colour;
@@ -84,14 +87,13 @@ TEST_F(HolidaysTest, EdgeCaseDates) {
     SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
     EXPECT_EQ(ShownColour(c.y, c.m, c.d), c.colour);
     EXPECT_EQ(NameUtf8(c.y, c.m, c.d), c.name);
-    ShowLowerPane(c.y, c.m, c.d);
     const std::string expected_pane =
         *c.mark == '\0' ? std::string(23, ' ') : std::string(c.mark) + "  " + c.name;
-    EXPECT_EQ(Row(13, 39, static_cast<int>(console::SjisFromSource(expected_pane).size())), expected_pane);
+    EXPECT_EQ(LowerPaneText(LowerPaneName(c.y, c.m, c.d)), expected_pane);
   }
 }
 
-TEST_F(HolidaysTest, EveryFixedHolidayAndItsSubstituteDay) {
+TEST(HolidaysTest, EveryFixedHolidayAndItsSubstituteDay) {
   struct Fixed {
     int m, d, next;  // next 0: no substitute day
   };
@@ -113,19 +115,19 @@ TEST_F(HolidaysTest, EveryFixedHolidayAndItsSubstituteDay) {
       const bool monday = ReferenceWeekday(y, h.m, h.next) == Monday;
       // With a white default the colour shows only the calendar's verdict.
       const int sunday_first = static_cast<int>(ReferenceWeekday(y, h.m, h.next).c_encoding());
-      EXPECT_EQ(DayColour(y, h.m, h.next, sunday_first, console::kWhite), monday ? console::kRed : console::kWhite)
+      EXPECT_EQ(DayColour(CalendarMode::kHeisei, y, h.m, h.next, sunday_first, console::kWhite), monday ? console::kRed : console::kWhite)
           << "next day " << h.next;
       EXPECT_EQ(NameUtf8(y, h.m, h.next), monday ? "振替休日" : "") << "next day " << h.next;
     }
   }
 }
 
-TEST_F(HolidaysTest, JulyAndAugustHaveNoRedWeekday) {
+TEST(HolidaysTest, JulyAndAugustHaveNoRedWeekday) {
   for (int y = 1989; y <= 2030; ++y) {
     for (int m : {7, 8}) {
       for (int d = 1; d <= DaysInMonth(y, m); ++d) {
         const int sunday_first = static_cast<int>(ReferenceWeekday(y, m, d).c_encoding());
-        ASSERT_EQ(DayColour(y, m, d, sunday_first, console::kWhite), console::kWhite) << y << "-" << m << "-" << d;
+        ASSERT_EQ(DayColour(CalendarMode::kHeisei, y, m, d, sunday_first, console::kWhite), console::kWhite) << y << "-" << m << "-" << d;
         ASSERT_EQ(LookUpHoliday(y, m, d, sunday_first == 1).kind, HolidayKind::kOrdinary);
       }
     }
@@ -133,71 +135,48 @@ TEST_F(HolidaysTest, JulyAndAugustHaveNoRedWeekday) {
 }
 
 // The colour and the lower-pane name come from one calendar: a day is red exactly when a mark shows.
-TEST_F(HolidaysTest, ColourAndLowerPaneAgreeOnEveryDay) {
+TEST(HolidaysTest, ColourAndLowerPaneAgreeOnEveryDay) {
   for (int y = 1989; y <= 2030; ++y) {
     for (int m = 1; m <= 12; ++m) {
       for (int d = 1; d <= DaysInMonth(y, m); ++d) {
-        ShowLowerPane(y, m, d);
-        const bool red = DayColour(y, m, d, SundayFirstWeekday(y, m, d), console::kWhite) == console::kRed;
-        ASSERT_EQ(ColourAt(39, 13), red ? console::kRed + console::kReverse : console::kWhite)
-            << y << "-" << m << "-" << d;
+        const ShownHoliday shown = LowerPaneName(y, m, d);
+        const bool red =
+            DayColour(CalendarMode::kHeisei, y, m, d, SundayFirstWeekday(y, m, d), console::kWhite) == console::kRed;
+        ASSERT_EQ(!shown.mark.empty(), red) << y << "-" << m << "-" << d;
+        ASSERT_EQ(shown.kind != HolidayKind::kOrdinary, red) << y << "-" << m << "-" << d;
       }
     }
   }
 }
 
-TEST_F(HolidaysTest, LowerPaneTextAndColours) {
-  // A holiday: mark in reverse red, two blanks and the name in red.
-  ShowLowerPane(1993, 11, 23);
-  EXPECT_EQ(Row(13, 39, 18), " 祝   勤労感謝の日");
-  for (int c = 39; c < 43; ++c) EXPECT_EQ(ColourAt(c, 13), console::kRed + console::kReverse) << c;
-  for (int c = 43; c < 57; ++c) EXPECT_EQ(ColourAt(c, 13), console::kRed) << c;
-  EXPECT_EQ(ColourAt(57, 13), console::kWhite);
-
-  // An ordinary day clears columns 39-61 to white blanks and touches nothing beyond.
-  console::PutText(std::string(25, 'X'), 38, 13, console::kGreen);
-  ShowLowerPane(1993, 11, 22);
-  EXPECT_EQ(Row(13, 38, 25), "X" + std::string(23, ' ') + "X");
-  for (int c = 39; c <= 61; ++c) EXPECT_EQ(ColourAt(c, 13), console::kWhite) << c;
-  EXPECT_EQ(ColourAt(38, 13), console::kGreen);
-  EXPECT_EQ(ColourAt(62, 13), console::kGreen);
-
+TEST(HolidaysTest, LowerPaneText) {
+  // A holiday: the mark, two blanks and the name.
+  EXPECT_EQ(LowerPaneText(LowerPaneName(1993, 11, 23)), " 祝   勤労感謝の日");
+  // An ordinary day: nothing to show.
+  EXPECT_EQ(LowerPaneName(1993, 11, 22), ShownHoliday{});
   // A substitute day.
-  ShowLowerPane(1991, 5, 6);
-  EXPECT_EQ(Row(13, 39, 14), " 振   振替休日");
-  EXPECT_EQ(ColourAt(40, 13), console::kRed + console::kReverse);
-  EXPECT_EQ(ColourAt(45, 13), console::kRed);
-  EXPECT_EQ(Dump(0, 12), std::string(13, '\n'));  // nothing else on the screen
+  EXPECT_EQ(LowerPaneText(LowerPaneName(1991, 5, 6)), " 振   振替休日");
 }
 
-TEST_F(HolidaysTest, InlineNameAtTheConsoleCursor) {
-  console::MoveConsoleCursor(10, 5);
-  ShowHolidayName(1995, 1, 16, WeekdayIndex(1995, 1, 16), kHolidayNameInline);
-  EXPECT_EQ(Row(5, 10, 8), "振替休日");
-  EXPECT_EQ(ColourAt(10, 5), console::kRed);
-  EXPECT_EQ(console::Console().attribute, console::AttributeByte(console::kRed));  // left at red
-  EXPECT_EQ(console::Console().column, 18);
-
-  // An ordinary day prints nothing and leaves the console colour alone.
-  console::SetConsoleColor(console::kWhite);
-  const console::Planes before = console::TextScreen().planes;
-  ShowHolidayName(1995, 1, 17, WeekdayIndex(1995, 1, 17), kHolidayNameInline);
-  EXPECT_EQ(console::TextScreen().planes, before);
-  EXPECT_EQ(console::Console().attribute, console::AttributeByte(console::kWhite));
-  EXPECT_EQ(console::Console().column, 18);
+TEST(HolidaysTest, InlineName) {
+  const ShownHoliday shown =
+      HolidayNameShown(CalendarMode::kHeisei, 1995, 1, 16, WeekdayIndex(1995, 1, 16), kHolidayNameInline);
+  EXPECT_EQ(console::SjisToUtf8(shown.name).value_or("?"), "振替休日");
+  EXPECT_EQ(shown.kind, HolidayKind::kSubstitute);
+  // An ordinary day prints nothing.
+  EXPECT_EQ(HolidayNameShown(CalendarMode::kHeisei, 1995, 1, 17, WeekdayIndex(1995, 1, 17), kHolidayNameInline),
+            ShownHoliday{});
 }
 
-TEST_F(HolidaysTest, MondayTestUsesEachCallersNumbering) {
+TEST(HolidaysTest, MondayTestUsesEachCallersNumbering) {
   // 16 January 1995 is a Monday: SundayFirstWeekday 1 for the colour, WeekdayIndex 0 for the name.
-  EXPECT_EQ(DayColour(1995, 1, 16, 1, console::kWhite), console::kRed);
-  EXPECT_EQ(DayColour(1995, 1, 16, 0, console::kWhite), console::kWhite);
-  ShowHolidayName(1995, 1, 16, 1, kHolidayNameLowerPane);
-  EXPECT_EQ(Row(13, 39, 23), std::string(23, ' '));
-  ShowHolidayName(1995, 1, 16, 0, kHolidayNameLowerPane);
-  EXPECT_EQ(Row(13, 39, 4), " 振 ");
+  EXPECT_EQ(DayColour(CalendarMode::kHeisei, 1995, 1, 16, 1, console::kWhite), console::kRed);
+  EXPECT_EQ(DayColour(CalendarMode::kHeisei, 1995, 1, 16, 0, console::kWhite), console::kWhite);
+  EXPECT_EQ(LowerPaneText(LowerPaneName(1995, 1, 16, 1)), std::string(23, ' '));
+  EXPECT_EQ(console::SjisToUtf8(LowerPaneName(1995, 1, 16, 0).mark).value_or("?"), " 振 ");
 }
 
-TEST_F(HolidaysTest, HighlightOnlyTheSameDay) {
+TEST(HolidaysTest, HighlightOnlyTheSameDay) {
   struct Case {
     int y, m, d;
     console::ColorCode expected;

@@ -14,7 +14,7 @@
 #include "data/fuzzy.h"
 #include "data/schedule.h"
 #include "data/start_counter.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -34,12 +34,17 @@ std::vector<std::string> Names() {
   return names;
 }
 
-class BackupTest : public testing_support::HeadlessTest {
+class BackupTest : public testing_support::TempDirTest {
  protected:
-  void TearDown() override {
-    SetAtomicWriteFaultForTesting({});
-    HeadlessTest::TearDown();
+  void SetUp() override {
+    TempDirTest::SetUp();
+    schedule_ = ScheduleState{};
   }
+  static bool Ok(RewriteResult result) { return result == RewriteResult::kOk; }
+  WriteAccess Access() const { return {nullptr, &fault_}; }
+
+  ScheduleState schedule_;
+  WriteFault fault_;
 };
 
 TEST_F(BackupTest, EveryKindOfRewriteKeepsTheOldBytes) {
@@ -47,15 +52,15 @@ TEST_F(BackupTest, EveryKindOfRewriteKeepsTheOldBytes) {
     const char* what;
     std::function<bool()> rewrite;
   } cases[] = {
-      {"day entry editor", [] { return ReplaceDayByPosition(1993, 6, 5, {L(5, "changed")}); }},
-      {"line operation", [] { return ReplaceDayInPlace(1993, 6, 9, {L(9, "swapped")}); }},
-      {"fuzzy registration", [] {
+      {"day entry editor", [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())); }},
+      {"line operation", [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 9, {L(9, "swapped")}, Access())); }},
+      {"fuzzy registration", [this] {
          std::vector<DayAppend> t = {{1993, 6, 3, {L(3, "plan")}}};
-         return AppendToDays(t);
+         return Ok(AppendToDays(schedule_, t, Access()));
        }},
-      {"deleting a day", [] { return DropLines([](const ScheduleEntry& e) { return e.day == 5; }); }},
-      {"deleting the whole month", [] { return DropLines([](const ScheduleEntry& e) { return e.month == 6; }); }},
-      {"creation over a file that appeared", [] { return CreateScheduleFile(1993, 6, 7, {L(7, "new")}); }},
+      {"deleting a day", [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 5; }, Access())); }},
+      {"deleting the whole month", [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access())); }},
+      {"creation over a file that appeared", [this] { return Ok(CreateScheduleFile(schedule_, 1993, 6, 7, {L(7, "new")}, Access())); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,25 +76,28 @@ TEST_F(BackupTest, EveryKindOfRewriteKeepsTheOldBytes) {
 
 TEST_F(BackupTest, OneLevelOnlyAndAnUnchangedRewriteKeepsIt) {
   WriteFile("YOTEIKA.DAT", kOriginal);
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 5, {L(5, "first")}));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "first")}, Access())));
   const std::string after_first = ReadFile("YOTEIKA.DAT");
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 5, {L(5, "second")}));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "second")}, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.BAK"), after_first);
   // Deleting a day without lines changes nothing: the file is not written, the backup stays.
   const std::string after_second = ReadFile("YOTEIKA.DAT");
-  ASSERT_TRUE(DropLines([](const ScheduleEntry& e) { return e.day == 20; }));
+  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 20; }, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), after_second);
   EXPECT_EQ(ReadFile("YOTEIKA.BAK"), after_first);
 }
 
 TEST_F(BackupTest, MistakenWholeMonthDeleteIsUndoneByCopyingTheBackupBack) {
   WriteFile("YOTEIKA.DAT", kOriginal);
-  ASSERT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 2);
-  ASSERT_TRUE(DropLines([](const ScheduleEntry& e) { return e.year == 1993 && e.month == 6; }));
-  ASSERT_EQ(LoadMonth(1993, 6, kLoadAllMarks), -1);
+  ASSERT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+  ASSERT_EQ(schedule_.MonthTableLast, 2);
+  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.year == 1993 && e.month == 6; }, Access())));
+  ASSERT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+  ASSERT_EQ(schedule_.MonthTableLast, -1);
   fs::copy_file("YOTEIKA.BAK", "YOTEIKA.DAT", fs::copy_options::overwrite_existing);
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 2);
-  EXPECT_EQ(Schedule().MonthTable[1], L(5, "five"));
+  EXPECT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+  EXPECT_EQ(schedule_.MonthTableLast, 2);
+  EXPECT_EQ(schedule_.MonthTable[1], L(5, "five"));
 }
 
 TEST_F(BackupTest, ExistingSpellingAndTheScheduleFilesPermissionsAreKept) {
@@ -97,7 +105,7 @@ TEST_F(BackupTest, ExistingSpellingAndTheScheduleFilesPermissionsAreKept) {
   WriteFile("yoteika.bak", "older backup\r\n");
   ASSERT_EQ(::chmod("YOTEIKA.DAT", 0600), 0);
   ASSERT_EQ(::chmod("yoteika.bak", 0644), 0);
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 5, {L(5, "changed")}));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())));
   EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.DAT", "yoteika.bak"}));
   EXPECT_EQ(ReadFile("yoteika.bak"), kOriginal);
   struct stat st {};
@@ -109,24 +117,25 @@ TEST_F(BackupTest, BackupThatCannotBeWrittenFailsTheRewrite) {
   // Something that is not a file stands under the backup's name.
   WriteFile("YOTEIKA.DAT", kOriginal);
   fs::create_directory("YOTEIKA.BAK");
-  EXPECT_FALSE(ReplaceDayByPosition(1993, 6, 5, {L(5, "changed")}));
+  EXPECT_FALSE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
   EXPECT_TRUE(fs::is_directory("YOTEIKA.BAK"));
   fs::remove("YOTEIKA.BAK");
   // The backup's own write fails (its rename is the first one of the rewrite).
   int renames = 0;
-  SetAtomicWriteFaultForTesting([&](AtomicWriteStep s) { return s == AtomicWriteStep::kRename && ++renames == 1; });
-  EXPECT_FALSE(DropLines([](const ScheduleEntry& e) { return e.month == 6; }));
+  fault_ = ([&](AtomicWriteStep s) { return s == AtomicWriteStep::kRename && ++renames == 1; });
+  EXPECT_FALSE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
   EXPECT_EQ(Names(), std::vector<std::string>{"YOTEIKA.DAT"});
 }
 
 TEST_F(BackupTest, OnlyTheScheduleFilesRewritesMakeOne) {
   // Creating the schedule file has no old bytes to keep; the other files have no backup.
-  ASSERT_TRUE(CreateScheduleFile(1993, 6, 7, {L(7, "first")}));
+  ASSERT_TRUE(Ok(CreateScheduleFile(schedule_, 1993, 6, 7, {L(7, "first")}, Access())));
   WriteFile("YOTEIKA.fzy", "0 0 0 plan\r\n");
-  ASSERT_TRUE(WriteFuzzyFile({"0 0 0 plan", "1 0 0 more"}));
-  CheckDailyStarts(1993, 6, 9);
+  FuzzySeen fuzzy;
+  ASSERT_EQ(WriteFuzzyFile(fuzzy, {"0 0 0 plan", "1 0 0 more"}), FuzzyWriteResult::kOk);
+  CheckDailyStarts(Settings{}, 1993, 6, 9);
   EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.DAT", "YOTEIKA.fzy", "yoteika.cnt"}));
 }
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "console/console_text.h"
 #include "crash/crash_support.h"
 #include "data/files.h"
 #include "data/fuzzy.h"
 #include "data/schedule.h"
+#include "data/model.h"
 #include "data/start_counter.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace crash_testing {
 namespace {
@@ -36,28 +36,42 @@ std::string Line(int day, int category, const std::string& text) {
   return data::FormatScheduleEntry({1993, 6, day, category, 0, 0, text});
 }
 
+// How one write of this program ended.
+enum class Done { kOk, kConflict, kFailed };
+Done DoneOf(data::RewriteResult r) {
+  return r == data::RewriteResult::kOk ? Done::kOk : r == data::RewriteResult::kConflict ? Done::kConflict : Done::kFailed;
+}
+Done DoneOf(data::FuzzyWriteResult r) {
+  return r == data::FuzzyWriteResult::kOk ? Done::kOk
+                                          : r == data::FuzzyWriteResult::kConflict ? Done::kConflict : Done::kFailed;
+}
+
 // The day editor's write: the day's lines as the loaded month has them, plus one.
-bool AddLine(int day, const std::string& text) {
-  auto lines = data::LinesOfDay(day).value_or(std::vector<std::string>{});
+Done AddLine(data::ScheduleState& s, int day, const std::string& text) {
+  auto lines = data::LinesOfDay(s, 1993, 6, day).value_or(std::vector<std::string>{});
   lines.push_back(Line(day, 1, text));
-  if (data::Schedule().ScheduleFileMissing == 1) return data::CreateScheduleFile(1993, 6, day, lines);
-  return data::ReplaceDayByPosition(1993, 6, day, lines);
+  if (s.ScheduleFileMissing == 1) return DoneOf(data::CreateScheduleFile(s, 1993, 6, day, lines));
+  return DoneOf(data::ReplaceDayByPosition(s, 1993, 6, day, lines));
 }
 
 // The line operations' type change: every line of the day as the loaded month has it, made secret.
-bool MakeDaySecret(int day) {
+Done MakeDaySecret(data::ScheduleState& s, int day) {
   std::vector<std::string> lines;
-  for (const auto& line : data::LinesOfDay(day).value_or(std::vector<std::string>{})) {
+  for (const auto& line : data::LinesOfDay(s, 1993, 6, day).value_or(std::vector<std::string>{})) {
     auto entry = *data::ParseScheduleEntry(line);
     entry.secret = 1;
     lines.push_back(data::FormatScheduleEntry(entry));
   }
-  return data::ReplaceDayInPlace(1993, 6, day, lines);
+  return DoneOf(data::ReplaceDayInPlace(s, 1993, 6, day, lines));
 }
 
-class TwoInstancesTest : public testing_support::HeadlessTest {
+class TwoInstancesTest : public testing_support::TempDirTest {
  protected:
-  int Bells() const { return console::Console().pending_bells; }
+  void SetUp() override {
+    TempDirTest::SetUp();
+    model_.schedule = data::ScheduleState{};
+    model_.fuzzy = data::FuzzySeen{};
+  }
   void ExpectContains(const char* file, const std::vector<std::string>& texts) {
     const std::string bytes = ReadFile(file);
     for (const auto& text : texts) EXPECT_NE(bytes.find(text), std::string::npos) << file << " lost " << text;
@@ -66,6 +80,8 @@ class TwoInstancesTest : public testing_support::HeadlessTest {
     const std::string bytes = ReadFile(file);
     for (const auto& text : texts) EXPECT_EQ(bytes.find(text), std::string::npos) << file << " holds " << text;
   }
+
+  data::Model model_;
 };
 
 // One write of this program after the other program's write.
@@ -73,8 +89,8 @@ struct StaleCase {
   const char* what;
   bool with_schedule_file;
   std::vector<std::string> other;  // the other program's operation (crash helper)
-  std::function<bool()> mine;      // this program's write, from what it read before
-  bool refused;                    // refused at first, then done again on what was reloaded
+  std::function<Done()> mine;      // this program's write, from what it read before
+  bool refused;                    // refused as a conflict at first, then done again on what was reloaded
   const char* file;
   std::vector<std::string> kept;   // texts of both changes the file holds in the end
   std::vector<std::string> gone = {};
@@ -84,32 +100,39 @@ TEST_F(TwoInstancesTest, EditorWhoseLinesChangedOnDiskIsRefusedAndWorksAfterTheR
   std::vector<std::string> my_plans;
   const StaleCase cases[] = {
       {"day entry editor on the day the other program changed", true, {"replace-by-position"},
-       [] { return AddLine(5, "mine"); }, true, kSchedule, {"crash-edit", "mine", "five"}},
+       [this] { return AddLine(model_.schedule, 5, "mine"); }, true, kSchedule, {"crash-edit", "mine", "five"}},
       {"line operation on the day the other program changed", true, {"replace-by-position"},
-       [] { return MakeDaySecret(5); }, true, kSchedule, {"1993  6  5 0 1 1 five", "1993  6  5 1 1 0 crash-edit"}},
+       [this] { return MakeDaySecret(model_.schedule, 5); }, true, kSchedule, {"1993  6  5 0 1 1 five", "1993  6  5 1 1 0 crash-edit"}},
       {"whole-month delete after the other program added a line", true, {"append"},
-       [] { return data::DropLines([](const data::ScheduleEntry& e) { return e.month == 6; }); }, true, kSchedule,
+       [this] {
+         return DoneOf(data::DropLines(model_.schedule, [](const data::ScheduleEntry& e) { return e.month == 6; }));
+       },
+       true, kSchedule,
        {}, {"crash-plan", "three"}},
-      {"day entry editor on another day", true, {"replace-by-position"}, [] { return AddLine(2, "mine"); }, false,
+      {"day entry editor on another day", true, {"replace-by-position"}, [this] { return AddLine(model_.schedule, 2, "mine"); }, false,
        kSchedule, {"crash-edit", "mine", "two-a"}},
       {"deleting another day", true, {"replace-by-position"},
-       [] { return data::DropLines([](const data::ScheduleEntry& e) { return e.day == 2; }); }, false, kSchedule,
+       [this] {
+         return DoneOf(data::DropLines(model_.schedule, [](const data::ScheduleEntry& e) { return e.day == 2; }));
+       },
+       false, kSchedule,
        {"crash-edit", "five"}},
       {"fuzzy registration into the day the other program changed", true, {"append"},
-       [] {
+       [this] {
          std::vector<data::DayAppend> t = {{1993, 6, 3, {Line(3, 0, "mine")}}};
-         return data::AppendToDays(t) && t[0].appended == 1;
+         const Done done = DoneOf(data::AppendToDays(model_.schedule, t));
+         return done == Done::kOk && t[0].appended != 1 ? Done::kFailed : done;
        },
        false, kSchedule, {"crash-plan", "mine", "three"}},
       {"first entry of a day the other program's new file holds", false, {"create"},
-       [] { return AddLine(7, "mine"); }, true, kSchedule, {"first-entry", "mine"}},
+       [this] { return AddLine(model_.schedule, 7, "mine"); }, true, kSchedule, {"first-entry", "mine"}},
       {"first entry of another day than the other program's new file holds", false, {"create"},
-       [] { return AddLine(9, "mine"); }, false, kSchedule, {"first-entry", "mine"}},
+       [this] { return AddLine(model_.schedule, 9, "mine"); }, false, kSchedule, {"first-entry", "mine"}},
       {"fuzzy editor after the other program changed the plans", true, {"fuzzy-write"},
        [&] {
          auto plans = my_plans;
          plans.push_back(data::FormatFuzzyLine(0, 0, 0, "mine"));
-         return data::WriteFuzzyFile(plans);
+         return DoneOf(data::WriteFuzzyFile(model_.fuzzy, plans));
        },
        true, kFuzzy, {"crash-plan", "mine", "plan-1"}},
   };
@@ -120,21 +143,19 @@ TEST_F(TwoInstancesTest, EditorWhoseLinesChangedOnDiskIsRefusedAndWorksAfterTheR
     if (c.with_schedule_file) WriteFile(kSchedule, kScheduleBytes);
     WriteFile(kFuzzy, kFuzzyBytes);
     // What the screens read before the user edits.
-    data::LoadMonth(1993, 6, data::kLoadAllMarks);
-    my_plans = data::ReadFuzzyFile().lines;
+    data::LoadMonth(model_.schedule, 1993, 6, data::MarksToLoad::kAllMonths);
+    my_plans = data::ReadFuzzyFile(model_.fuzzy).lines;
 
     const HelperRun other = RunHelper(dir_, c.other);
     ASSERT_EQ(other.result, "ok") << other.output;
     const std::string after_other = ReadFile(c.file);
-    const int bells = Bells();
     if (c.refused) {
-      EXPECT_FALSE(c.mine());
+      EXPECT_EQ(c.mine(), Done::kConflict);
       EXPECT_EQ(ReadFile(c.file), after_other);
-      EXPECT_EQ(Bells(), bells + 1);
       // The schedule's month has been reloaded; the fuzzy editor is opened again by the user.
-      if (std::string(c.file) == kFuzzy) my_plans = data::ReadFuzzyFile().lines;
+      if (std::string(c.file) == kFuzzy) my_plans = data::ReadFuzzyFile(model_.fuzzy).lines;
     }
-    EXPECT_TRUE(c.mine());
+    EXPECT_EQ(c.mine(), Done::kOk);
     ExpectContains(c.file, c.kept);
     ExpectLacks(c.file, c.gone);
   }
@@ -144,7 +165,7 @@ TEST_F(TwoInstancesTest, EditorWhoseLinesChangedOnDiskIsRefusedAndWorksAfterTheR
 struct LockCase {
   const char* what;
   std::vector<std::string> other;  // the other program's operation, which must wait
-  std::function<void()> mine;
+  std::function<void(const data::WriteAccess&)> mine;  // the write, under the lock this program holds
   std::string other_result;        // how the other program's write ends
   const char* file;
   std::vector<std::string> kept;
@@ -154,23 +175,24 @@ struct LockCase {
 TEST_F(TwoInstancesTest, WritersWaitForTheLockAndThenSeeTheOtherChange) {
   const LockCase cases[] = {
       {"schedule rewrite", {"append", "--no-load"},
-       [] {
+       [this](const data::WriteAccess& held) {
          std::vector<data::DayAppend> t = {{1993, 6, 3, {Line(3, 0, "mine")}}};
-         data::AppendToDays(t);
+         data::AppendToDays(model_.schedule, t, held);
        },
        "ok", kSchedule, {"crash-plan", "mine", "three"}},
       // The other editor read its plans before this change, so its write is refused.
       {"fuzzy file", {"fuzzy-write", "--no-load"},
-       [] {
-         auto plans = data::ReadFuzzyFile().lines;
+       [this](const data::WriteAccess& held) {
+         auto plans = data::ReadFuzzyFile(model_.fuzzy).lines;
          plans.push_back(data::FormatFuzzyLine(0, 0, 0, "mine"));
-         data::WriteFuzzyFile(plans);
+         data::WriteFuzzyFile(model_.fuzzy, plans, held);
        },
        "failed", kFuzzy, {"mine", "plan-2"}, {"crash-plan"}},
-      {"start counter", {"counter"}, [] { data::CheckDailyStarts(1993, 6, 9); }, "0", kCounter, {"1993 6 9 3\r\n"}},
+      {"start counter", {"counter"}, [this](const data::WriteAccess& held) { data::CheckDailyStarts(model_.settings, 1993, 6, 9, held); }, "0", kCounter, {"1993 6 9 3\r\n"}},
       // EVTADD opened the file before this program replaced it; its line goes into the new file.
       {"EVTADD append", {"evtadd"},
-       [] { data::WriteFileAtomically(kRecurring, kRecurringBytes + "1 6 9 mine\r\n"); }, "ok", kRecurring,
+       [](const data::WriteAccess& held) { data::WriteFileAtomically(kRecurring, kRecurringBytes + "1 6 9 mine\r\n", held); },
+       "ok", kRecurring,
        {"anniversary", "mine", "crash-event"}},
   };
   for (const LockCase& c : cases) {
@@ -198,7 +220,7 @@ TEST_F(TwoInstancesTest, WritersWaitForTheLockAndThenSeeTheOtherChange) {
       ::usleep(1000);
     }
     EXPECT_TRUE(waited) << "the other program did not wait for the lock";
-    c.mine();
+    c.mine(data::WriteAccess{&*lock, nullptr});
     lock.reset();
     const HelperRun run = other.Wait();
     EXPECT_EQ(run.result, c.other_result) << run.output;

@@ -5,25 +5,22 @@
 #include "calendar/date_formats.h"
 #include "console/encoding.h"
 #include "data/settings.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
 
 using calendar::CalendarMode;
 
-class CalendarSettingTest : public testing_support::HeadlessTest {
+class CalendarSettingTest : public testing_support::TempDirTest {
  protected:
-  void TearDown() override {
-    calendar::SetCalendarMode(CalendarMode::kHeisei);
-    HeadlessTest::TearDown();
-  }
-  // Loads a settings table given in UTF-8; the calendar it leaves in force.
+  // Loads a settings table given in UTF-8 into settings_; the calendar it chooses.
   CalendarMode Load(const std::string& table) {
     WriteFile("YOTEIKA.TBL", console::SjisFromSource(table));
-    EXPECT_EQ(LoadSettingsTable(), kSettingsLoaded);
-    return calendar::CurrentCalendarMode();
+    EXPECT_EQ(LoadSettingsTable(settings_), SettingsLoad::kLoaded);
+    return settings_.calendar;
   }
+  Settings settings_;
 };
 
 TEST_F(CalendarSettingTest, LastTokenOfTheSectionChoosesTheCalendar) {
@@ -57,14 +54,14 @@ TEST_F(CalendarSettingTest, LastTokenOfTheSectionChoosesTheCalendar) {
 
 TEST_F(CalendarSettingTest, TheKeywordLeavesTheOtherSettingsAsTheyWere) {
   ASSERT_EQ(Load("WORK 会議 CALENDAR MODERN WHEN 朝 TIMES 5"), CalendarMode::kModern);
-  const Settings& s = CurrentSettings();
+  const Settings& s = settings_;
   EXPECT_EQ(s.work.count, 1);
   EXPECT_EQ(s.work.items[1], console::SjisFromSource("会議"));
   EXPECT_EQ(s.when.count, kChoiceFixedLast + 1);
   EXPECT_EQ(s.starts_per_day, 5);
   // CALENDAR is a keyword, so it is never taken for a phrase.
   ASSERT_EQ(Load("WORK 会議 CALENDAR"), CalendarMode::kHeisei);
-  EXPECT_EQ(CurrentSettings().work.count, 1);
+  EXPECT_EQ(settings_.work.count, 1);
 }
 
 TEST_F(CalendarSettingTest, EachLoadAndResetStartsFromTheHeiseiCalendar) {
@@ -72,8 +69,8 @@ TEST_F(CalendarSettingTest, EachLoadAndResetStartsFromTheHeiseiCalendar) {
   // Taking the keyword out of the file turns the modern calendar off at the next load.
   EXPECT_EQ(Load("TIMES 3"), CalendarMode::kHeisei);
   ASSERT_EQ(Load("CALENDAR MODERN"), CalendarMode::kModern);
-  ResetSettings();
-  EXPECT_EQ(calendar::CurrentCalendarMode(), CalendarMode::kHeisei);
+  settings_ = Settings{};
+  EXPECT_EQ(settings_.calendar, CalendarMode::kHeisei);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/fuzzy.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -42,7 +42,10 @@ TEST(FuzzyRegressionTest, NulEndsThePlanLine) {
   }
 }
 
-class FuzzyRegressionFileTest : public testing_support::HeadlessTest {};
+class FuzzyRegressionFileTest : public testing_support::TempDirTest {
+ protected:
+  FuzzySeen seen_;
+};
 
 // A line whose text starts with NUL used to be taken as a plan with an empty text and written
 // back as "1 0 0 ", which reads back as no plan: the plans after it moved up and a kept line
@@ -64,11 +67,11 @@ TEST_F(FuzzyRegressionFileTest, WritingThePlansBackKeepsThemAndTheLinesAfterThem
   };
   for (const auto& c : kCases) {
     WriteFile("YOTEIKA.fzy", c.file);
-    const FuzzyFile before = ReadFuzzyFile();
+    const FuzzyFile before = ReadFuzzyFile(seen_);
     EXPECT_EQ(before.lines, c.plans);
     EXPECT_EQ(before.beyond_seven, c.kept);
-    ASSERT_TRUE(WriteFuzzyFile(before.lines));
-    const FuzzyFile after = ReadFuzzyFile();
+    ASSERT_EQ(WriteFuzzyFile(seen_, before.lines), FuzzyWriteResult::kOk);
+    const FuzzyFile after = ReadFuzzyFile(seen_);
     EXPECT_EQ(after.lines, c.plans);
     EXPECT_EQ(after.beyond_seven, c.kept);
   }

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/encoding.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -45,7 +45,10 @@ std::string PlanLines(int first, int last, std::string_view line_end = "\r\n") {
   return out;
 }
 
-class FuzzyFileTest : public testing_support::HeadlessTest {};
+class FuzzyFileTest : public testing_support::TempDirTest {
+ protected:
+  FuzzySeen seen_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Line format
@@ -154,63 +157,63 @@ TEST(FuzzyContentTest, SeesSevenPlansAndKeepsTheLaterLinesVerbatim) {
 // Reading and writing the file
 
 TEST_F(FuzzyFileTest, MissingAndEmptyFilesHaveNoPlans) {
-  EXPECT_TRUE(ReadFuzzyFile().lines.empty());
-  EXPECT_EQ(CountFuzzyLines(), 0);
+  EXPECT_TRUE(ReadFuzzyFile(seen_).lines.empty());
+  EXPECT_EQ(CountFuzzyLines(seen_), 0);
   WriteFile("YOTEIKA.fzy", "");
-  EXPECT_TRUE(ReadFuzzyFile().lines.empty());
-  EXPECT_EQ(CountFuzzyLines(), 0);
+  EXPECT_TRUE(ReadFuzzyFile(seen_).lines.empty());
+  EXPECT_EQ(CountFuzzyLines(seen_), 0);
 }
 
 TEST_F(FuzzyFileTest, FindsTheFileInAnyCaseAndCountsAtMostSeven) {
   WriteFile("yoteika.FZY", "0 1 0 a\r\n1 0 1 b");
-  EXPECT_EQ(ReadFuzzyFile().lines, (std::vector<std::string>{"0 1 0 a", "1 0 1 b"}));
-  EXPECT_EQ(CountFuzzyLines(), 2);
+  EXPECT_EQ(ReadFuzzyFile(seen_).lines, (std::vector<std::string>{"0 1 0 a", "1 0 1 b"}));
+  EXPECT_EQ(CountFuzzyLines(seen_), 2);
   WriteFile("yoteika.FZY", PlanLines(1, 12));
-  EXPECT_EQ(CountFuzzyLines(), 7);
+  EXPECT_EQ(CountFuzzyLines(seen_), 7);
 }
 
 TEST_F(FuzzyFileTest, WritesExactBytesWithCrLfUnderTheCanonicalName) {
   const std::string text(console::SjisFromSource("歯医者"));
-  ASSERT_TRUE(WriteFuzzyFile({"0 1 0 " + text, "2 0 0 b"}));
+  ASSERT_EQ(WriteFuzzyFile(seen_, {"0 1 0 " + text, "2 0 0 b"}), FuzzyWriteResult::kOk);
   EXPECT_EQ(DirectoryNames(), std::set<std::string>{"YOTEIKA.fzy"});
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"), "0 1 0 " + text + "\r\n2 0 0 b\r\n");
-  EXPECT_EQ(ReadFuzzyFile().lines, (std::vector<std::string>{"0 1 0 " + text, "2 0 0 b"}));
+  EXPECT_EQ(ReadFuzzyFile(seen_).lines, (std::vector<std::string>{"0 1 0 " + text, "2 0 0 b"}));
 }
 
 TEST_F(FuzzyFileTest, RewritesAnExistingSpellingAndEmptiesTheFile) {
   WriteFile("yoteika.fzy", "0 0 0 old\n");
-  ASSERT_TRUE(WriteFuzzyFile({"1 1 1 new"}));
+  ASSERT_EQ(WriteFuzzyFile(seen_, {"1 1 1 new"}), FuzzyWriteResult::kOk);
   EXPECT_EQ(DirectoryNames(), std::set<std::string>{"yoteika.fzy"});
   EXPECT_EQ(ReadFile("yoteika.fzy"), "1 1 1 new\r\n");
-  ASSERT_TRUE(WriteFuzzyFile({}));
+  ASSERT_EQ(WriteFuzzyFile(seen_, {}), FuzzyWriteResult::kOk);
   EXPECT_EQ(DirectoryNames(), std::set<std::string>{"yoteika.fzy"});
   EXPECT_EQ(ReadFile("yoteika.fzy"), "");
-  EXPECT_EQ(CountFuzzyLines(), 0);
+  EXPECT_EQ(CountFuzzyLines(seen_), 0);
 }
 
 TEST_F(FuzzyFileTest, WritesAtMostSevenLines) {
   std::vector<std::string> lines;
   for (int k = 1; k <= 9; ++k) lines.push_back("0 0 0 plan" + std::to_string(k));
-  ASSERT_TRUE(WriteFuzzyFile(lines));
+  ASSERT_EQ(WriteFuzzyFile(seen_, lines), FuzzyWriteResult::kOk);
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"), PlanLines(1, 7));
 }
 
 TEST_F(FuzzyFileTest, LinesAfterTheSeventhPlanSurviveEveryWrite) {
   WriteFile("YOTEIKA.fzy", PlanLines(1, 7, "\n") + "0 0 0 plan8\n  hand written \nno newline");
   // Written back unchanged: the extra lines stay once, with CR LF.
-  FuzzyFile file = ReadFuzzyFile();
+  FuzzyFile file = ReadFuzzyFile(seen_);
   ASSERT_EQ(file.lines.size(), 7u);
-  ASSERT_TRUE(WriteFuzzyFile(file.lines));
-  ASSERT_TRUE(WriteFuzzyFile(ReadFuzzyFile().lines));
+  ASSERT_EQ(WriteFuzzyFile(seen_, file.lines), FuzzyWriteResult::kOk);
+  ASSERT_EQ(WriteFuzzyFile(seen_, ReadFuzzyFile(seen_).lines), FuzzyWriteResult::kOk);
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"), PlanLines(1, 8) + "  hand written \r\nno newline\r\n");
 
   // One plan deleted: the eighth moves up into the seven the readers see.
-  file = ReadFuzzyFile();
+  file = ReadFuzzyFile(seen_);
   file.lines.erase(file.lines.begin() + 2);
-  ASSERT_TRUE(WriteFuzzyFile(file.lines));
+  ASSERT_EQ(WriteFuzzyFile(seen_, file.lines), FuzzyWriteResult::kOk);
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"),
             PlanLines(1, 2) + PlanLines(4, 8) + "  hand written \r\nno newline\r\n");
-  file = ReadFuzzyFile();
+  file = ReadFuzzyFile(seen_);
   EXPECT_EQ(file.lines.back(), "0 0 0 plan8");
   EXPECT_EQ(file.beyond_seven, (std::vector<std::string>{"  hand written ", "no newline"}));
 }
@@ -221,7 +224,7 @@ class FuzzyWriteFailureTest : public FuzzyFileTest {
  protected:
   static constexpr std::string_view kOld = "0 0 0 old\r\nhand\n";
 
-  static bool WriteNewPlans() { return WriteFuzzyFile({"1 1 1 " + std::string(200, 'n'), "2 2 2 more"}); }
+  FuzzyWriteResult WriteNewPlans() { return WriteFuzzyFile(seen_, {"1 1 1 " + std::string(200, 'n'), "2 2 2 more"}); }
   void ExpectOldFileKept() const {
     EXPECT_EQ(ReadFile("yoteika.fzy"), kOld);
     EXPECT_EQ(DirectoryNames(), std::set<std::string>{"yoteika.fzy"});
@@ -237,10 +240,10 @@ TEST_F(FuzzyWriteFailureTest, DiskFullKeepsTheOldFile) {
   struct rlimit small = old_limit;
   small.rlim_cur = 32;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteNewPlans();
+  const FuzzyWriteResult written = WriteNewPlans();
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(written);
+  EXPECT_EQ(written, FuzzyWriteResult::kFailed);
   ExpectOldFileKept();
 }
 
@@ -248,9 +251,9 @@ TEST_F(FuzzyWriteFailureTest, ReadOnlyDirectoryKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
   WriteFile("yoteika.fzy", kOld);
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  const bool written = WriteNewPlans();
+  const FuzzyWriteResult written = WriteNewPlans();
   ::chmod(dir_.c_str(), 0755);
-  EXPECT_FALSE(written);
+  EXPECT_EQ(written, FuzzyWriteResult::kFailed);
   ExpectOldFileKept();
 }
 
@@ -258,9 +261,9 @@ TEST_F(FuzzyWriteFailureTest, UnreadableFileIsNotOverwritten) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   WriteFile("yoteika.fzy", kOld);
   ASSERT_EQ(::chmod("yoteika.fzy", 0200), 0);
-  const bool written = WriteNewPlans();
+  const FuzzyWriteResult written = WriteNewPlans();
   ::chmod("yoteika.fzy", 0644);
-  EXPECT_FALSE(written);
+  EXPECT_EQ(written, FuzzyWriteResult::kFailed);
   ExpectOldFileKept();
 }
 

@@ -10,8 +10,8 @@
 
 #include "calendar/dates.h"
 #include "data/schedule.h"
-#include "widgets/popup.h"
-#include "support/headless.h"
+#include "data/category.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -24,8 +24,7 @@ struct Loaded {
   bool operator==(const Loaded&) const = default;
 };
 
-Loaded FromState() {
-  const ScheduleState& s = Schedule();
+Loaded FromState(const ScheduleState& s) {
   Loaded l;
   l.table.assign(s.MonthTable.begin(), s.MonthTable.begin() + (s.MonthTableLast + 1));
   l.previous = s.previous_marks;
@@ -54,7 +53,7 @@ Loaded PlainLoad(const std::string& bytes, int year, int month) {
       if (k == key(year, month)) l.beyond[day] = true;
       continue;
     }
-    const auto colour = data::CategoryColour(e.category);
+    const auto colour = CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
       if (marks[day] == 0) marks[day] = colour;
     };
@@ -93,7 +92,10 @@ std::string OddLine(std::mt19937& rng, int year, int month) {
   return buf;
 }
 
-class LoadMonthReferenceTest : public testing_support::HeadlessTest {};
+class LoadMonthReferenceTest : public testing_support::TempDirTest {
+ protected:
+  ScheduleState schedule_;
+};
 
 TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
   std::mt19937 rng(19930609);
@@ -118,13 +120,13 @@ TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
     }
     WriteFile("YOTEIKA.DAT", bytes);
     for (const auto& [y, m] : loads) {
-      LoadMonth(y, m, kLoadAllMarks);
-      EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+      LoadMonth(schedule_, y, m, MarksToLoad::kAllMonths);
+      EXPECT_EQ(FromState(schedule_), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
     }
     for (int y = 1998; y <= 2029; y += 7) {
       for (int m = 1; m <= 12; m += 5) {
-        LoadMonth(y, m, kLoadAllMarks);
-        EXPECT_EQ(FromState(), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+        LoadMonth(schedule_, y, m, MarksToLoad::kAllMonths);
+        EXPECT_EQ(FromState(schedule_), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
       }
     }
   }

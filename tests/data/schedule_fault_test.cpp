@@ -19,7 +19,7 @@
 
 #include "data/files.h"
 #include "data/schedule.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -50,30 +50,39 @@ std::string BigFile(int lines) {
 // Every kind of change, each as its caller makes it.
 struct Change {
   const char* what;
-  std::function<bool()> apply;
+  std::function<RewriteResult(ScheduleState&, const WriteAccess&)> apply;
 };
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
-      {"replace by position", [] { return ReplaceDayByPosition(1993, 6, 5, {L(5, "new")}); }},
-      {"replace in place", [] { return ReplaceDayInPlace(1993, 6, 2, {L(2, "swapped")}); }},
-      {"append", [] {
+      {"replace by position",
+       [](ScheduleState& s, const WriteAccess& a) { return ReplaceDayByPosition(s, 1993, 6, 5, {L(5, "new")}, a); }},
+      {"replace in place",
+       [](ScheduleState& s, const WriteAccess& a) { return ReplaceDayInPlace(s, 1993, 6, 2, {L(2, "swapped")}, a); }},
+      {"append", [](ScheduleState& s, const WriteAccess& a) {
          std::vector<DayAppend> t = {{1993, 6, 3, {L(3, "more")}}};
-         return AppendToDays(t);
+         return AppendToDays(s, t, a);
        }},
-      {"drop", [] { return DropLines([](const ScheduleEntry& e) { return e.day == 2; }); }},
-      {"create over an existing file", [] { return CreateScheduleFile(1993, 6, 7, {L(7, "c")}); }},
+      {"drop",
+       [](ScheduleState& s, const WriteAccess& a) {
+         return DropLines(s, [](const ScheduleEntry& e) { return e.day == 2; }, a);
+       }},
+      {"create over an existing file",
+       [](ScheduleState& s, const WriteAccess& a) { return CreateScheduleFile(s, 1993, 6, 7, {L(7, "c")}, a); }},
   };
   return changes;
 }
 
-class ScheduleFaultTest : public testing_support::HeadlessTest {
+class ScheduleFaultTest : public testing_support::TempDirTest {
  protected:
   void TearDown() override {
-    SetAtomicWriteFaultForTesting({});
     ::chmod(dir_.c_str(), 0700);
-    HeadlessTest::TearDown();
+    TempDirTest::TearDown();
   }
+  // True when the change went through, with the faults of fault_.
+  bool Apply(const Change& change) { return change.apply(schedule_, {nullptr, &fault_}) == RewriteResult::kOk; }
   const std::string original_ = L(1, "a") + "\r\n" + L(2, "b") + "\r\n" + "1993  6  9 0 0 0 hand-written\n";
+  ScheduleState schedule_;
+  WriteFault fault_;
 };
 
 TEST_F(ScheduleFaultTest, FailureAtEachStepLeavesTheFileAsItWas) {
@@ -83,14 +92,14 @@ TEST_F(ScheduleFaultTest, FailureAtEachStepLeavesTheFileAsItWas) {
     for (const auto& change : Changes()) {
       WriteFile("YOTEIKA.DAT", original_);
       int asked = 0;
-      SetAtomicWriteFaultForTesting([&](AtomicWriteStep s) { return s == step && ++asked > 0; });
-      EXPECT_FALSE(change.apply()) << change.what << " step " << static_cast<int>(step);
+      fault_ = ([&](AtomicWriteStep s) { return s == step && ++asked > 0; });
+      EXPECT_FALSE(Apply(change)) << change.what << " step " << static_cast<int>(step);
       EXPECT_EQ(asked, 1) << change.what;
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), original_) << change.what << " step " << static_cast<int>(step);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"}) << change.what;
       // Nothing is left behind that could block the next change.
-      SetAtomicWriteFaultForTesting({});
-      EXPECT_TRUE(change.apply()) << change.what;
+      fault_ = {};
+      EXPECT_TRUE(Apply(change)) << change.what;
       EXPECT_NE(ReadFile("YOTEIKA.DAT"), original_) << change.what;
     }
   }
@@ -98,8 +107,8 @@ TEST_F(ScheduleFaultTest, FailureAtEachStepLeavesTheFileAsItWas) {
 
 TEST_F(ScheduleFaultTest, FailedCreationCreatesNothing) {
   for (const AtomicWriteStep step : {AtomicWriteStep::kCreate, AtomicWriteStep::kWrite, AtomicWriteStep::kRename}) {
-    SetAtomicWriteFaultForTesting([step](AtomicWriteStep s) { return s == step; });
-    EXPECT_FALSE(CreateScheduleFile(1993, 6, 9, {L(9, "x")}));
+    fault_ = ([step](AtomicWriteStep s) { return s == step; });
+    EXPECT_FALSE(CreateScheduleFile(schedule_, 1993, 6, 9, {L(9, "x")}, {nullptr, &fault_}) == RewriteResult::kOk);
     EXPECT_TRUE(DirectoryNames().empty());
   }
 }
@@ -115,7 +124,7 @@ TEST_F(ScheduleFaultTest, ShortWriteAtTheFileSizeLimit) {
   struct rlimit small = old;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = ReplaceDayByPosition(1993, 6, 5, {L(5, "new")});
+  const bool ok = ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) == RewriteResult::kOk;
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(ok);
@@ -138,11 +147,11 @@ TEST_F(ScheduleFaultTest, FullFilesystem) {
     WriteFile("YOTEIKA.DAT", big);
     WriteFile("filler", std::string(60 * 1024, 'f'));
     if (ReadFile("YOTEIKA.DAT") != big) ::_exit(10);
-    if (ReplaceDayByPosition(1993, 6, 5, {L(5, "new")})) ::_exit(11);
+    if (ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) == RewriteResult::kOk) ::_exit(11);
     if (ReadFile("YOTEIKA.DAT") != big) ::_exit(12);
     if (DirectoryNames() != std::vector<std::string>{"YOTEIKA.DAT", "filler"}) ::_exit(13);
     ::unlink("filler");
-    if (!ReplaceDayByPosition(1993, 6, 5, {L(5, "new")})) ::_exit(14);
+    if (ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) != RewriteResult::kOk) ::_exit(14);
     if (ReadFile("YOTEIKA.DAT") == big) ::_exit(15);
     ::_exit(0);
   }
@@ -158,7 +167,7 @@ TEST_F(ScheduleFaultTest, DirectoryWithoutWritePermission) {
   WriteFile("YOTEIKA.DAT", original_);
   ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
   for (const auto& change : Changes()) {
-    EXPECT_FALSE(change.apply()) << change.what;
+    EXPECT_FALSE(Apply(change)) << change.what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), original_) << change.what;
   }
 }
@@ -167,9 +176,10 @@ TEST_F(ScheduleFaultTest, UnreadableFileIsNeitherLoadedNorOverwritten) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads anything";
   WriteFile("YOTEIKA.DAT", original_);
   ASSERT_EQ(::chmod((dir_ / "YOTEIKA.DAT").c_str(), 0200), 0);
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), -1);
-  EXPECT_EQ(Schedule().ScheduleFileMissing, 1);
-  for (const auto& change : Changes()) EXPECT_FALSE(change.apply()) << change.what;
+  EXPECT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kUnreadable);
+  EXPECT_EQ(schedule_.MonthTableLast, -1);
+  EXPECT_EQ(schedule_.ScheduleFileMissing, 1);
+  for (const auto& change : Changes()) EXPECT_FALSE(Apply(change)) << change.what;
   ::chmod((dir_ / "YOTEIKA.DAT").c_str(), 0600);
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), original_);
 }
@@ -181,7 +191,7 @@ TEST_F(ScheduleFaultTest, LeftoverTemporaryFilesNeverBlockAChange) {
   WriteFile(".yoteika-new-Ab12Cd", "partial junk");
   for (const auto& change : Changes()) {
     WriteFile("YOTEIKA.DAT", original_);
-    EXPECT_TRUE(change.apply()) << change.what;
+    EXPECT_TRUE(Apply(change)) << change.what;
     EXPECT_NE(ReadFile("YOTEIKA.DAT"), original_) << change.what;
     EXPECT_EQ(ReadFile("yoteika.tmp"), old_copy) << change.what;
     EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{".yoteika-new-Ab12Cd", "YOTEIKA.DAT", "yoteika.tmp"}));
@@ -189,8 +199,9 @@ TEST_F(ScheduleFaultTest, LeftoverTemporaryFilesNeverBlockAChange) {
   // Our own leftover is never taken for the schedule file.
   std::filesystem::remove("YOTEIKA.DAT");
   std::filesystem::remove("yoteika.tmp");
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), -1);
-  EXPECT_EQ(Schedule().ScheduleFileMissing, 1);
+  EXPECT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kUnreadable);
+  EXPECT_EQ(schedule_.MonthTableLast, -1);
+  EXPECT_EQ(schedule_.ScheduleFileMissing, 1);
 }
 
 }  // namespace

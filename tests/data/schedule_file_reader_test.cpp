@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/encoding.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -49,7 +49,7 @@ std::vector<ScheduleEntry> ReadWhole(std::string_view bytes) {
   return entries;
 }
 
-class ScheduleFileReaderTest : public testing_support::HeadlessTest {
+class ScheduleFileReaderTest : public testing_support::TempDirTest {
  protected:
   // The entries of YOTEIKA.DAT read through the buffer; `finished` tells whether Finish succeeded.
   static std::vector<ScheduleEntry> ReadThroughBuffer(bool* finished = nullptr) {
@@ -126,8 +126,9 @@ TEST_F(ScheduleFileReaderTest, LoadMonthOfABigFileHoldsTheMonthsLinesInFileOrder
   bytes += Line(2030, 11, 3, "late") + "\r\n";  // after a later month: flagged, not loaded
   WriteFile("YOTEIKA.DAT", bytes);
 
-  ASSERT_EQ(LoadMonth(2030, 11, kLoadAllMarks), static_cast<int>(november.size()) - 1);
-  const auto& s = Schedule();
+  ScheduleState s;
+  ASSERT_EQ(LoadMonth(s, 2030, 11, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+  ASSERT_EQ(s.MonthTableLast, static_cast<int>(november.size()) - 1);
   const std::vector<std::string> table(s.MonthTable.begin(), s.MonthTable.begin() + (s.MonthTableLast + 1));
   EXPECT_EQ(table, november);
   EXPECT_TRUE(s.lines_beyond_table[3]);

@@ -6,17 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calendar/dates.h"
-#include "console/console_text.h"
 #include "console/encoding.h"
-#include "widgets/layout.h"
-#include "mainscreen/main_loop.h"
-#include "support/headless.h"
+#include "console/screen.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
@@ -50,12 +49,25 @@ std::vector<std::string> DirectoryNames() {
   return names;
 }
 
-class ScheduleTest : public testing_support::HeadlessTest {
+class ScheduleTest : public testing_support::TempDirTest {
  protected:
-  static std::vector<std::string> Table() {
-    const auto& s = Schedule();
+  std::vector<std::string> Table() const {
+    const auto& s = schedule_;
     return {s.MonthTable.begin(), s.MonthTable.begin() + (s.MonthTableLast + 1)};
   }
+  // Loads the month; the index of the table's last line (-1 for none, and for a file that
+  // could not be read).
+  int Load(int year, int month, MarksToLoad marks = MarksToLoad::kAllMonths) {
+    LoadMonth(schedule_, year, month, marks);
+    return schedule_.MonthTableLast;
+  }
+  // The stored lines of a day of the loaded month.
+  std::optional<std::vector<std::string>> DayLines(int day) const {
+    return LinesOfDay(schedule_, schedule_.loaded_year, schedule_.loaded_month, day);
+  }
+  static bool Ok(RewriteResult result) { return result == RewriteResult::kOk; }
+
+  ScheduleState schedule_;
 };
 
 // --- The line format -------------------------------------------------------------------
@@ -152,8 +164,8 @@ TEST_F(ScheduleTest, LoadMonthAcrossAYearEnd) {
                                Line(1994, 2, 1, 0, 0, 0, "feb"),   // reading of December stops here
                                Line(1993, 12, 20, 1, 0, 0, "late"),  // out of order: not loaded
                            }));
-  const auto& s = Schedule();
-  EXPECT_EQ(LoadMonth(1993, 12, kLoadAllMarks), 3);
+  const auto& s = schedule_;
+  EXPECT_EQ(Load(1993, 12), 3);
   EXPECT_EQ(s.MonthTableLast, 3);
   EXPECT_EQ(s.ScheduleFileMissing, 0);
   EXPECT_EQ(Table(), (std::vector<std::string>{Line(1993, 12, 1, 0, 0, 0, "b"), Line(1993, 12, 1, 1, 0, 0, "c"),
@@ -168,10 +180,10 @@ TEST_F(ScheduleTest, LoadMonthAcrossAYearEnd) {
   EXPECT_EQ(s.next_marks, next);
   // The out-of-order line is not shown, but an edit of its day sees it.
   EXPECT_TRUE(s.lines_beyond_table[20]);
-  EXPECT_EQ(LinesOfDay(20), (std::vector<std::string>{Line(1993, 12, 20, 1, 0, 0, "late")}));
+  EXPECT_EQ(DayLines(20), (std::vector<std::string>{Line(1993, 12, 20, 1, 0, 0, "late")}));
 
   // January 1994: December is the previous month, February the next.
-  EXPECT_EQ(LoadMonth(1994, 1, kLoadAllMarks), 0);
+  EXPECT_EQ(Load(1994, 1), 0);
   DayMarkArray dec{}, jan{}, feb{};
   dec[1] = console::kMagenta;
   dec[15] = console::kYellow;
@@ -183,25 +195,25 @@ TEST_F(ScheduleTest, LoadMonthAcrossAYearEnd) {
   EXPECT_EQ(s.next_marks, feb);
 }
 
-TEST_F(ScheduleTest, LoadMonthInMode1KeepsTheNeighbours) {
+TEST_F(ScheduleTest, LoadOfTheLoadedMonthsMarksKeepsTheNeighbours) {
   WriteFile("YOTEIKA.DAT", Crlf({Line(1993, 5, 3, 0, 0, 0, "a"), Line(1993, 6, 4, 1, 0, 0, "b"),
                                  Line(1993, 7, 5, 2, 0, 0, "c")}));
-  LoadMonth(1993, 6, kLoadAllMarks);
-  const auto& s = Schedule();
+  Load(1993, 6);
+  const auto& s = schedule_;
   const DayMarkArray prev = s.previous_marks, next = s.next_marks;
   EXPECT_EQ(prev[3], console::kMagenta);
   EXPECT_EQ(next[5], console::kYellow);
 
   WriteFile("YOTEIKA.DAT", Crlf({Line(1993, 5, 9, 1, 0, 0, "x"), Line(1993, 6, 8, 0, 0, 0, "new"),
                                  Line(1993, 7, 9, 1, 0, 0, "y")}));
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadCurrentMarks), 0);
+  EXPECT_EQ(Load(1993, 6, MarksToLoad::kLoadedMonth), 0);
   EXPECT_EQ(s.previous_marks, prev);
   EXPECT_EQ(s.next_marks, next);
   DayMarkArray cur{};
   cur[8] = console::kMagenta;
   EXPECT_EQ(s.current_marks, cur);
 
-  LoadMonth(1993, 6, kLoadAllMarks);
+  Load(1993, 6);
   DayMarkArray may{}, july{};
   may[9] = console::kGreen;
   july[9] = console::kGreen;
@@ -211,25 +223,24 @@ TEST_F(ScheduleTest, LoadMonthInMode1KeepsTheNeighbours) {
 
 TEST_F(ScheduleTest, EmptyFileAndMonthWithoutLines) {
   WriteFile("YOTEIKA.DAT", "");
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), -1);
-  EXPECT_EQ(Schedule().ScheduleFileMissing, 0);
+  EXPECT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+  EXPECT_EQ(schedule_.MonthTableLast, -1);
+  EXPECT_EQ(schedule_.ScheduleFileMissing, 0);
   WriteFile("YOTEIKA.DAT", Crlf({Line(1993, 5, 3, 0, 0, 0, "a"), Line(1993, 9, 5, 2, 0, 0, "c")}));
-  EXPECT_EQ(LoadMonth(1993, 7, kLoadAllMarks), -1);
-  EXPECT_EQ(Schedule().current_marks, DayMarkArray{});
-  EXPECT_EQ(Schedule().previous_marks, DayMarkArray{});
-  EXPECT_EQ(Schedule().next_marks, DayMarkArray{});
+  EXPECT_EQ(Load(1993, 7), -1);
+  EXPECT_EQ(schedule_.current_marks, DayMarkArray{});
+  EXPECT_EQ(schedule_.previous_marks, DayMarkArray{});
+  EXPECT_EQ(schedule_.next_marks, DayMarkArray{});
 }
 
-TEST_F(ScheduleTest, MissingFileBeepsAndLeavesTheTable) {
+TEST_F(ScheduleTest, MissingFileIsReportedAndLeavesTheTable) {
   WriteFile("YOTEIKA.DAT", Crlf({Line(1993, 6, 4, 1, 0, 0, "b")}));
-  LoadMonth(1993, 6, kLoadAllMarks);
+  Load(1993, 6);
   std::filesystem::remove("YOTEIKA.DAT");
-  const int bells = console::Console().pending_bells;
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), -1);
-  const auto& s = Schedule();
+  EXPECT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kUnreadable);
+  const auto& s = schedule_;
   EXPECT_EQ(s.MonthTableLast, -1);
   EXPECT_EQ(s.ScheduleFileMissing, 1);
-  EXPECT_EQ(console::Console().pending_bells, bells + 1);
   EXPECT_EQ(s.current_marks, DayMarkArray{});
   EXPECT_EQ(s.MonthTable[0], Line(1993, 6, 4, 1, 0, 0, "b"));
   EXPECT_TRUE(DirectoryNames().empty());  // loading never creates the file
@@ -245,9 +256,9 @@ TEST_F(ScheduleTest, MonthOf220LinesKeeps216AndMarksEveryDay) {
   ASSERT_EQ(lines.size(), 220u);
   WriteFile("YOTEIKA.DAT", Crlf(lines));
 
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 215);
+  EXPECT_EQ(Load(1993, 6), 215);
   EXPECT_EQ(Table(), std::vector<std::string>(lines.begin(), lines.begin() + 216));
-  const auto& s = Schedule();
+  const auto& s = schedule_;
   for (int d = 1; d <= 26; ++d) EXPECT_EQ(s.current_marks[d], console::kGreen) << d;
   EXPECT_EQ(s.current_marks[27], console::kMagenta);
   EXPECT_EQ(s.current_marks[28], console::kYellow);
@@ -256,14 +267,14 @@ TEST_F(ScheduleTest, MonthOf220LinesKeeps216AndMarksEveryDay) {
   EXPECT_TRUE(s.lines_beyond_table[28]);
 
   // A day split by the limit and a day wholly beyond it come from the file in full.
-  EXPECT_EQ(LinesOfDay(27), std::vector<std::string>(lines.begin() + 208, lines.begin() + 218));
-  EXPECT_EQ(LinesOfDay(28), std::vector<std::string>(lines.begin() + 218, lines.end()));
-  EXPECT_EQ(LinesOfDay(26), std::vector<std::string>(lines.begin() + 200, lines.begin() + 208));
+  EXPECT_EQ(DayLines(27), std::vector<std::string>(lines.begin() + 208, lines.begin() + 218));
+  EXPECT_EQ(DayLines(28), std::vector<std::string>(lines.begin() + 218, lines.end()));
+  EXPECT_EQ(DayLines(26), std::vector<std::string>(lines.begin() + 200, lines.begin() + 208));
 
   // An edit built on LinesOfDay keeps the day's stored lines.
-  auto day28 = *LinesOfDay(28);
+  auto day28 = *DayLines(28);
   day28.push_back(Line(1993, 6, 28, 0, 0, 0, "added"));
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 28, day28));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 28, day28)));
   lines.push_back(Line(1993, 6, 28, 0, 0, 0, "added"));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf(lines));
 }
@@ -277,9 +288,9 @@ TEST_F(ScheduleTest, HandWrittenSpacingReadsTheSameAndIsNormalisedByARewrite) {
                                "\n"
                                "1993 06 03 2 0 1 c\r\n"
                                "1993 6 4 0 0 0 d");  // no line end at the end
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 3);
+  EXPECT_EQ(Load(1993, 6), 3);
   EXPECT_EQ(Table(), canonical);
-  ASSERT_TRUE(DropLines([](const ScheduleEntry&) { return false; }));
+  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf(canonical));
 }
 
@@ -294,7 +305,7 @@ TEST_F(ScheduleTest, RewriteOfAMiddleDayKeepsEverythingElseByteForByte) {
   WriteFile("YOTEIKA.DAT", Crlf(before));
   const std::vector<std::string> day = {Line(1993, 6, 9, 1, 0, 0, "new1"), Line(1993, 6, 9, 0, 1, 1, "new2"),
                                         Line(1993, 6, 9, 2, 0, 0, "new3")};
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 9, day));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 9, day)));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({before[0], before[1], day[0], day[1], day[2], before[4], before[5]}));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
 }
@@ -303,7 +314,7 @@ TEST_F(ScheduleTest, DayLaterThanEveryLineIsAppendedAtTheEnd) {
   const std::vector<std::string> before = {Line(1993, 6, 8, 1, 0, 1, "b"), Line(1993, 6, 9, 0, 0, 0, "c")};
   WriteFile("YOTEIKA.DAT", Crlf(before));
   const std::string added = Line(1994, 3, 1, 0, 0, 0, "x");
-  ASSERT_TRUE(ReplaceDayByPosition(1994, 3, 1, {added}));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1994, 3, 1, {added})));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({before[0], before[1], added}));
 }
 
@@ -321,29 +332,29 @@ TEST_F(ScheduleTest, EachRuleOfTheTable) {
   const std::vector<std::string> three = {L(6, 1, 0, "a"), L(6, 5, 0, "b"), L(6, 9, 0, "c")};
   const std::vector<RuleCase> cases = {
       {"by position: a day without lines goes where it belongs", three,
-       [] { return ReplaceDayByPosition(1993, 6, 7, {L(6, 7, 1, "n1"), L(6, 7, 2, "n2")}); },
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 7, {L(6, 7, 1, "n1"), L(6, 7, 2, "n2")})); },
        {L(6, 1, 0, "a"), L(6, 5, 0, "b"), L(6, 7, 1, "n1"), L(6, 7, 2, "n2"), L(6, 9, 0, "c")}},
-      {"by position: before every line", three, [] { return ReplaceDayByPosition(1993, 5, 2, {L(5, 2, 1, "n")}); },
+      {"by position: before every line", three, [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 5, 2, {L(5, 2, 1, "n")})); },
        {L(5, 2, 1, "n"), L(6, 1, 0, "a"), L(6, 5, 0, "b"), L(6, 9, 0, "c")}},
       {"by position: no new lines removes the day", {L(6, 1, 0, "a"), L(6, 5, 0, "b1"), L(6, 5, 1, "b2"), L(6, 9, 0, "c")},
-       [] { return ReplaceDayByPosition(1993, 6, 5, {}); },
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {})); },
        {L(6, 1, 0, "a"), L(6, 9, 0, "c")}},
       {"by position: 31 June is not 1 July", {L(6, 31, 0, "odd"), L(7, 1, 0, "old")},
-       [] { return ReplaceDayByPosition(1993, 7, 1, {L(7, 1, 1, "new")}); },
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 7, 1, {L(7, 1, 1, "new")})); },
        {L(6, 31, 0, "odd"), L(7, 1, 1, "new")}},
       {"in place: main line swapped", {L(6, 1, 0, "a"), L(6, 5, 1, "b1"), L(6, 5, 0, "b2"), L(6, 9, 0, "c")},
-       [] { return ReplaceDayInPlace(1993, 6, 5, {L(6, 5, 0, "b2"), L(6, 5, 1, "b1")}); },
+       [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {L(6, 5, 0, "b2"), L(6, 5, 1, "b1")})); },
        {L(6, 1, 0, "a"), L(6, 5, 0, "b2"), L(6, 5, 1, "b1"), L(6, 9, 0, "c")}},
       {"in place: a day without lines gets none", three,
-       [] { return ReplaceDayInPlace(1993, 6, 7, {L(6, 7, 0, "n")}); }, three},
+       [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 7, {L(6, 7, 0, "n")})); }, three},
       {"in place: scattered lines gather at the first", {L(6, 5, 0, "b1"), L(6, 9, 0, "c"), L(6, 5, 0, "b2")},
-       [] { return ReplaceDayInPlace(1993, 6, 5, {L(6, 5, 2, "n")}); },
+       [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {L(6, 5, 2, "n")})); },
        {L(6, 5, 2, "n"), L(6, 9, 0, "c")}},
       {"drop: the criterion's lines go", {L(6, 1, 0, "a"), L(6, 5, 0, "b1"), L(6, 5, 1, "b2"), L(6, 9, 0, "c")},
-       [] { return DropLines([](const ScheduleEntry& e) { return e.day == 5 || e.text == "c"; }); },
+       [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 5 || e.text == "c"; })); },
        {L(6, 1, 0, "a")}},
       {"drop: nothing met keeps every line", three,
-       [] { return DropLines([](const ScheduleEntry&) { return false; }); }, three},
+       [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })); }, three},
   };
   for (const auto& c : cases) {
     WriteFile("YOTEIKA.DAT", Crlf(c.before));
@@ -369,7 +380,7 @@ TEST_F(ScheduleTest, AppendKeepsSevenLinesADayForSeveralDaysInOnePass) {
       {1993, 6, 9, {L(6, 9, 2, "w2"), L(6, 9, 2, "w3"), L(6, 9, 2, "w4"), L(6, 9, 2, "w5"), L(6, 9, 2, "w6"),
                     L(6, 9, 2, "w7")}},
   };
-  ASSERT_TRUE(AppendToDays(targets));
+  ASSERT_TRUE(Ok(AppendToDays(schedule_, targets)));
   std::vector<std::string> after = {L(6, 1, 0, "a"), L(6, 2, 2, "y1"), L(6, 2, 2, "y2")};
   after.insert(after.end(), before.begin() + 1, before.begin() + 7);
   after.push_back(L(6, 3, 2, "x1"));
@@ -385,24 +396,24 @@ TEST_F(ScheduleTest, AppendKeepsSevenLinesADayForSeveralDaysInOnePass) {
 TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
   const std::string before = Crlf({L(6, 1, 0, "a"), L(6, 5, 0, "b")});
   const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
-      {"line of another day", [] { return ReplaceDayByPosition(1993, 6, 5, {L(6, 6, 0, "x")}); }},
-      {"text with a blank", [] { return ReplaceDayByPosition(1993, 6, 5, {L(6, 5, 0, "x y")}); }},
-      {"not the fixed layout", [] { return ReplaceDayInPlace(1993, 6, 5, {"1993 6 5 0 0 0 x"}); }},
-      {"line with its own line end", [] { return CreateScheduleFile(1993, 6, 5, {L(6, 5, 0, "x") + "\r\n"}); }},
+      {"line of another day", [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 6, 0, "x")})); }},
+      {"text with a blank", [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 5, 0, "x y")})); }},
+      {"not the fixed layout", [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {"1993 6 5 0 0 0 x"})); }},
+      {"line with its own line end", [this] { return Ok(CreateScheduleFile(schedule_, 1993, 6, 5, {L(6, 5, 0, "x") + "\r\n"})); }},
       {"rule of its own inserting a broken line",
-       [] {
+       [this] {
          struct BrokenRule : RewriteRule {
            Action OnLine(const ScheduleEntry&, RewriteOutput& out) override {
              out.Insert("1993 6 5 0 0 0 two words");
              return Action::kCopy;
            }
          } rule;
-         return ScheduleRewrite(rule);
+         return Ok(ScheduleRewrite(schedule_, rule));
        }},
       {"append of a foreign line",
-       [] {
+       [this] {
          std::vector<DayAppend> t = {{1993, 6, 2, {L(6, 2, 0, "ok")}}, {1993, 6, 3, {L(6, 4, 0, "wrong")}}};
-         return AppendToDays(t) || t[0].appended != 0;
+         return Ok(AppendToDays(schedule_, t)) || t[0].appended != 0;
        }},
   };
   for (const auto& [what, apply] : cases) {
@@ -417,7 +428,7 @@ TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
 // programs write (a new file renamed over it, a write in place), and works on the reloaded file.
 TEST_F(ScheduleTest, RewriteOfOtherMonthsIsRefusedAfterAnyOutsideChange) {
   const std::vector<std::string> lines = {L(5, 1, 0, "may"), L(6, 1, 0, "june"), L(7, 1, 0, "july")};
-  const auto drop_july = [] { return DropLines([](const ScheduleEntry& e) { return e.month == 7; }); };
+  const auto drop_july = [this] { return DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 7; }); };
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"new file renamed over it",
        [&] {
@@ -428,55 +439,53 @@ TEST_F(ScheduleTest, RewriteOfOtherMonthsIsRefusedAfterAnyOutsideChange) {
   };
   for (const auto& [what, change] : changes) {
     WriteFile("YOTEIKA.DAT", Crlf(lines));
-    LoadMonth(1993, 6, kLoadAllMarks);
+    Load(1993, 6);
     change();
     const std::string changed = ReadFile("YOTEIKA.DAT");
-    const int bells = console::Console().pending_bells;
-    EXPECT_FALSE(drop_july()) << what;
+    EXPECT_EQ(drop_july(), RewriteResult::kConflict) << what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), changed) << what;
-    EXPECT_EQ(console::Console().pending_bells, bells + 1) << what;
     // The month was reloaded with the file as it is now, so the same deletion goes through.
-    EXPECT_TRUE(drop_july()) << what;
+    EXPECT_EQ(drop_july(), RewriteResult::kOk) << what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT").find("july"), std::string::npos) << what;
     EXPECT_NE(ReadFile("YOTEIKA.DAT").find("may"), std::string::npos) << what;
   }
   // Without a change in between, and after this program's own rewrite, nothing is refused.
   WriteFile("YOTEIKA.DAT", Crlf(lines));
-  LoadMonth(1993, 6, kLoadAllMarks);
-  EXPECT_TRUE(ReplaceDayByPosition(1993, 6, 1, {L(6, 1, 1, "june-edited")}));
-  EXPECT_TRUE(drop_july());
+  Load(1993, 6);
+  EXPECT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 1, {L(6, 1, 1, "june-edited")})));
+  EXPECT_EQ(drop_july(), RewriteResult::kOk);
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({lines[0], L(6, 1, 1, "june-edited")}));
 }
 
 // --- The file's names -------------------------------------------------------------------
 
 TEST_F(ScheduleTest, CreationWhenTheFileIsMissing) {
-  EXPECT_FALSE(DropLines([](const ScheduleEntry&) { return true; }));  // a rewrite never creates
-  EXPECT_FALSE(ReplaceDayInPlace(1993, 6, 9, {L(6, 9, 0, "x")}));
+  EXPECT_FALSE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return true; })));  // a rewrite never creates
+  EXPECT_FALSE(Ok(ReplaceDayInPlace(schedule_, 1993, 6, 9, {L(6, 9, 0, "x")})));
   EXPECT_TRUE(DirectoryNames().empty());
-  LoadMonth(1993, 6, kLoadAllMarks);
-  ASSERT_EQ(Schedule().ScheduleFileMissing, 1);
+  Load(1993, 6);
+  ASSERT_EQ(schedule_.ScheduleFileMissing, 1);
   const std::vector<std::string> day = {L(6, 9, 0, "a"), L(6, 9, 1, "b")};
-  ASSERT_TRUE(CreateScheduleFile(1993, 6, 9, day));
+  ASSERT_TRUE(Ok(CreateScheduleFile(schedule_, 1993, 6, 9, day)));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf(day));
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 1);
-  EXPECT_EQ(Schedule().ScheduleFileMissing, 0);
+  EXPECT_EQ(Load(1993, 6), 1);
+  EXPECT_EQ(schedule_.ScheduleFileMissing, 0);
 }
 
 TEST_F(ScheduleTest, CreationNeverOverwritesAFileThatAppeared) {
-  LoadMonth(1993, 6, kLoadAllMarks);
-  ASSERT_EQ(Schedule().ScheduleFileMissing, 1);
+  Load(1993, 6);
+  ASSERT_EQ(schedule_.ScheduleFileMissing, 1);
   WriteFile("yoteika.dat", Crlf({L(6, 1, 0, "a"), L(6, 20, 0, "z")}));  // written meanwhile, other spelling
-  ASSERT_TRUE(CreateScheduleFile(1993, 6, 9, {L(6, 9, 0, "n")}));
+  ASSERT_TRUE(Ok(CreateScheduleFile(schedule_, 1993, 6, 9, {L(6, 9, 0, "n")})));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"yoteika.dat"});
   EXPECT_EQ(ReadFile("yoteika.dat"), Crlf({L(6, 1, 0, "a"), L(6, 9, 0, "n"), L(6, 20, 0, "z")}));
 }
 
 TEST_F(ScheduleTest, AnyCaseSpellingIsUsedInPlace) {
   WriteFile("Yoteika.Dat", Crlf({L(6, 1, 0, "a")}));
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 0);
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 2, {L(6, 2, 0, "b")}));
+  EXPECT_EQ(Load(1993, 6), 0);
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 2, {L(6, 2, 0, "b")})));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Yoteika.Dat"});
   EXPECT_EQ(ReadFile("Yoteika.Dat"), Crlf({L(6, 1, 0, "a"), L(6, 2, 0, "b")}));
 }
@@ -487,8 +496,8 @@ TEST_F(ScheduleTest, LeftoverYoteikaTmpGetsItsNameBackOnlyWhenTheFileIsMissing) 
     TearDown();
     SetUp();
     WriteFile(spelling, saved);
-    EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 0) << spelling;
-    EXPECT_EQ(Schedule().current_marks[4], console::kGreen);
+    EXPECT_EQ(Load(1993, 6), 0) << spelling;
+    EXPECT_EQ(schedule_.current_marks[4], console::kGreen);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"}) << spelling;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), saved);
   }
@@ -498,10 +507,10 @@ TEST_F(ScheduleTest, LeftoverYoteikaTmpGetsItsNameBackOnlyWhenTheFileIsMissing) 
   const std::string old = "1993 6 4 1 0 0 older copy\r\n";
   WriteFile("yoteika.tmp", old);
   WriteFile("YOTEIKA.DAT", Crlf({L(6, 5, 0, "current")}));
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 0);
-  EXPECT_EQ(Schedule().MonthTable[0], L(6, 5, 0, "current"));
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 6, {L(6, 6, 0, "more")}));
-  ASSERT_TRUE(DropLines([](const ScheduleEntry& e) { return e.day == 5; }));
+  EXPECT_EQ(Load(1993, 6), 0);
+  EXPECT_EQ(schedule_.MonthTable[0], L(6, 5, 0, "current"));
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 6, {L(6, 6, 0, "more")})));
+  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 5; })));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({L(6, 6, 0, "more")}));
   EXPECT_EQ(ReadFile("yoteika.tmp"), old);
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"YOTEIKA.DAT", "yoteika.tmp"}));
@@ -524,10 +533,10 @@ TEST_F(ScheduleTest, MalformedLinesAreSkippedAndWellFormedOnesKept) {
                                junk_line + L(6, 7, 0, "glued") + "\r\n" +                  // junk before a line
                                L(6, 8, 1, "c"));                                           // no line end
   const std::vector<std::string> kept = {L(6, 1, 0, "a"), L(6, 2, 0, "会議"_sj), L(6, 6, 2, "b"), L(6, 8, 1, "c")};
-  EXPECT_EQ(LoadMonth(1993, 6, kLoadAllMarks), 3);
+  EXPECT_EQ(Load(1993, 6), 3);
   EXPECT_EQ(Table(), kept);
-  EXPECT_EQ(Schedule().current_marks[4], 0);
-  ASSERT_TRUE(ReplaceDayByPosition(1993, 6, 7, {L(6, 7, 0, "n")}));
+  EXPECT_EQ(schedule_.current_marks[4], 0);
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 7, {L(6, 7, 0, "n")})));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({kept[0], kept[1], kept[2], L(6, 7, 0, "n"), kept[3]}));
 }
 
@@ -549,11 +558,11 @@ TEST_F(ScheduleTest, RandomJunkNeverBreaksTheReaderOrLosesAGoodLine) {
   }
   WriteFile("YOTEIKA.DAT", bytes);
   for (int month = 1; month <= 12; ++month) {
-    const int last = LoadMonth(1993, month, kLoadAllMarks);
+    const int last = Load(1993, month);
     ASSERT_LE(last, kMonthTableKept - 1);
-    for (int i = 0; i <= last; ++i) EXPECT_TRUE(IsStorableLine(Schedule().MonthTable[static_cast<std::size_t>(i)]));
+    for (int i = 0; i <= last; ++i) EXPECT_TRUE(IsStorableLine(schedule_.MonthTable[static_cast<std::size_t>(i)]));
   }
-  ASSERT_TRUE(DropLines([](const ScheduleEntry&) { return false; }));
+  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })));
   // Every line of the new file is storable, and the good lines are all there, in order.
   const std::string after = ReadFile("YOTEIKA.DAT");
   std::size_t pos = 0, next_good = 0;
@@ -566,51 +575,6 @@ TEST_F(ScheduleTest, RandomJunkNeverBreaksTheReaderOrLosesAGoodLine) {
     pos = end + 2;
   }
   EXPECT_EQ(next_good, good.size());
-}
-
-// --- The main screen --------------------------------------------------------------------
-
-class ScheduleMainScreenTest : public ScheduleTest {
- protected:
-  void SetUp() override {
-    ScheduleTest::SetUp();
-    WriteFile("YOTEIKA.TBL", console::SjisFromSource("WORK 会議\r\n"));
-  }
-  void Run() {
-    try {
-      mainscreen::RunYoteika({"1"});
-    } catch (const testing_support::ScriptEnded&) {
-    }
-  }
-  // The colour of a day's number in a pane, after checking that the number stands there.
-  static int DayColour(int pane, const calendar::Date& month, int day) {
-    const int k = day + static_cast<int>(calendar::FirstDaySerial(month.year, month.month) % 7);
-    const int column = widgets::PaneColumnOrigin(pane) + 2 + widgets::DayCellColumnOffset(k);
-    const int row = widgets::kPaneRowOrigin + 1 + widgets::DayCellRowOffset(k);
-    EXPECT_EQ(Row(row, column, 2), calendar::DayNumberText(day));
-    return Attr(column, row) == console::AttributeByte(0) ? 0 : ColourAt(column, row);
-  }
-};
-
-TEST_F(ScheduleMainScreenTest, ThreePanesShowTheDayMarkers) {
-  WriteFile("YOTEIKA.DAT", Crlf({L(5, 20, 0, "may"), L(6, 15, 1, "first"), L(6, 15, 0, "second"),
-                                 L(6, 16, 7, "uncoloured"), L(7, 4, 2, "jul"), L(8, 3, 0, "aug")}));
-  Run();
-  EXPECT_EQ(DayColour(0, {1993, 5, 1}, 20), console::kMagenta);
-  EXPECT_EQ(DayColour(0, {1993, 5, 1}, 21), 0);
-  EXPECT_EQ(DayColour(1, {1993, 6, 1}, 15), console::kGreen);
-  EXPECT_EQ(DayColour(1, {1993, 6, 1}, 16), 0);
-  EXPECT_EQ(DayColour(2, {1993, 7, 1}, 4), console::kYellow);
-
-  // The next month: June, July and August, reloaded for all three panes.
-  TearDown();
-  SetUp();
-  WriteFile("YOTEIKA.DAT", Crlf({L(5, 20, 0, "may"), L(6, 15, 1, "first"), L(7, 4, 2, "jul"), L(8, 3, 0, "aug")}));
-  keys_.Push(testing_support::Char("n"));
-  Run();
-  EXPECT_EQ(DayColour(0, {1993, 6, 1}, 15), console::kGreen);
-  EXPECT_EQ(DayColour(1, {1993, 7, 1}, 4), console::kYellow);
-  EXPECT_EQ(DayColour(2, {1993, 8, 1}, 3), console::kMagenta);
 }
 
 }  // namespace

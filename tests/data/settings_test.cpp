@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "console/encoding.h"
-#include "console/screen.h"
 
 namespace data {
 namespace {
@@ -285,15 +284,15 @@ std::vector<LoadCase> LoadCases() {
 TEST(SettingsTest, LoadTable) {
   for (const LoadCase& c : LoadCases()) {
     SCOPED_TRACE(c.name);
-    ResetSettings();
+    Settings settings;
     ScopedWorkDir dir;
     if (!c.before.empty()) {
       dir.Write("YOTEIKA.TBL", c.before);
-      ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
+      ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
     }
     dir.Write("YOTEIKA.TBL", c.file);
-    ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
-    const Settings& s = CurrentSettings();
+    ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
+    const Settings& s = settings;
     ExpectListShape(s, c.name);
     auto expected = kInitial;
     for (const auto& [key, value] : c.expected) {
@@ -328,27 +327,25 @@ TEST(SettingsTest, NumbersConvertLikeStrtolClampedTo16Bits) {
                                            "5" + Sj("回")};
   for (const std::string& token : tokens) {
     SCOPED_TRACE(Readable(token));
-    ResetSettings();
+    Settings settings;
     ScopedWorkDir dir;
     dir.Write("yoteika.tbl", "TIMES " + token + " MOJISIZE " + token);
-    ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
+    ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
     const long reference = std::clamp(std::strtol(token.c_str(), nullptr, 10), -32768L, 32767L);
-    EXPECT_EQ(CurrentSettings().starts_per_day, reference);
-    EXPECT_EQ(CurrentSettings().character_size, reference);
+    EXPECT_EQ(settings.starts_per_day, reference);
+    EXPECT_EQ(settings.character_size, reference);
   }
 }
 
 TEST(SettingsTest, MissingFileResetsTheListsAndKeepsTheRest) {
-  ResetSettings();
+  Settings settings;
   ScopedWorkDir dir;
   dir.Write("YOTEIKA.TBL", Sj("WHEN 朝 WORK 会議 TIMES 9 SECRET 内緒 EDITOR nano MOJISIZE 2"));
-  ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
+  ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
   dir.Remove("YOTEIKA.TBL");
-  console::ResetTextScreen();
-  const console::Planes blank = console::TextScreen().planes;
 
-  EXPECT_EQ(LoadSettingsTable(), kSettingsMissing);
-  const Settings& s = CurrentSettings();
+  EXPECT_EQ(LoadSettingsTable(settings), SettingsLoad::kMissing);
+  const Settings& s = settings;
   ExpectListShape(s, "missing");
   EXPECT_EQ(s.when.count, kChoiceFixedLast);
   EXPECT_EQ(s.work.count, kCategoryFixedLast);
@@ -356,41 +353,31 @@ TEST(SettingsTest, MissingFileResetsTheListsAndKeepsTheRest) {
   EXPECT_EQ(s.character_size, 2);
   EXPECT_EQ(s.editor_command, "nano");
   EXPECT_EQ(s.secret_text, Sj("内緒"));
-  EXPECT_TRUE(console::TextScreen().planes == blank) << "nothing is shown without a file";
 
   // A directory of that name is no table either.
   std::filesystem::create_directory("Yoteika.tbl");
-  EXPECT_EQ(LoadSettingsTable(), kSettingsMissing);
+  EXPECT_EQ(LoadSettingsTable(settings), SettingsLoad::kMissing);
 }
 
 TEST(SettingsTest, FoundUnderAnyCaseSpelling) {
   for (const char* name : {"Yoteika.tbl", "YOTEIKA.TBL", "yoteika.tbl", "yOTEIKA.tBL"}) {
     SCOPED_TRACE(name);
-    ResetSettings();
+    Settings settings;
     ScopedWorkDir dir;
     dir.Write(name, "TIMES 7");
-    EXPECT_EQ(LoadSettingsTable(), kSettingsLoaded);
-    EXPECT_EQ(CurrentSettings().starts_per_day, 7);
+    EXPECT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
+    EXPECT_EQ(settings.starts_per_day, 7);
   }
 }
 
-TEST(SettingsTest, ShowsTheWaitingTextWhenTheFileOpens) {
-  ResetSettings();
+// An opened file, even an empty one, is reported as loaded: the caller then shows the waiting
+// text; without a file nothing is to be shown.
+TEST(SettingsTest, AnOpenedFileIsReportedForTheWaitingText) {
+  Settings settings;
   ScopedWorkDir dir;
+  EXPECT_EQ(LoadSettingsTable(settings), SettingsLoad::kMissing);
   dir.Write("YOTEIKA.TBL", "");
-  console::ResetTextScreen();
-  ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
-  EXPECT_EQ(console::RowSjis(11), std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
-  EXPECT_EQ(console::RowSjis(12),
-            std::string(30, ' ') + "  Waiting\xA5\xA5\xA5\xA5\xA5" + std::string(36, ' '));
-  const auto& attrs = console::TextScreen().planes.attrs;
-  auto attr = [&attrs](int column, int row) {
-    return attrs[static_cast<std::size_t>(row * 160 + column * 2)];
-  };
-  for (int c = 30; c < 46; ++c) EXPECT_EQ(attr(c, 11), console::AttributeByte(5)) << c;
-  for (int c = 30; c < 44; ++c) EXPECT_EQ(attr(c, 12), console::AttributeByte(5)) << c;
-  EXPECT_EQ(attr(29, 11), console::AttributeByte(console::kWhite));
-  EXPECT_EQ(attr(44, 12), console::AttributeByte(console::kWhite));
+  EXPECT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
 }
 
 // Deterministic bytes of every value except the end-of-file mark.
@@ -406,15 +393,15 @@ std::string Junk(std::size_t n) {
 }
 
 TEST(SettingsTest, HugeFileWithHugeTokensAndJunk) {
-  ResetSettings();
+  Settings settings;
   ScopedWorkDir dir;
   std::string file =
       "SECRET " + std::string(3'000'000, 's') + " WHEN " + std::string(3'000'000, 'x');
   for (int i = 0; i < 100'000; ++i) file += Sj(" 朝");
   file += " WHO " + Junk(2'000'000) + " TIMES 8";
   dir.Write("YOTEIKA.TBL", file);
-  ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
-  const Settings& s = CurrentSettings();
+  ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
+  const Settings& s = settings;
   ExpectListShape(s, "huge");
   EXPECT_EQ(s.secret_text, std::string(49, 's'));
   EXPECT_EQ(s.when.count, 19);
@@ -460,11 +447,11 @@ TEST(SettingsTest, SampleTableLoads) {
   }
   EXPECT_TRUE(words[""].empty()) << "words before the first keyword";
 
-  ResetSettings();
+  Settings settings;
   ScopedWorkDir dir;
   dir.Write("YOTEIKA.TBL", bytes);
-  ASSERT_EQ(LoadSettingsTable(), kSettingsLoaded);
-  const Settings& s = CurrentSettings();
+  ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
+  const Settings& s = settings;
   ExpectListShape(s, "sample");
   const std::vector<std::pair<std::string, std::pair<const PhraseList*, int>>> lists = {
       {"WHEN", {&s.when, kChoiceFixedLast}},

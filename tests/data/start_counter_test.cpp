@@ -11,18 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "data/settings.h"
-#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace data {
 namespace {
 
 namespace fs = std::filesystem;
 
-class StartCounterTest : public testing_support::HeadlessTest {
+class StartCounterTest : public testing_support::TempDirTest {
  protected:
   void TearDown() override {
     fs::permissions(dir_, fs::perms::owner_all);  // let the base fixture remove the directory
-    HeadlessTest::TearDown();
+    TempDirTest::TearDown();
   }
   // Names of every entry of the working directory.
   std::vector<std::string> Entries() const {
@@ -34,6 +34,7 @@ class StartCounterTest : public testing_support::HeadlessTest {
     if (!fs::exists(dir_ / name)) return std::nullopt;
     return ReadFile(name);
   }
+  Settings settings_;
 };
 
 struct Step {
@@ -104,12 +105,12 @@ TEST_F(StartCounterTest, Sequences) {
   for (const Sequence& s : kSequences) {
     SCOPED_TRACE(s.name);
     fs::remove(dir_ / "yoteika.cnt");
-    CurrentSettings().starts_per_day = s.starts_per_day;
+    settings_.starts_per_day = s.starts_per_day;
     if (s.initial) WriteFile("yoteika.cnt", *s.initial);
     for (std::size_t i = 0; i < s.steps.size(); ++i) {
       const Step& step = s.steps[i];
       SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.year << "-" << step.month << "-" << step.day);
-      EXPECT_EQ(CheckDailyStarts(step.year, step.month, step.day), step.result);
+      EXPECT_EQ(CheckDailyStarts(settings_, step.year, step.month, step.day), step.result);
       EXPECT_EQ(Counter(), step.file_after);
     }
     EXPECT_EQ(Entries(), std::vector<std::string>{"yoteika.cnt"});  // no temporary file left behind
@@ -118,7 +119,7 @@ TEST_F(StartCounterTest, Sequences) {
 
 TEST_F(StartCounterTest, OtherSpellingIsRewrittenInPlace) {
   WriteFile("YOTEIKA.CNT", "1993 6 9 1\r\n");
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFurtherStart);
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFurtherStart);
   EXPECT_EQ(Entries(), std::vector<std::string>{"YOTEIKA.CNT"});
   EXPECT_EQ(ReadFile("YOTEIKA.CNT"), "1993 6 9 2\r\n");
 }
@@ -127,8 +128,8 @@ TEST_F(StartCounterTest, UnreadableFileAllowsTheStartAndIsLeftAlone) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
   WriteFile("yoteika.cnt", "1993 6 9 3\r\n");
   fs::permissions(dir_ / "yoteika.cnt", fs::perms::none);
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFirstStartToday);
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFirstStartToday);
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFirstStartToday);
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFirstStartToday);
   fs::permissions(dir_ / "yoteika.cnt", fs::perms::owner_read);
   EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 3\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"yoteika.cnt"});
@@ -137,23 +138,23 @@ TEST_F(StartCounterTest, UnreadableFileAllowsTheStartAndIsLeftAlone) {
 TEST_F(StartCounterTest, UnwritableDirectoryStillGivesAResult) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFirstStartToday);
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFirstStartToday);  // nothing was stored
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFirstStartToday);
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFirstStartToday);  // nothing was stored
   EXPECT_TRUE(Entries().empty());
 
   fs::permissions(dir_, fs::perms::owner_all);
   WriteFile("yoteika.cnt", "1993 6 9 1\r\n");
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFurtherStart);
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFurtherStart);
   EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 1\r\n");
-  CurrentSettings().starts_per_day = 1;
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kStartRefused);  // the limit still holds
+  settings_.starts_per_day = 1;
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kStartRefused);  // the limit still holds
   EXPECT_EQ(Entries(), std::vector<std::string>{"yoteika.cnt"});
 }
 
 TEST_F(StartCounterTest, DirectoryUnderTheNameIsLeftAlone) {
   fs::create_directory(dir_ / "yoteika.cnt");
-  EXPECT_EQ(CheckDailyStarts(1993, 6, 9), kFirstStartToday);
+  EXPECT_EQ(CheckDailyStarts(settings_, 1993, 6, 9), kFirstStartToday);
   EXPECT_TRUE(fs::is_directory(dir_ / "yoteika.cnt"));
   EXPECT_EQ(Entries(), std::vector<std::string>{"yoteika.cnt"});
 }

@@ -13,6 +13,7 @@
 
 #include "data/files.h"
 #include "data/fuzzy.h"
+#include "data/model.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
 #include "data/start_counter.h"
@@ -41,30 +42,30 @@ std::string Line(int day, int category, std::string_view text) {
 }
 
 // The stored lines of a day of the loaded month plus one more, as the day entry editor writes them.
-bool AddLineToDay(int day, std::string_view text) {
-  const auto lines = data::LinesOfDay(day);
+bool AddLineToDay(data::ScheduleState& s, int day, std::string_view text) {
+  const auto lines = data::LinesOfDay(s, kYear, kMonth, day);
   if (!lines) return false;
   std::vector<std::string> day_lines = *lines;
   day_lines.push_back(Line(day, 1, text));
-  return data::ReplaceDayByPosition(kYear, kMonth, day, day_lines);
+  return data::ReplaceDayByPosition(s, kYear, kMonth, day, day_lines) == data::RewriteResult::kOk;
 }
 
 // The day's lines with the last one moved to the top, as the main swap of a line operation.
-bool SwapDay(int day) {
-  const auto lines = data::LinesOfDay(day);
+bool SwapDay(data::ScheduleState& s, int day) {
+  const auto lines = data::LinesOfDay(s, kYear, kMonth, day);
   if (!lines || lines->empty()) return false;
   std::vector<std::string> day_lines = *lines;
   day_lines.insert(day_lines.begin(), day_lines.back());
   day_lines.pop_back();
-  return data::ReplaceDayInPlace(kYear, kMonth, day, day_lines);
+  return data::ReplaceDayInPlace(s, kYear, kMonth, day, day_lines) == data::RewriteResult::kOk;
 }
 
 // One plan more, as the fuzzy editor writes the plans it read.
-bool AddFuzzyPlan(std::string_view text) {
-  std::vector<std::string> plans = data::ReadFuzzyFile().lines;
+bool AddFuzzyPlan(data::FuzzySeen& seen, std::string_view text) {
+  std::vector<std::string> plans = data::ReadFuzzyFile(seen).lines;
   if (plans.size() >= static_cast<std::size_t>(data::kMaxFuzzyPlans)) plans.pop_back();
   plans.push_back(data::FormatFuzzyLine(2, 0, 1, text));
-  return data::WriteFuzzyFile(plans);
+  return data::WriteFuzzyFile(seen, plans) == data::FuzzyWriteResult::kOk;
 }
 
 // EVTADD adding yearly lines on 6/9, answered through a pipe.
@@ -80,9 +81,10 @@ int RunEvtadd(const std::vector<std::string>& texts) {
 
 // Prints what the readers see: the loaded month and its marks, the fuzzy plans, the start
 // counter's line and the recurring lines of the month.
-void Dump() {
-  const int last = data::LoadMonth(kYear, kMonth, data::kLoadAllMarks);
-  const auto& s = data::Schedule();
+void Dump(data::Model& model) {
+  data::LoadMonth(model.schedule, kYear, kMonth, data::MarksToLoad::kAllMonths);
+  const auto& s = model.schedule;
+  const int last = s.MonthTableLast;
   std::printf("missing=%d\n", s.ScheduleFileMissing);
   for (int i = 0; i <= last; ++i) std::printf("month %s\n", s.MonthTable[static_cast<std::size_t>(i)].c_str());
   for (const auto* marks : {&s.previous_marks, &s.current_marks, &s.next_marks}) {
@@ -90,7 +92,7 @@ void Dump() {
     for (const auto m : *marks) std::printf(" %d", static_cast<int>(m));
     std::printf("\n");
   }
-  const data::FuzzyFile fuzzy = data::ReadFuzzyFile();
+  const data::FuzzyFile fuzzy = data::ReadFuzzyFile(model.fuzzy);
   for (const auto& line : fuzzy.lines) std::printf("fuzzy %s\n", line.c_str());
   for (const auto& line : fuzzy.beyond_seven) std::printf("fuzzy+ %s\n", line.c_str());
   if (const auto counter = data::FindFileNoCase(data::kStartCounterFileName)) {
@@ -98,19 +100,21 @@ void Dump() {
     for (auto& c : bytes) c = (c == '\r' || c == '\n') ? ' ' : c;
     std::printf("counter %s\n", bytes.c_str());
   }
-  data::LoadRecurringEvents(kMonth);
-  for (int i = 0; i < data::Recurring().count; ++i) std::printf("cal %s\n", std::string(data::Recurring().Line(i)).c_str());
+  data::LoadRecurringEvents(model.recurring, kMonth);
+  for (int i = 0; i < model.recurring.count; ++i) {
+    std::printf("cal %s\n", std::string(model.recurring.Line(i)).c_str());
+  }
 }
 
 // Edits the day `count` times as an editor would, each time from a fresh load; a refused
 // edit (the file changed meanwhile) is tried again on the reloaded month.
-int StressDay(std::string_view tag, int count) {
+int StressDay(data::ScheduleState& s, std::string_view tag, int count) {
   int refused = 0;
   for (int i = 0; i < count; ++i) {
     int tries = 0;
     for (;;) {
-      data::LoadMonth(kYear, kMonth, data::kLoadAllMarks);
-      if (AddLineToDay(5, std::string(tag) + "-" + std::to_string(i))) break;
+      data::LoadMonth(s, kYear, kMonth, data::MarksToLoad::kAllMonths);
+      if (AddLineToDay(s, 5, std::string(tag) + "-" + std::to_string(i))) break;
       ++refused;
       if (++tries == kRetries) return -1;
     }
@@ -127,12 +131,13 @@ int main(int argc, char** argv) {
   }
   const std::string op = argv[1];
   const bool load = !(argc > 2 && std::string_view(argv[2]) == "--no-load");
+  data::Model model;
   if (op == "dump") {
-    Dump();
+    Dump(model);
     return 0;
   }
   if (op == "stress-day" && argc == 4) {
-    const int refused = StressDay(argv[2], std::atoi(argv[3]));
+    const int refused = StressDay(model.schedule, argv[2], std::atoi(argv[3]));
     std::printf("result=%s refused=%d\n", refused >= 0 ? "ok" : "failed", refused);
     return 0;
   }
@@ -145,28 +150,29 @@ int main(int argc, char** argv) {
 
   // What the screens have read before the user asks for the write.
   if (load) {
-    data::LoadMonth(kYear, kMonth, data::kLoadAllMarks);
-    data::ReadFuzzyFile();
+    data::LoadMonth(model.schedule, kYear, kMonth, data::MarksToLoad::kAllMonths);
+    data::ReadFuzzyFile(model.fuzzy);
   }
   const Shim shim;
   std::string result;
   shim.Arm(true);
   if (op == "replace-by-position") {
-    result = AddLineToDay(5, "crash-edit") ? "ok" : "failed";
+    result = AddLineToDay(model.schedule, 5, "crash-edit") ? "ok" : "failed";
   } else if (op == "replace-in-place") {
-    result = SwapDay(2) ? "ok" : "failed";
+    result = SwapDay(model.schedule, 2) ? "ok" : "failed";
   } else if (op == "append") {
     std::vector<data::DayAppend> targets = {{kYear, kMonth, 3, {Line(3, 2, "crash-plan")}}};
-    result = data::AppendToDays(targets) ? "ok" : "failed";
+    result = data::AppendToDays(model.schedule, targets) == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "drop-month") {
-    result = data::DropLines([](const data::ScheduleEntry& e) { return e.year == kYear && e.month == kMonth; }) ? "ok"
-                                                                                                            : "failed";
+    const auto month = [](const data::ScheduleEntry& e) { return e.year == kYear && e.month == kMonth; };
+    result = data::DropLines(model.schedule, month) == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "create") {
-    result = data::CreateScheduleFile(kYear, kMonth, 7, {Line(7, 0, "first-entry")}) ? "ok" : "failed";
+    const auto created = data::CreateScheduleFile(model.schedule, kYear, kMonth, 7, {Line(7, 0, "first-entry")});
+    result = created == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "fuzzy-write") {
-    result = AddFuzzyPlan("crash-plan") ? "ok" : "failed";
+    result = AddFuzzyPlan(model.fuzzy, "crash-plan") ? "ok" : "failed";
   } else if (op == "counter") {
-    result = std::to_string(data::CheckDailyStarts(kYear, kMonth, 9));
+    result = std::to_string(data::CheckDailyStarts(model.settings, kYear, kMonth, 9));
   } else if (op == "evtadd") {
     result = RunEvtadd({"crash-event"}) == evtadd::kExitNormal ? "ok" : "failed";
   } else {

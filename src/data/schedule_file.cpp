@@ -1,0 +1,112 @@
+#include "data/schedule_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace data {
+
+ScheduleFileReader::ScheduleFileReader() {
+  RecoverScheduleFile();
+  if (const auto name = FindFileNoCase(kScheduleFileName)) fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ >= 0) identity_ = IdentityOf(fd_);
+}
+
+ScheduleFileReader::~ScheduleFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScheduleFileReader::Next(ScheduleEntry& entry) {
+  while (!lines_.Next(entry)) {
+    std::string_view lines;
+    if (!NextLines(lines)) return false;
+    lines_ = ScheduleReader(lines);
+  }
+  return true;
+}
+
+bool ScheduleFileReader::Finish() {
+  lines_ = ScheduleReader(std::string_view());
+  char chunk[kChunkBytes];
+  while (fd_ >= 0 && !at_end_) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_ = true;
+    if (n <= 0) at_end_ = true;
+  }
+  return fd_ >= 0 && !failed_;
+}
+
+// Keeps the unfinished last line and reads on, straight into the buffer, until it holds at
+// least one whole line (or the rest of the file).
+bool ScheduleFileReader::NextLines(std::string_view& lines) {
+  if (fd_ < 0 || at_end_) return false;
+  if (complete_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + complete_, held_ - complete_);
+    held_ -= complete_;
+    complete_ = 0;
+  }
+  for (;;) {
+    if (capacity_ - held_ < kMinReadBytes) {
+      // A buffer below the size malloc takes from mmap, so that no load maps fresh pages;
+      // only a line longer than the buffer makes it grow.
+      const std::size_t capacity = std::max(2 * capacity_, kChunkBytes);
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      if (held_ > 0) std::memcpy(bigger.get(), buffer_.get(), held_);
+      buffer_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    const ssize_t n = ::read(fd_, buffer_.get() + held_, capacity_ - held_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed_ = true;
+      at_end_ = true;
+      return false;
+    }
+    if (n == 0) {
+      at_end_ = true;
+      complete_ = held_;
+      lines = std::string_view(buffer_.get(), held_);
+      return held_ > 0;
+    }
+    const std::size_t old_size = held_;
+    held_ += static_cast<std::size_t>(n);
+    // Whole lines end at the last line end; only the bytes just read can hold a new one.
+    for (std::size_t i = held_; i > old_size; --i) {
+      const char c = buffer_[i - 1];
+      if (c == '\r' || c == '\n') {
+        complete_ = i;
+        lines = std::string_view(buffer_.get(), complete_);
+        return true;
+      }
+    }
+  }
+}
+
+void RecoverScheduleFile() {
+  if (FindFileNoCase(kScheduleFileName)) return;
+  const auto old = FindFileNoCase(kOldTemporaryName);
+  if (!old) return;
+  const std::string target(kScheduleFileName);
+  // Never replace anything: a file that appeared meanwhile keeps its name and the old one stays.
+  if (::renameat2(AT_FDCWD, old->c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) return;
+  if (::link(old->c_str(), target.c_str()) == 0) {
+    ::unlink(old->c_str());
+  } else if (errno != EEXIST && !FindFileNoCase(kScheduleFileName)) {
+    ::rename(old->c_str(), target.c_str());
+  }
+}
+
+std::optional<std::string> ReadScheduleFile() {
+  RecoverScheduleFile();
+  const auto name = FindFileNoCase(kScheduleFileName);
+  if (!name) return std::nullopt;
+  return ReadWholeFile(*name);
+}
+
+}  // namespace data

@@ -1,0 +1,52 @@
+#include "data/schedule_line.h"
+
+#include <algorithm>
+
+#include "data/schedule_line_parts.h"
+
+namespace data {
+
+using line_format::AppendFormatted;
+using line_format::CutAtLineEnd;
+using line_format::FindLineEnd;
+using line_format::IsFieldSeparator;
+using line_format::LineEndLength;
+using line_format::ParseInto;
+using line_format::ReadFixedLine;
+
+std::optional<ScheduleEntry> ParseScheduleEntry(std::string_view line) {
+  ScheduleEntry entry;
+  if (!ParseInto(CutAtLineEnd(line), entry)) return std::nullopt;
+  return entry;
+}
+
+std::string FormatScheduleEntry(const ScheduleEntry& entry) {
+  std::string out;
+  AppendFormatted(entry, out);
+  return out;
+}
+
+bool IsStorableLine(std::string_view line) {
+  if (line.size() > kMaxLineBytes) return false;
+  const auto entry = ParseScheduleEntry(line);
+  return entry && FormatScheduleEntry(*entry) == line;
+}
+
+bool ScheduleReader::Next(ScheduleEntry& entry) {
+  while (!rest_.empty()) {
+    std::size_t used = 0;
+    if (ReadFixedLine(rest_, entry, used)) {
+      rest_.remove_prefix(used);
+      return true;
+    }
+    const std::size_t end = FindLineEnd(rest_);
+    const std::string_view line = rest_.substr(0, end);
+    // A CR LF ends one line (the empty line between the two would be passed over anyway).
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + LineEndLength(rest_, end));
+    if (ParseInto(line, entry)) return true;
+    if (!std::all_of(line.begin(), line.end(), IsFieldSeparator)) ++skipped_;
+  }
+  return false;
+}
+
+}  // namespace data

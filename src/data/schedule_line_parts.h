@@ -1,0 +1,174 @@
+// The pieces of the schedule line format that the reader, the month table and the store run
+// in their loops over every line, defined here so that each loop has them at hand to inline.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "data/schedule_line.h"
+
+namespace data::line_format {
+
+// Blanks that separate the fields of a line (line ends have been cut off before).
+constexpr bool IsFieldSeparator(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// True for the ASCII digits.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a number of 1 to `width` digits at `pos` that is followed by a separator, and the
+// separators after it; false when the field does not fit.
+inline bool ReadNumber(std::string_view line, std::size_t& pos, std::size_t width, int& value) {
+  const std::size_t start = pos;
+  int v = 0;
+  while (pos < line.size() && IsDigit(line[pos])) {
+    if (pos - start == width) return false;
+    v = v * 10 + (line[pos] - '0');
+    ++pos;
+  }
+  if (pos == start || pos >= line.size() || !IsFieldSeparator(line[pos])) return false;
+  while (pos < line.size() && IsFieldSeparator(line[pos])) ++pos;
+  value = v;
+  return true;
+}
+
+// The six numbers of a line: year, month, day, category, secret and notice.
+using Numbers = std::array<int, 6>;
+
+// Reads the six numbers in any layout the format allows, and the separators after them.
+inline bool ReadNumbers(std::string_view line, std::size_t& pos, Numbers& n) {
+  pos = 0;
+  while (pos < line.size() && IsFieldSeparator(line[pos])) ++pos;
+  return ReadNumber(line, pos, 4, n[0]) && ReadNumber(line, pos, 2, n[1]) && ReadNumber(line, pos, 2, n[2]) &&
+         ReadNumber(line, pos, 1, n[3]) && ReadNumber(line, pos, 1, n[4]) && ReadNumber(line, pos, 1, n[5]);
+}
+
+// True when the month and the day are ones an entry can have.
+inline bool InRange(const Numbers& n) { return n[1] >= 1 && n[1] <= 12 && n[2] >= 1 && n[2] < kDayIndexes; }
+
+// Stores the numbers and the text in the entry, reusing its text buffer.
+inline void Store(const Numbers& n, std::string_view text, ScheduleEntry& entry) {
+  entry.year = n[0];
+  entry.month = n[1];
+  entry.day = n[2];
+  entry.category = n[3];
+  entry.secret = n[4];
+  entry.notice = n[5];
+  entry.text.assign(text);
+}
+
+// Parses one physical line (line end already cut off) into `entry`, reusing its text buffer.
+inline bool ParseInto(std::string_view line, ScheduleEntry& entry) {
+  std::size_t pos = 0;
+  Numbers n{};
+  if (!ReadNumbers(line, pos, n) || !InRange(n)) return false;
+  // The text runs to the next separator; a NUL in it or more than kMaxTextBytes bytes make the
+  // line unfit.
+  const std::size_t start = pos;
+  const std::size_t limit = std::min(line.size(), start + kMaxTextBytes + 1);
+  while (pos < limit && !IsFieldSeparator(line[pos]) && line[pos] != '\0') ++pos;
+  if (pos == start || pos - start > kMaxTextBytes || (pos < line.size() && line[pos] == '\0')) return false;
+  Store(n, line.substr(start, pos - start), entry);
+  return true;
+}
+
+// Reads a field of the fixed layout: blanks, then at least one digit, filling `width` bytes.
+inline bool ReadFixedField(const char* field, int width, int& value) {
+  int i = 0;
+  while (i < width - 1 && field[i] == ' ') ++i;
+  int v = 0;
+  for (; i < width; ++i) {
+    if (!IsDigit(field[i])) return false;
+    v = v * 10 + (field[i] - '0');
+  }
+  value = v;
+  return true;
+}
+
+// The length of the line end at `pos`: a CR LF is one line end, so is a lone CR or LF; 0 at the end.
+inline std::size_t LineEndLength(std::string_view bytes, std::size_t pos) {
+  if (pos >= bytes.size()) return 0;
+  return bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+}
+
+// Reads the first line of the bytes in one pass when it is in exactly the layout the program
+// writes ("%4d %2d %2d %1d %1d %1d " and a text of bytes above the blank up to the line end),
+// giving what the general reading gives; `used` is the line with its line end. False for any
+// other line, which the general reading then takes.
+inline bool ReadFixedLine(std::string_view bytes, ScheduleEntry& entry, std::size_t& used) {
+  constexpr std::size_t kHeadBytes = 17;
+  if (bytes.size() <= kHeadBytes) return false;
+  const char* p = bytes.data();
+  Numbers n{};
+  // Every head byte is a digit or a blank, so no line end can hide in it.
+  if (p[4] != ' ' || p[7] != ' ' || p[10] != ' ' || p[12] != ' ' || p[14] != ' ' || p[16] != ' ' ||
+      !ReadFixedField(p, 4, n[0]) || !ReadFixedField(p + 5, 2, n[1]) || !ReadFixedField(p + 8, 2, n[2]) ||
+      !ReadFixedField(p + 11, 1, n[3]) || !ReadFixedField(p + 13, 1, n[4]) || !ReadFixedField(p + 15, 1, n[5]) ||
+      !InRange(n)) {
+    return false;
+  }
+  const std::size_t limit = std::min(bytes.size(), kHeadBytes + kMaxTextBytes + 1);
+  std::size_t pos = kHeadBytes;
+  while (pos < limit && static_cast<unsigned char>(bytes[pos]) > ' ') ++pos;
+  if (pos == kHeadBytes || pos - kHeadBytes > kMaxTextBytes) return false;
+  if (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n') return false;
+  Store(n, bytes.substr(kHeadBytes, pos - kHeadBytes), entry);
+  used = pos + LineEndLength(bytes, pos);
+  return true;
+}
+
+// The position of the first line end (CR or LF) in the text, or npos. memchr looks for each
+// kind within windows of a few lines, so text without one of them is still read in linear time.
+inline std::size_t FindLineEnd(std::string_view text) {
+  constexpr std::size_t kWindow = 256;
+  for (std::size_t base = 0; base < text.size(); base += kWindow) {
+    const char* p = text.data() + base;
+    const std::size_t n = std::min(kWindow, text.size() - base);
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const std::size_t limit = lf != nullptr ? static_cast<std::size_t>(lf - p) : n;
+    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', limit))) return base + static_cast<std::size_t>(cr - p);
+    if (lf != nullptr) return base + limit;
+  }
+  return std::string_view::npos;
+}
+
+// The line without anything from its first line end on.
+inline std::string_view CutAtLineEnd(std::string_view line) { return line.substr(0, FindLineEnd(line)); }
+
+// Writes the number right-aligned in `width` columns as "%*d" does; it has at most `width` digits.
+inline void PutDigits(char* field, int width, int value) {
+  int i = width;
+  do {
+    field[--i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (i > 0) field[--i] = ' ';
+}
+
+// Appends the entry in the fixed layout; fields that fit their widths are written digit by
+// digit (the common case, many times per rewrite), anything else through snprintf.
+inline void AppendFormatted(const ScheduleEntry& e, std::string& out) {
+  const auto fits = [](int v, int limit) { return v >= 0 && v <= limit; };
+  if (fits(e.year, 9999) && fits(e.month, 99) && fits(e.day, 99) && fits(e.category, 9) && fits(e.secret, 9) &&
+      fits(e.notice, 9)) {
+    char head[] = "YYYY MM DD C S N ";
+    PutDigits(head, 4, e.year);
+    PutDigits(head + 5, 2, e.month);
+    PutDigits(head + 8, 2, e.day);
+    head[11] = static_cast<char>('0' + e.category);
+    head[13] = static_cast<char>('0' + e.secret);
+    head[15] = static_cast<char>('0' + e.notice);
+    out.append(head, sizeof head - 1);
+  } else {
+    char head[96];
+    const int n = std::snprintf(head, sizeof head, "%4d %2d %2d %1d %1d %1d ", e.year, e.month, e.day, e.category,
+                                e.secret, e.notice);
+    out.append(head, static_cast<std::size_t>(std::max(n, 0)));
+  }
+  out += e.text;
+}
+
+}  // namespace data::line_format

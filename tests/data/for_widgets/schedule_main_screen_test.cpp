@@ -1,0 +1,79 @@
+// The day markers of the schedule file on the main screen's three month panes. Moved here from
+// tests/data/schedule_test.cpp because it runs the main screen; it belongs with the screen tests.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "console/encoding.h"
+#include "console/screen.h"
+#include "mainscreen/layout.h"
+#include "mainscreen/main_loop.h"
+#include "support/headless.h"
+
+namespace data {
+namespace {
+
+// A line as the C library writes it with the file's format: the reference layout.
+std::string L(int month, int day, int category, std::string_view text) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", 1993, month, day, category, 0, 0,
+                std::string(text).c_str());
+  return buf;
+}
+
+// Lines joined with CR LF, as the program writes the file.
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+class ScheduleMainScreenTest : public testing_support::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    WriteFile("YOTEIKA.TBL", console::SjisFromSource("WORK 会議\r\n"));
+  }
+  void Run() {
+    try {
+      mainscreen::RunYoteika({"1"});
+    } catch (const testing_support::ScriptEnded&) {
+    }
+  }
+  // The colour of a day's number in a pane, after checking that the number stands there.
+  static int DayColour(int pane, const calendar::Date& month, int day) {
+    const int k = day + static_cast<int>(calendar::FirstDaySerial(month.year, month.month) % 7);
+    const int column = mainscreen::PaneColumnOrigin(pane) + 2 + mainscreen::DayCellColumnOffset(k);
+    const int row = mainscreen::kPaneRowOrigin + 1 + mainscreen::DayCellRowOffset(k);
+    EXPECT_EQ(Row(row, column, 2), calendar::DayNumberText(day));
+    return Attr(column, row) == console::AttributeByte(0) ? 0 : ColourAt(column, row);
+  }
+};
+
+TEST_F(ScheduleMainScreenTest, ThreePanesShowTheDayMarkers) {
+  WriteFile("YOTEIKA.DAT", Crlf({L(5, 20, 0, "may"), L(6, 15, 1, "first"), L(6, 15, 0, "second"),
+                                 L(6, 16, 7, "uncoloured"), L(7, 4, 2, "jul"), L(8, 3, 0, "aug")}));
+  Run();
+  EXPECT_EQ(DayColour(0, {1993, 5, 1}, 20), console::kMagenta);
+  EXPECT_EQ(DayColour(0, {1993, 5, 1}, 21), 0);
+  EXPECT_EQ(DayColour(1, {1993, 6, 1}, 15), console::kGreen);
+  EXPECT_EQ(DayColour(1, {1993, 6, 1}, 16), 0);
+  EXPECT_EQ(DayColour(2, {1993, 7, 1}, 4), console::kYellow);
+
+  // The next month: June, July and August, reloaded for all three panes.
+  TearDown();
+  SetUp();
+  WriteFile("YOTEIKA.DAT", Crlf({L(5, 20, 0, "may"), L(6, 15, 1, "first"), L(7, 4, 2, "jul"), L(8, 3, 0, "aug")}));
+  keys_.Push(testing_support::Char("n"));
+  Run();
+  EXPECT_EQ(DayColour(0, {1993, 6, 1}, 15), console::kGreen);
+  EXPECT_EQ(DayColour(1, {1993, 7, 1}, 4), console::kYellow);
+  EXPECT_EQ(DayColour(2, {1993, 8, 1}, 3), console::kMagenta);
+}
+
+}  // namespace
+}  // namespace data

@@ -1,0 +1,48 @@
+// The waiting text shown while the settings table loads, which left data/settings.cpp: the
+// caller shows it when LoadSettingsTable reports SettingsLoad::kLoaded. Written against a
+// proposed widgets::ShowWaitingText() that draws it as the loader used to; adapt the call to
+// the drawing's final name and context.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console_text.h"
+#include "console/screen.h"
+#include "data/settings.h"
+#include "support/headless.h"
+#include "widgets/waiting_text.h"
+
+namespace data {
+namespace {
+
+class WaitingTextTest : public testing_support::HeadlessTest {};
+
+TEST_F(WaitingTextTest, ShowsTheWaitingTextWhenTheFileOpens) {
+  WriteFile("YOTEIKA.TBL", "");
+  console::ResetTextScreen();
+  Settings settings;
+  ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
+  widgets::ShowWaitingText();
+  EXPECT_EQ(console::RowSjis(11), std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
+  EXPECT_EQ(console::RowSjis(12),
+            std::string(30, ' ') + "  Waiting\xA5\xA5\xA5\xA5\xA5" + std::string(36, ' '));
+  const auto& attrs = console::TextScreen().planes.attrs;
+  auto attr = [&attrs](int column, int row) {
+    return attrs[static_cast<std::size_t>(row * 160 + column * 2)];
+  };
+  for (int c = 30; c < 46; ++c) EXPECT_EQ(attr(c, 11), console::AttributeByte(5)) << c;
+  for (int c = 30; c < 44; ++c) EXPECT_EQ(attr(c, 12), console::AttributeByte(5)) << c;
+  EXPECT_EQ(attr(29, 11), console::AttributeByte(console::kWhite));
+  EXPECT_EQ(attr(44, 12), console::AttributeByte(console::kWhite));
+}
+
+TEST_F(WaitingTextTest, NothingIsShownWithoutATable) {
+  console::ResetTextScreen();
+  const console::Planes blank = console::TextScreen().planes;
+  Settings settings;
+  if (LoadSettingsTable(settings) == SettingsLoad::kLoaded) widgets::ShowWaitingText();
+  EXPECT_TRUE(console::TextScreen().planes == blank) << "nothing is shown without a file";
+}
+
+}  // namespace
+}  // namespace data
