@@ -1,6 +1,8 @@
 #include "mainscreen/main_loop.h"
 
 #include <cstdio>
+#include <span>
+#include <string>
 
 #include "calendar/date_formats.h"
 #include "calendar/holidays.h"
@@ -26,11 +28,13 @@
 #include "views/day_schedule.h"
 #include "views/monthly_table.h"
 #include "views/weekly_schedule.h"
+#include "mainscreen/main_commands.h"
 #include "mainscreen/recurring_pane.h"
 #include "views/calendar_board.h"
 #include "views/month_list.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
 
@@ -40,13 +44,15 @@ using console::PutText;
 
 namespace {
 
-// How much of the main screen a command needs rebuilt; each depth runs the ones after it.
-enum class Depth { Reload, FullRedraw, CalendarRedraw, PaneRedraw, CursorRefresh, KeyWait, Shutdown };
-
 constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
 
+}  // namespace
+
+// One run of the main screen: the cursor date, the redraw depths and the commands of its keys.
 class MainScreen {
  public:
+  static const MainBinding kBindings[];
+
   MainScreen(console::Ui& ui, data::Model& model, bool startup_display_done)
       : ui(ui), model(model), startup_display_done_(startup_display_done) {
     console::GetToday(ui, cursor_.year, cursor_.month, cursor_.day);
@@ -235,219 +241,254 @@ class MainScreen {
     return Depth::FullRedraw;
   }
 
+  // Carries out the key's command from the key table; a key not in the table only waits again.
   Depth Dispatch(console::KeyCode key) {
-    switch (key) {
-      case console::kKeyLeft:
-        UnHighlight();
-        if (--cursor_.day < 1) {
-          ChangeMonth(calendar::PreviousMonth(cursor_.year, cursor_.month));
-          cursor_.day = calendar::DaysInMonth(cursor_.year, cursor_.month);
-          return Depth::CalendarRedraw;
-        }
-        return Depth::CursorRefresh;
-      case console::kKeyRight:
-        UnHighlight();
-        if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) {
-          ChangeMonth(calendar::NextMonth(cursor_.year, cursor_.month));
-          cursor_.day = 1;
-          return Depth::CalendarRedraw;
-        }
-        return Depth::CursorRefresh;
-      case console::kKeyUp:
-        UnHighlight();
-        if (cursor_.day - 7 >= 1) cursor_.day -= 7;
-        return Depth::CursorRefresh;
-      case console::kKeyDown:
-        UnHighlight();
-        if (cursor_.day + 7 <= calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day += 7;
-        return Depth::CursorRefresh;
-      case console::kKeyTab:
-        ToggleSelection();
-        return Depth::CursorRefresh;
-      case '*':
-        ToggleSelection();
-        UnHighlight();
-        if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day = 1;
-        return Depth::CursorRefresh;
-      case '0':
-        model.schedule.DaySelection.fill(0);
-        return Depth::PaneRedraw;
-      case '1':
-        model.schedule.DaySelection.fill(1);
-        return Depth::PaneRedraw;
-      case console::kKeyEsc:
-      case 'Q':
-      case 'q':
-      case 0xC0:
-        return Depth::Shutdown;
-      case 'B':
-      case 'b':
-      case 0xBA: {
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemPreviousMonth);
-        const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
-        cursor_.year = prev.year;
-        cursor_.month = prev.month;
-        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-        widgets::ShowWaiting(ui);
-        Reload();
-        return Depth::CalendarRedraw;
-      }
-      case 'N':
-      case 'n':
-      case 0xD0: {
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNextMonth);
-        const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
-        cursor_.year = next.year;
-        cursor_.month = next.month;
-        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-        widgets::ShowWaiting(ui);
-        Reload();
-        return Depth::CalendarRedraw;
-      }
-      case 'Z':
-      case 'z':
-      case 0xC2: {
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemToday);
-        calendar::Date today;
-        console::GetToday(ui, today.year, today.month, today.day);
-        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-        return MoveTo(today);
-      }
-      case 'M':
-      case 'm':
-      case 0xD3:
-        data::RememberDate(model, cursor_.year, cursor_.month, cursor_.day);
-        widgets::Beep(ui);
-        return Depth::KeyWait;
-      case 'C':
-      case 'c':
-      case 0xBF: {
-        calendar::Date recalled;
-        data::RecallDate(model, recalled.year, recalled.month, recalled.day);
-        return MoveTo(recalled);
-      }
-      case 'O':
-      case 'o':
-        model.session.CalendarSwitch = model.session.CalendarSwitch == data::kSwitchOn ? data::kSwitchOff : data::kSwitchOn;
-        ShowCalendarSwitch();
-        return Depth::CursorRefresh;
-      case 'X':
-      case 'x': {
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        std::string line;
-        if (widgets::InputLine(ui, widgets::kInputDirect, line) == 1) {
-          console::ClearScreen(ui);
-          console::RunCommandLineAndWaitKey(ui, line, "どれかキーを押して下さい....."_sj);
-          console::ShowCursor(ui, false);
-        }
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        return Depth::KeyWait;
-      }
-      case 'E':
-      case 'e': {
-        const calendar::CalendarMode calendar_before = calendar::CurrentCalendarMode();
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        widgets::EditSettingsTable(ui, model);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        // A table that changed the calendar redraws the date lines in the new one.
-        return calendar::CurrentCalendarMode() == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
-      }
-      case 0x1C:
-      case '|':
-      case 0xB0: {
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        const console::ColorCode marker = MarkerColour();
-        const int result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
-        ReloadCurrentMonth();
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-        return result == marker ? Depth::KeyWait : Depth::PaneRedraw;
-      }
-      case 'J':
-      case 'j':
-      case 0xCF: {
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
-        const calendar::Date asked = editing::AskDate(ui, cursor_.year, cursor_.month, cursor_.day);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        return MoveTo(asked);
-      }
-      case 'D':
-      case 'd': {
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        const int result = editing::ShowDeleteMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        if (result != data::kResultChanged) return Depth::KeyWait;
-        widgets::ShowWaiting(ui);
-        ReloadCurrentMonth();
-        return Depth::CalendarRedraw;
-      }
-      case 'F':
-      case 'f': {
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        const int result = editing::ShowFuzzyMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        if (result != data::kResultChanged) return Depth::KeyWait;
-        widgets::ShowWaiting(ui);
-        ReloadCurrentMonth();
-        return Depth::CalendarRedraw;
-      }
-      case console::kKeyReturn:
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        views::ShowDaySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), views::kMaskSecrets,
-                               views::kWaitIfEmpty, MarkerColour(), views::kDayScheduleFromMain);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        return Depth::KeyWait;
-      case '_':
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
-        PutText(ui, "           ", 65, 1, console::kWhite);
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        views::ShowAdvanceNotices(ui, model, cursor_.year, cursor_.month, cursor_.day, views::kNoticesShowEmpty, views::kEscapeIsEsc);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-        return Depth::KeyWait;
-      case 'W':
-      case 'w':
-      case 0xC3: {
-        calendar::Date shown = cursor_;
-        if (views::ShowWeeklySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, shown.year, shown.month, shown.day) ==
-            views::WeeklyResult::kLeft) {
-          const bool month_changed = shown.year != cursor_.year || shown.month != cursor_.month;
-          cursor_ = shown;
-          if (month_changed) Reload();
-        }
-        return Depth::FullRedraw;
-      }
-      case '/': {
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        const int chosen = views::ShowMonthlyTable(ui, model, cursor_.year, cursor_.month, cursor_.day);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        UnHighlight();
-        cursor_.day = chosen;
-        return Depth::CursorRefresh;
-      }
-      case 'H':
-      case 'h':
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        editing::ShowFuzzyPlans(ui);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        return Depth::KeyWait;
-      case ' ':
-        return ShowMonthListAndBoard(false);
-      case 'L':
-      case 'l':
-      case 0xD8:
-        return ShowMonthListAndBoard(true);
-      default:
-        return Depth::KeyWait;
+    const MainBinding* binding = widgets::FindBinding(MainScreenBindings(), key);
+    return binding == nullptr ? Depth::KeyWait : binding->handler(*this);
+  }
+
+  // ←: the day before, the last day of the previous month from the 1st.
+  Depth DayBefore() {
+    UnHighlight();
+    if (--cursor_.day < 1) {
+      ChangeMonth(calendar::PreviousMonth(cursor_.year, cursor_.month));
+      cursor_.day = calendar::DaysInMonth(cursor_.year, cursor_.month);
+      return Depth::CalendarRedraw;
     }
+    return Depth::CursorRefresh;
+  }
+
+  // →: the day after, the 1st of the next month from the last day.
+  Depth DayAfter() {
+    UnHighlight();
+    if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) {
+      ChangeMonth(calendar::NextMonth(cursor_.year, cursor_.month));
+      cursor_.day = 1;
+      return Depth::CalendarRedraw;
+    }
+    return Depth::CursorRefresh;
+  }
+
+  // ↑: a week back, unless that leaves the month.
+  Depth WeekBefore() {
+    UnHighlight();
+    if (cursor_.day - 7 >= 1) cursor_.day -= 7;
+    return Depth::CursorRefresh;
+  }
+
+  // ↓: a week on, unless that leaves the month.
+  Depth WeekAfter() {
+    UnHighlight();
+    if (cursor_.day + 7 <= calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day += 7;
+    return Depth::CursorRefresh;
+  }
+
+  // *: flips the cursor day's selection and moves to the next day, the 1st after the last.
+  Depth ToggleSelectionAndNextDay() {
+    ToggleSelection();
+    UnHighlight();
+    if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) cursor_.day = 1;
+    return Depth::CursorRefresh;
+  }
+
+  // 0 and 1: every day's selection flag set to the flag.
+  Depth FillSelection(int flag) {
+    model.schedule.DaySelection.fill(flag);
+    return Depth::PaneRedraw;
+  }
+
+  // B and N: the month before or after (by the step) with its menu item lit meanwhile.
+  Depth StepMonth(int item, calendar::Date (*step)(int year, int month)) {
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, item);
+    widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
+    ChangeMonth(step(cursor_.year, cursor_.month));
+    return Depth::CalendarRedraw;
+  }
+
+  // Z: today.
+  Depth GoToToday() {
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemToday);
+    calendar::Date today;
+    console::GetToday(ui, today.year, today.month, today.day);
+    widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
+    return MoveTo(today);
+  }
+
+  // M: remembers the cursor date, with a beep.
+  Depth RememberCursorDate() {
+    data::RememberDate(model, cursor_.year, cursor_.month, cursor_.day);
+    widgets::Beep(ui);
+    return Depth::KeyWait;
+  }
+
+  // C: back to the remembered date.
+  Depth RecallDate() {
+    calendar::Date recalled;
+    data::RecallDate(model, recalled.year, recalled.month, recalled.day);
+    return MoveTo(recalled);
+  }
+
+  // O: the recurring events in the lower pane on or off.
+  Depth ToggleCalendarSwitch() {
+    model.session.CalendarSwitch = model.session.CalendarSwitch == data::kSwitchOn ? data::kSwitchOff : data::kSwitchOn;
+    ShowCalendarSwitch();
+    return Depth::CursorRefresh;
+  }
+
+  // X: a command line run outside the program, then a key to come back.
+  Depth RunCommandLine() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    std::string line;
+    if (widgets::InputLine(ui, widgets::kInputDirect, line) == 1) {
+      console::ClearScreen(ui);
+      console::RunCommandLineAndWaitKey(ui, line, "どれかキーを押して下さい....."_sj);
+      console::ShowCursor(ui, false);
+    }
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return Depth::KeyWait;
+  }
+
+  // E: the settings table editor.
+  Depth EditSettings() {
+    const calendar::CalendarMode calendar_before = calendar::CurrentCalendarMode();
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::EditSettingsTable(ui, model);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    // A table that changed the calendar redraws the date lines in the new one.
+    return calendar::CurrentCalendarMode() == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
+  }
+
+  // |: the edit-mode menu of the cursor day.
+  Depth ShowEditMenu() {
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    const console::ColorCode marker = MarkerColour();
+    const int result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
+    ReloadCurrentMonth();
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
+    return result == marker ? Depth::KeyWait : Depth::PaneRedraw;
+  }
+
+  // J: the date dialog, then the date asked for.
+  Depth AskDate() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
+    const calendar::Date asked = editing::AskDate(ui, cursor_.year, cursor_.month, cursor_.day);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return MoveTo(asked);
+  }
+
+  // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
+  Depth RunChangingMenu(int (*menu)(console::Ui&, data::Model&, int, int, int, int, console::ColorCode)) {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    const int result = menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    if (result != data::kResultChanged) return Depth::KeyWait;
+    widgets::ShowWaiting(ui);
+    ReloadCurrentMonth();
+    return Depth::CalendarRedraw;
+  }
+
+  // RETURN: the cursor day's schedule box.
+  Depth ShowCursorDaySchedule() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    views::ShowDaySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), views::kMaskSecrets,
+                           views::kWaitIfEmpty, MarkerColour(), views::kDayScheduleFromMain);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return Depth::KeyWait;
+  }
+
+  // _: the advance notices from the cursor date.
+  Depth ShowNotices() {
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+    PutText(ui, "           ", 65, 1, console::kWhite);
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    views::ShowAdvanceNotices(ui, model, cursor_.year, cursor_.month, cursor_.day, views::kNoticesShowEmpty, views::kEscapeIsEsc);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
+    return Depth::KeyWait;
+  }
+
+  // W: the weekly schedule from the cursor date; the cursor follows the week it was left on.
+  Depth ShowWeekly() {
+    calendar::Date shown = cursor_;
+    if (views::ShowWeeklySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, shown.year, shown.month, shown.day) ==
+        views::WeeklyResult::kLeft) {
+      const bool month_changed = shown.year != cursor_.year || shown.month != cursor_.month;
+      cursor_ = shown;
+      if (month_changed) Reload();
+    }
+    return Depth::FullRedraw;
+  }
+
+  // /: the monthly table, whose chosen day becomes the cursor day.
+  Depth ShowMonthly() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    const int chosen = views::ShowMonthlyTable(ui, model, cursor_.year, cursor_.month, cursor_.day);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    UnHighlight();
+    cursor_.day = chosen;
+    return Depth::CursorRefresh;
+  }
+
+  // H: the fuzzy plans.
+  Depth ShowFuzzyPlans() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    editing::ShowFuzzyPlans(ui);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return Depth::KeyWait;
   }
 
   calendar::Date cursor_;
   bool startup_display_done_;
 };
 
+// The main screen's keys in the order they are tried.
+constexpr MainBinding MainScreen::kBindings[] = {
+    {MainCommand::kDayBefore, {console::kKeyLeft}, "", [](MainScreen& s) { return s.DayBefore(); }},
+    {MainCommand::kDayAfter, {console::kKeyRight}, "", [](MainScreen& s) { return s.DayAfter(); }},
+    {MainCommand::kWeekBefore, {console::kKeyUp}, "", [](MainScreen& s) { return s.WeekBefore(); }},
+    {MainCommand::kWeekAfter, {console::kKeyDown}, "", [](MainScreen& s) { return s.WeekAfter(); }},
+    {MainCommand::kToggleSelection, {console::kKeyTab}, "",
+     [](MainScreen& s) {
+       s.ToggleSelection();
+       return Depth::CursorRefresh;
+     }},
+    {MainCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MainScreen& s) { return s.ToggleSelectionAndNextDay(); }},
+    {MainCommand::kClearSelection, {'0'}, "", [](MainScreen& s) { return s.FillSelection(0); }},
+    {MainCommand::kSelectAll, {'1'}, "", [](MainScreen& s) { return s.FillSelection(1); }},
+    {MainCommand::kQuit, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "終　了",
+     [](MainScreen&) { return Depth::Shutdown; }},
+    {MainCommand::kPreviousMonth, widgets::LetterOrKana('B'), "前　月",
+     [](MainScreen& s) { return s.StepMonth(widgets::kItemPreviousMonth, calendar::PreviousMonth); }},
+    {MainCommand::kNextMonth, widgets::LetterOrKana('N'), "次　月",
+     [](MainScreen& s) { return s.StepMonth(widgets::kItemNextMonth, calendar::NextMonth); }},
+    {MainCommand::kToday, widgets::LetterOrKana('Z'), "本　日", [](MainScreen& s) { return s.GoToToday(); }},
+    {MainCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](MainScreen& s) { return s.RememberCursorDate(); }},
+    {MainCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](MainScreen& s) { return s.RecallDate(); }},
+    {MainCommand::kCalendarSwitch, widgets::Letter('O'), "ｶﾚﾝﾀﾞｰSW", [](MainScreen& s) { return s.ToggleCalendarSwitch(); }},
+    {MainCommand::kCommandLine, widgets::Letter('X'), "実    行", [](MainScreen& s) { return s.RunCommandLine(); }},
+    {MainCommand::kEditSettings, widgets::Letter('E'), "TBL 編集", [](MainScreen& s) { return s.EditSettings(); }},
+    {MainCommand::kEditMenu, widgets::KeySet{widgets::kKeyCtrlYen} + widgets::KeyOrKana('|'), "設　定",
+     [](MainScreen& s) { return s.ShowEditMenu(); }},
+    {MainCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MainScreen& s) { return s.AskDate(); }},
+    {MainCommand::kDeleteMenu, widgets::Letter('D'), "",
+     [](MainScreen& s) { return s.RunChangingMenu(editing::ShowDeleteMenu); }},
+    {MainCommand::kFuzzyMenu, widgets::Letter('F'), "ﾌｧｼﾞ選択",
+     [](MainScreen& s) { return s.RunChangingMenu(editing::ShowFuzzyMenu); }},
+    {MainCommand::kDaySchedule, {console::kKeyReturn}, "確    認", [](MainScreen& s) { return s.ShowCursorDaySchedule(); }},
+    {MainCommand::kAdvanceNotices, {'_'}, "予　告", [](MainScreen& s) { return s.ShowNotices(); }},
+    {MainCommand::kWeeklySchedule, widgets::LetterOrKana('W'), "週予定", [](MainScreen& s) { return s.ShowWeekly(); }},
+    {MainCommand::kMonthlyTable, {'/'}, "", [](MainScreen& s) { return s.ShowMonthly(); }},
+    {MainCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示", [](MainScreen& s) { return s.ShowFuzzyPlans(); }},
+    {MainCommand::kMonthList, {' '}, "月予定", [](MainScreen& s) { return s.ShowMonthListAndBoard(false); }},
+    {MainCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MainScreen& s) { return s.ShowMonthListAndBoard(true); }},
+};
+
+std::span<const MainBinding> MainScreenBindings() { return MainScreen::kBindings; }
+
+namespace {
 void Shutdown(console::Ui& ui, const console::FunctionKeyTable& user_keys) {
   console::ClearScreen(ui);
   widgets::Beep(ui);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 #include "views/day_schedule.h"
 #include "views/month_list.h"
 #include "console/ui.h"
+#include "widgets/commands.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
 #include "data/model.h"
@@ -69,9 +71,13 @@ std::string EntryPiece(const data::ScheduleEntry& entry, bool saturday, int mask
   return piece;
 }
 
+}  // namespace
+
 // One opening of the board: the shown month, the cursor day and the masking value.
 class CalendarBoard : MonthViewCursor {
  public:
+  static const BoardBinding kBindings[];
+
   CalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day)
       : MonthViewCursor(ui, model, year, month, day) {}
 
@@ -147,7 +153,7 @@ class CalendarBoard : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadAllMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
     data::LoadRecurringEvents(month_);
     DrawBoard();
   }
@@ -159,7 +165,8 @@ class CalendarBoard : MonthViewCursor {
     DrawLabel(day_, DayColourOf(day_) + console::kReverse);
   }
 
-  // Carries out one key; the board's result when the key leaves it, else kStay.
+  // Carries out one key: a date key first, else the board's own table; the board's result when
+  // the key leaves it, else kStay.
   int Act(console::KeyCode key) {
     switch (ApplyDateKey(ui, model, key, year_, month_, day_)) {
       case DateKey::kMoved:
@@ -170,62 +177,78 @@ class CalendarBoard : MonthViewCursor {
       case DateKey::kNone:
         break;
     }
-    switch (key) {
-      case console::kKeyLeft:
-        MoveTo(std::max(day_ - 1, 1));
-        break;
-      case console::kKeyRight:
-        MoveTo(std::min(day_ + 1, Days()));
-        break;
-      case console::kKeyUp:
-        MoveTo(day_ - 7 >= 1 ? day_ - 7 : day_);
-        break;
-      case console::kKeyDown:
-        MoveTo(day_ + 7 <= Days() ? day_ + 7 : day_);
-        break;
-      case console::kKeyReturn:
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
-                        kDayScheduleFromBoard);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        DrawLabel(day_, DayColourOf(day_) + console::kReverse);
-        break;
-      case '|':
-      case 0x1C:
-      case 0xB0:
-        editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-        model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadCurrentMarks);
-        DrawBoard();
-        break;
-      case 'J':
-      case 'j':
-      case 0xCF:
-        editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
-        Reload();
-        break;
-      case 'P':
-      case 'p':
-      case 0xBE:
-        masking_ = masking_ == kBoardMaskSecret ? kBoardMaskNone : kBoardMaskSecret;
-        DrawBoard();
-        break;
-      case ' ':
-        return kBoardOpenMonthList;
-      case console::kKeyEsc:
-      case 'Q':
-      case 'q':
-      case 0xC0:
-        return kBoardBack;
-      default:
-        break;
-    }
+    const BoardBinding* binding = widgets::FindBinding(CalendarBoardBindings(), key);
+    return binding == nullptr ? kStay : binding->handler(*this);
+  }
+
+  // RETURN: the cursor day's schedule box, then the cursor label again.
+  int ShowCursorDaySchedule() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
+                    kDayScheduleFromBoard);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    DrawLabel(day_, DayColourOf(day_) + console::kReverse);
+    return kStay;
+  }
+
+  // |: the edit-mode menu of the cursor day, then the board drawn anew.
+  int ShowEditMenu() {
+    editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+    DrawBoard();
+    return kStay;
+  }
+
+  // J: the date dialog, then the month of the date asked for.
+  int AskDate() {
+    editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
+    Reload();
+    return kStay;
+  }
+
+  // P: the secret entries masked or shown.
+  int ToggleMasking() {
+    masking_ = masking_ == kBoardMaskSecret ? kBoardMaskNone : kBoardMaskSecret;
+    DrawBoard();
     return kStay;
   }
 
   int masking_ = kBoardMaskSecret;
 };
 
-}  // namespace
+// The board's own keys in the order they are tried (after the date keys).
+constexpr BoardBinding CalendarBoard::kBindings[] = {
+    {BoardCommand::kDayBefore, {console::kKeyLeft}, "",
+     [](CalendarBoard& b) {
+       b.MoveTo(std::max(b.day_ - 1, 1));
+       return kStay;
+     }},
+    {BoardCommand::kDayAfter, {console::kKeyRight}, "",
+     [](CalendarBoard& b) {
+       b.MoveTo(std::min(b.day_ + 1, b.Days()));
+       return kStay;
+     }},
+    {BoardCommand::kWeekBefore, {console::kKeyUp}, "",
+     [](CalendarBoard& b) {
+       b.MoveTo(b.day_ - 7 >= 1 ? b.day_ - 7 : b.day_);
+       return kStay;
+     }},
+    {BoardCommand::kWeekAfter, {console::kKeyDown}, "",
+     [](CalendarBoard& b) {
+       b.MoveTo(b.day_ + 7 <= b.Days() ? b.day_ + 7 : b.day_);
+       return kStay;
+     }},
+    {BoardCommand::kDaySchedule, {console::kKeyReturn}, "確  認", [](CalendarBoard& b) { return b.ShowCursorDaySchedule(); }},
+    {BoardCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "",
+     [](CalendarBoard& b) { return b.ShowEditMenu(); }},
+    {BoardCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](CalendarBoard& b) { return b.AskDate(); }},
+    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](CalendarBoard& b) { return b.ToggleMasking(); }},
+    {BoardCommand::kMonthList, {' '}, "", [](CalendarBoard&) { return kBoardOpenMonthList; }},
+    {BoardCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻る",
+     [](CalendarBoard&) { return kBoardBack; }},
+};
+
+std::span<const BoardBinding> CalendarBoardBindings() { return CalendarBoard::kBindings; }
 
 void DrawBoardFrame(console::Ui& ui) {
   PutRuleRow(ui, 0, kSeparators, kTeeDown);

@@ -3,8 +3,11 @@
 // two entries, and a day cursor from which the day's schedule box and the edit-mode menu open.
 #pragma once
 
+#include <span>
+
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 
 namespace views {
 
@@ -29,6 +32,28 @@ constexpr int BoardBoxColumn(int day, int first_weekday) {
 constexpr int BoardLabelRow(int day, int first_weekday) {
   return 4 * ((day + first_weekday - 1) / 7 + 1) - 3;
 }
+
+// The board's own commands, in the order of its key table; the date keys (DateKeyBindings) are
+// tried before them.
+enum class BoardCommand {
+  kDayBefore,
+  kDayAfter,
+  kWeekBefore,
+  kWeekAfter,
+  kDaySchedule,
+  kEditMenu,
+  kAskDate,
+  kToggleMasking,
+  kMonthList,
+  kBack,
+};
+
+class CalendarBoard;  // one opening of the board (calendar_board.cpp)
+// A handler gives the board's result when its key leaves the board, else a value that stays.
+using BoardBinding = widgets::Binding<BoardCommand, int (*)(CalendarBoard&)>;
+
+// The table the board dispatches its own keys on, first match first; other keys do nothing.
+std::span<const BoardBinding> CalendarBoardBindings();
 
 // Shows the month with the cursor on the day (cut back to the month's last day) from the month
 // table in memory and runs its keys until one leaves the board; the cursor date goes to the

@@ -13,43 +13,49 @@
 
 namespace views {
 
+namespace {
+
+// B and N: the month before or after, by the step.
+DateKey StepMonth(DateKeyTarget& target, calendar::Date (*step)(int year, int month)) {
+  const calendar::Date stepped = step(target.year, target.month);
+  target.year = stepped.year;
+  target.month = stepped.month;
+  return DateKey::kMoved;
+}
+
+// The date keys in the order they are tried.
+constexpr DateKeyBinding kDateKeyBindings[] = {
+    {DateCommand::kPreviousMonth, widgets::LetterOrKana('B'), "前　月",
+     [](DateKeyTarget& t) { return StepMonth(t, calendar::PreviousMonth); }},
+    {DateCommand::kNextMonth, widgets::LetterOrKana('N'), "次　月",
+     [](DateKeyTarget& t) { return StepMonth(t, calendar::NextMonth); }},
+    {DateCommand::kToday, widgets::LetterOrKana('Z'), "本　日",
+     [](DateKeyTarget& t) {
+       console::GetToday(t.ui, t.year, t.month, t.day);
+       return DateKey::kMoved;
+     }},
+    {DateCommand::kRecallDate, widgets::LetterOrKana('C'), "",
+     [](DateKeyTarget& t) {
+       data::RecallDate(t.model, t.year, t.month, t.day);
+       return DateKey::kMoved;
+     }},
+    {DateCommand::kRememberDate, widgets::LetterOrKana('M'), "",
+     [](DateKeyTarget& t) {
+       data::RememberDate(t.model, t.year, t.month, t.day);
+       widgets::Beep(t.ui);
+       return DateKey::kRemembered;
+     }},
+};
+
+}  // namespace
+
+std::span<const DateKeyBinding> DateKeyBindings() { return kDateKeyBindings; }
+
 DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year, int& month, int& day) {
-  switch (key) {
-    case 'B':
-    case 'b':
-    case 0xBA: {
-      const calendar::Date previous = calendar::PreviousMonth(year, month);
-      year = previous.year;
-      month = previous.month;
-      return DateKey::kMoved;
-    }
-    case 'N':
-    case 'n':
-    case 0xD0: {
-      const calendar::Date next = calendar::NextMonth(year, month);
-      year = next.year;
-      month = next.month;
-      return DateKey::kMoved;
-    }
-    case 'Z':
-    case 'z':
-    case 0xC2:
-      console::GetToday(ui, year, month, day);
-      return DateKey::kMoved;
-    case 'C':
-    case 'c':
-    case 0xBF:
-      data::RecallDate(model, year, month, day);
-      return DateKey::kMoved;
-    case 'M':
-    case 'm':
-    case 0xD3:
-      data::RememberDate(model, year, month, day);
-      widgets::Beep(ui);
-      return DateKey::kRemembered;
-    default:
-      return DateKey::kNone;
-  }
+  const DateKeyBinding* binding = widgets::FindBinding(DateKeyBindings(), key);
+  if (binding == nullptr) return DateKey::kNone;
+  DateKeyTarget target{ui, model, year, month, day};
+  return binding->handler(target);
 }
 
 int MonthViewCursor::Days() const { return calendar::DaysInMonth(year_, month_); }

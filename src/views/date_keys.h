@@ -2,10 +2,13 @@
 // today, the remembered date and remembering the cursor date).
 #pragma once
 
+#include <span>
+
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 
 namespace views {
 
@@ -15,8 +18,24 @@ enum class DateKey {
   kRemembered,  // the cursor date was remembered (with a beep)
 };
 
-// B (ROLL UP), N (ROLL DOWN), Z, C and M with their kana codes; the day is kept on a month
-// change and clamped by the caller's redraw.
+// The date keys' commands, in the order of their table.
+enum class DateCommand { kPreviousMonth, kNextMonth, kToday, kRecallDate, kRememberDate };
+
+// What a date key acts on: the view's date and the program state.
+struct DateKeyTarget {
+  console::Ui& ui;
+  data::Model& model;
+  int& year;
+  int& month;
+  int& day;
+};
+using DateKeyBinding = widgets::Binding<DateCommand, DateKey (*)(DateKeyTarget&)>;
+
+// The date keys: B (ROLL UP), N (ROLL DOWN), Z, C and M with their kana codes.
+std::span<const DateKeyBinding> DateKeyBindings();
+
+// Carries out the key when the date key table holds it; the day is kept on a month change and
+// clamped by the caller's redraw.
 DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year, int& month, int& day);
 
 // The shown month and the cursor day of a month view.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "calendar/dates.h"
@@ -23,6 +24,7 @@
 #include "views/day_schedule.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
 #include "widgets/line_chars.h"
@@ -91,9 +93,13 @@ std::string SlotText(const data::ScheduleEntry& entry, int slot, int masking) {
   return text;
 }
 
+}  // namespace
+
 // One opening of the list: the shown month, the cursor day and the masking value.
 class MonthList : MonthViewCursor {
  public:
+  static const MonthListBinding kBindings[];
+
   MonthList(console::Ui& ui, data::Model& model, int year, int month, int day)
       : MonthViewCursor(ui, model, year, month, day) {}
 
@@ -184,7 +190,7 @@ class MonthList : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadAllMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
     data::LoadRecurringEvents(month_);
     FullRedraw();
   }
@@ -206,14 +212,13 @@ class MonthList : MonthViewCursor {
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     if (result != data::kResultChanged) return;
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadCurrentMarks);
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
     FullRedraw();
   }
 
-  // Carries out one key; the view's result when the key leaves it, else kStay.
+  // Carries out one key: a date key first, else the list's own table; the view's result when
+  // the key leaves it, else kStay.
   int Act(console::KeyCode key) {
-    using widgets::kMenuBarColumn;
-    using widgets::kMenuBarRow;
     switch (ApplyDateKey(ui, model, key, year_, month_, day_)) {
       case DateKey::kMoved:
         Reload();
@@ -223,105 +228,143 @@ class MonthList : MonthViewCursor {
       case DateKey::kNone:
         break;
     }
-    switch (key) {
-      case console::kKeyUp:
-        day_ = day_ <= 1 ? Days() : day_ - 1;
-        break;
-      case console::kKeyDown:
-        day_ = day_ >= Days() ? 1 : day_ + 1;
-        break;
-      case console::kKeyLeft:
-        if (day_ == 31) {
-          day_ = kLastLeftDay;
-        } else if (day_ - kLastLeftDay >= 1) {
-          day_ -= kLastLeftDay;
-        }
-        break;
-      case console::kKeyRight:
-        if (day_ + kLastLeftDay <= Days()) day_ += kLastLeftDay;
-        break;
-      case console::kKeyTab:
-        ToggleSelection();
-        break;
-      case '*':
-        ToggleSelection();
-        day_ = day_ >= Days() ? 1 : day_ + 1;
-        break;
-      case '0':
-        model.schedule.DaySelection.fill(0);
-        DrawSelectionMarks(ui, model, Days());
-        break;
-      case '1':
-        model.schedule.DaySelection.fill(1);
-        DrawSelectionMarks(ui, model, Days());
-        break;
-      case console::kKeyReturn:
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
-                        kDayScheduleFromMain);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        break;
-      case '|':
-      case 0x1C:
-      case 0xB0:
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
-        editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-        model.schedule.MonthTableLast = data::LoadMonth(ui, year_, month_, data::kLoadAllMarks);
-        FullRedraw();
-        break;
-      case 'J':
-      case 'j':
-      case 0xCF:
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
-        editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
-        Reload();
-        break;
-      case 'D':
-      case 'd':
-        RunChangingMenu(editing::ShowDeleteMenu);
-        break;
-      case 'F':
-      case 'f':
-        RunChangingMenu(editing::ShowFuzzyMenu);
-        break;
-      case 'H':
-      case 'h':
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        editing::ShowFuzzyPlans(ui);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        break;
-      case '_':
-        console::SaveScreen(ui, ui.screen.MainScreenSave);
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
-        ShowAdvanceNotices(ui, model, year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
-        console::RestoreScreen(ui, ui.screen.MainScreenSave);
-        break;
-      case 'P':
-      case 'p':
-      case 0xBE:
-        masking_ = masking_ == kMonthListMaskSecret ? kMonthListMaskNone : kMonthListMaskSecret;
-        FullRedraw();
-        break;
-      case 'L':
-      case 'l':
-      case 0xD8:
-        return kMonthListOpenBoard;
-      case console::kKeyEsc:
-      case ' ':
-      case 'Q':
-      case 'q':
-      case 0xC0:
-        return kMonthListBack;
-      default:
-        break;
+    const MonthListBinding* binding = widgets::FindBinding(MonthListBindings(), key);
+    return binding == nullptr ? kStay : binding->handler(*this);
+  }
+
+  // ↑: the day before, the last day from the 1st.
+  int DayBefore() {
+    day_ = day_ <= 1 ? Days() : day_ - 1;
+    return kStay;
+  }
+
+  // ↓: the day after, the 1st from the last day.
+  int DayAfter() {
+    day_ = day_ >= Days() ? 1 : day_ + 1;
+    return kStay;
+  }
+
+  // ←: over to the left half (31 to 15).
+  int LeftHalf() {
+    if (day_ == 31) {
+      day_ = kLastLeftDay;
+    } else if (day_ - kLastLeftDay >= 1) {
+      day_ -= kLastLeftDay;
     }
+    return kStay;
+  }
+
+  // →: over to the right half, when the month has that day.
+  int RightHalf() {
+    if (day_ + kLastLeftDay <= Days()) day_ += kLastLeftDay;
+    return kStay;
+  }
+
+  // *: flips the cursor day's selection and moves to the next day, the 1st after the last.
+  int ToggleSelectionAndNextDay() {
+    ToggleSelection();
+    day_ = day_ >= Days() ? 1 : day_ + 1;
+    return kStay;
+  }
+
+  // 0 and 1: every day's selection flag set to the flag, and the marks redrawn.
+  int FillSelection(int flag) {
+    model.schedule.DaySelection.fill(flag);
+    DrawSelectionMarks(ui, model, Days());
+    return kStay;
+  }
+
+  // RETURN: the cursor day's schedule box.
+  int ShowCursorDaySchedule() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
+                    kDayScheduleFromMain);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return kStay;
+  }
+
+  // |: the edit-mode menu of the cursor day, then the month loaded again.
+  int ShowEditMenu() {
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
+    editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
+    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    FullRedraw();
+    return kStay;
+  }
+
+  // J: the date dialog, then the month of the date asked for.
+  int AskDate() {
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
+    editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
+    Reload();
+    return kStay;
+  }
+
+  // H: the fuzzy plans.
+  int ShowFuzzyPlans() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    editing::ShowFuzzyPlans(ui);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return kStay;
+  }
+
+  // _: the advance notices from the cursor date.
+  int ShowNotices() {
+    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+    ShowAdvanceNotices(ui, model, year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
+    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    return kStay;
+  }
+
+  // P: the secret entries masked or shown.
+  int ToggleMasking() {
+    masking_ = masking_ == kMonthListMaskSecret ? kMonthListMaskNone : kMonthListMaskSecret;
+    FullRedraw();
     return kStay;
   }
 
   int masking_ = kMonthListMaskSecret;
 };
 
-}  // namespace
+// The month list's own keys in the order they are tried (after the date keys).
+constexpr MonthListBinding MonthList::kBindings[] = {
+    {MonthListCommand::kDayBefore, {console::kKeyUp}, "", [](MonthList& v) { return v.DayBefore(); }},
+    {MonthListCommand::kDayAfter, {console::kKeyDown}, "", [](MonthList& v) { return v.DayAfter(); }},
+    {MonthListCommand::kLeftHalf, {console::kKeyLeft}, "", [](MonthList& v) { return v.LeftHalf(); }},
+    {MonthListCommand::kRightHalf, {console::kKeyRight}, "", [](MonthList& v) { return v.RightHalf(); }},
+    {MonthListCommand::kToggleSelection, {console::kKeyTab}, "",
+     [](MonthList& v) {
+       v.ToggleSelection();
+       return kStay;
+     }},
+    {MonthListCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
+    {MonthListCommand::kClearSelection, {'0'}, "", [](MonthList& v) { return v.FillSelection(0); }},
+    {MonthListCommand::kSelectAll, {'1'}, "", [](MonthList& v) { return v.FillSelection(1); }},
+    {MonthListCommand::kDaySchedule, {console::kKeyReturn}, "", [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
+    {MonthListCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "設　定",
+     [](MonthList& v) { return v.ShowEditMenu(); }},
+    {MonthListCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MonthList& v) { return v.AskDate(); }},
+    {MonthListCommand::kDeleteMenu, widgets::Letter('D'), "",
+     [](MonthList& v) {
+       v.RunChangingMenu(editing::ShowDeleteMenu);
+       return kStay;
+     }},
+    {MonthListCommand::kFuzzyMenu, widgets::Letter('F'), "",
+     [](MonthList& v) {
+       v.RunChangingMenu(editing::ShowFuzzyMenu);
+       return kStay;
+     }},
+    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "", [](MonthList& v) { return v.ShowFuzzyPlans(); }},
+    {MonthListCommand::kAdvanceNotices, {'_'}, "予　告", [](MonthList& v) { return v.ShowNotices(); }},
+    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](MonthList& v) { return v.ToggleMasking(); }},
+    {MonthListCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ",
+     [](MonthList&) { return kMonthListOpenBoard; }},
+    {MonthListCommand::kBack, widgets::KeySet{console::kKeyEsc, ' '} + widgets::LetterOrKana('Q'), "戻　る",
+     [](MonthList&) { return kMonthListBack; }},
+};
+
+std::span<const MonthListBinding> MonthListBindings() { return MonthList::kBindings; }
 
 void DrawMonthListFrame(console::Ui& ui) {
   widgets::PutGraphicLineChar(ui, kRoundTopLeft, 0, 0);

@@ -4,11 +4,13 @@
 // schedule box, the editing menus, the notices and the date dialog are opened.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 
 namespace views {
 
@@ -24,6 +26,36 @@ inline constexpr int kMonthListMaskNone = 4;    // the secret entries are shown
 inline constexpr int kMonthListSlots = 4;
 // Squares a summary bar shows at most (its number always gives the full count).
 inline constexpr int kCategoryBarSquares = 32;
+
+// The month list's own commands, in the order of its key table; the date keys (DateKeyBindings)
+// are tried before them.
+enum class MonthListCommand {
+  kDayBefore,
+  kDayAfter,
+  kLeftHalf,
+  kRightHalf,
+  kToggleSelection,
+  kToggleSelectionAndNextDay,
+  kClearSelection,
+  kSelectAll,
+  kDaySchedule,
+  kEditMenu,
+  kAskDate,
+  kDeleteMenu,
+  kFuzzyMenu,
+  kFuzzyPlans,
+  kAdvanceNotices,
+  kToggleMasking,
+  kCalendarBoard,
+  kBack,
+};
+
+class MonthList;  // one opening of the list (month_list.cpp)
+// A handler gives the view's result when its key leaves the view, else a value that stays.
+using MonthListBinding = widgets::Binding<MonthListCommand, int (*)(MonthList&)>;
+
+// The table the month list dispatches its own keys on, first match first; other keys do nothing.
+std::span<const MonthListBinding> MonthListBindings();
 
 // Shows the month with the cursor on the day (cut back to the month's last day) from the month
 // table in memory, and runs its keys until one leaves the view; the cursor date goes to the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include "editing/sentence_ending.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
 #include "widgets/line_chars.h"
@@ -194,6 +196,91 @@ bool DrawWeek(console::Ui& ui, data::Model& model, const Date& start, int maskin
 
 }  // namespace
 
+// One opening of the weekly schedule: the start date of the week shown and the masking value.
+class WeeklyView {
+ public:
+  static const WeeklyBinding kBindings[];
+
+  WeeklyView(console::Ui& ui, data::Model& model, const Date& start) : ui(ui), model(model), start_(start) {}
+
+  // Draws the week and runs its keys; a key that changes the week or its masking draws it anew.
+  WeeklyResult Run(int& out_year, int& out_month, int& out_day) {
+    for (;;) {
+      if (!DrawWeek(ui, model, start_, masking_)) return WeeklyResult::kScheduleFileMissing;
+      WeeklyStep step = WeeklyStep::kWait;
+      while (step == WeeklyStep::kWait) step = Dispatch(widgets::WaitKey(ui, model));
+      if (step == WeeklyStep::kLeave) {
+        out_year = start_.year;
+        out_month = start_.month;
+        out_day = start_.day;
+        return WeeklyResult::kLeft;
+      }
+    }
+  }
+
+ private:
+  // Carries out the key's command from the key table; a key not in the table waits again.
+  WeeklyStep Dispatch(console::KeyCode key) {
+    const WeeklyBinding* binding = widgets::FindBinding(WeeklyBindings(), key);
+    return binding == nullptr ? WeeklyStep::kWait : binding->handler(*this);
+  }
+
+  // ↓ and n, ↑ and b, + and -: the start date moved on by the days (back when negative).
+  WeeklyStep Advance(int days) {
+    start_ = AddDays(start_, days);
+    return WeeklyStep::kRedraw;
+  }
+
+  // C: the week from the remembered date.
+  WeeklyStep RecallDate() {
+    Date recalled;
+    data::RecallDate(model, recalled.year, recalled.month, recalled.day);
+    start_ = ValidDate(recalled);
+    return WeeklyStep::kRedraw;
+  }
+
+  // M: remembers the start date, with a beep.
+  WeeklyStep RememberStartDate() {
+    data::RememberDate(model, start_.year, start_.month, start_.day);
+    widgets::Beep(ui);
+    return WeeklyStep::kWait;
+  }
+
+  console::Ui& ui;
+  data::Model& model;
+  Date start_;
+  int masking_ = kWeeklyMaskSecret;
+};
+
+// The weekly schedule's keys in the order they are tried.
+constexpr WeeklyBinding WeeklyView::kBindings[] = {
+    {WeeklyCommand::kNextWeek, {console::kKeyDown, 'n'}, "↓次週", [](WeeklyView& w) { return w.Advance(kDaysShown); }},
+    {WeeklyCommand::kPreviousWeek, {console::kKeyUp, 'b'}, "↑前週", [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
+    {WeeklyCommand::kDayAfter, {'+'}, "", [](WeeklyView& w) { return w.Advance(1); }},
+    {WeeklyCommand::kDayBefore, {'-'}, "", [](WeeklyView& w) { return w.Advance(-1); }},
+    {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週",
+     [](WeeklyView& w) {
+       console::GetToday(w.ui, w.start_.year, w.start_.month, w.start_.day);
+       return WeeklyStep::kRedraw;
+     }},
+    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](WeeklyView& w) { return w.RecallDate(); }},
+    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](WeeklyView& w) { return w.RememberStartDate(); }},
+    {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
+     [](WeeklyView& w) {
+       w.start_ = ValidDate(editing::AskDate(w.ui, w.start_.year, w.start_.month, w.start_.day));
+       return WeeklyStep::kRedraw;
+     }},
+    {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
+     [](WeeklyView& w) {
+       w.masking_ = w.masking_ == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret;
+       return WeeklyStep::kRedraw;
+     }},
+    {WeeklyCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "",
+     [](WeeklyView&) { return WeeklyStep::kLeave; }},
+};
+
+std::span<const WeeklyBinding> WeeklyBindings() { return WeeklyView::kBindings; }
+
 void DrawWeeklyMenuBar(console::Ui& ui, int column, int row) {
   const std::string_view blanks = "      ";
   PutText(ui, blanks, column, row, kMenuPlain);
@@ -226,72 +313,7 @@ void DrawWeeklyFrame(console::Ui& ui) {
 
 WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month,
                                 int& out_day) {
-  Date start = ValidDate({year, month, day});
-  int masking = kWeeklyMaskSecret;
-  for (;;) {
-    if (!DrawWeek(ui, model, start, masking)) return WeeklyResult::kScheduleFileMissing;
-    bool redraw = false;
-    while (!redraw) {
-      redraw = true;
-      switch (widgets::WaitKey(ui, model)) {
-        case console::kKeyDown:
-        case 'n':
-          start = AddDays(start, kDaysShown);
-          break;
-        case console::kKeyUp:
-        case 'b':
-          start = AddDays(start, -kDaysShown);
-          break;
-        case '+':
-          start = AddDays(start, 1);
-          break;
-        case '-':
-          start = AddDays(start, -1);
-          break;
-        case 'Z':
-        case 'z':
-        case 0xC2:
-          console::GetToday(ui, start.year, start.month, start.day);
-          break;
-        case 'C':
-        case 'c':
-        case 0xBF: {
-          Date recalled;
-          data::RecallDate(model, recalled.year, recalled.month, recalled.day);
-          start = ValidDate(recalled);
-          break;
-        }
-        case 'M':
-        case 'm':
-        case 0xD3:
-          data::RememberDate(model, start.year, start.month, start.day);
-          widgets::Beep(ui);
-          redraw = false;
-          break;
-        case 'J':
-        case 'j':
-        case 0xCF:
-          start = ValidDate(editing::AskDate(ui, start.year, start.month, start.day));
-          break;
-        case 'P':
-        case 'p':
-        case 0xBE:
-          masking = masking == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret;
-          break;
-        case console::kKeyEsc:
-        case 'Q':
-        case 'q':
-        case 0xC0:
-          out_year = start.year;
-          out_month = start.month;
-          out_day = start.day;
-          return WeeklyResult::kLeft;
-        default:
-          redraw = false;
-          break;
-      }
-    }
-  }
+  return WeeklyView(ui, model, ValidDate({year, month, day})).Run(out_year, out_month, out_day);
 }
 
 }  // namespace views
