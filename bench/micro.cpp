@@ -15,6 +15,8 @@
 #include "mainscreen/main_loop.h"
 #include "views/advance_notices.h"
 #include "views/weekly_schedule.h"
+#include "console/ui.h"
+#include "data/model.h"
 
 namespace bench {
 namespace {
@@ -36,16 +38,17 @@ class InstantKeys final : public console::KeySource {
 // A key source that keeps the screen at its first two waits: one day on, then the end.
 class FrameCapture final : public console::KeySource {
  public:
-  FrameCapture(MainScreenFrames& frames, console::PcKey step) : frames_(frames), step_(step) {}
+  FrameCapture(const console::Ui& ui, MainScreenFrames& frames, console::PcKey step)
+      : ui_(ui), frames_(frames), step_(step) {}
   std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds>) override {
-    const auto& con = console::Console();
+    const auto& con = ui_.console;
     const console::ConsoleCursor cursor{con.column, con.row, con.cursor_shown};
     if (waits_++ == 0) {
-      frames_.first = console::TextScreen().planes;
+      frames_.first = ui_.screen.planes;
       frames_.first_cursor = cursor;
       return console::TermEvent::Named(step_);
     }
-    frames_.next_day = console::TextScreen().planes;
+    frames_.next_day = ui_.screen.planes;
     frames_.next_day_cursor = cursor;
     frames_.captured = true;
     return console::TermEvent::Quit();
@@ -53,6 +56,7 @@ class FrameCapture final : public console::KeySource {
   void Flush() override {}
 
  private:
+  const console::Ui& ui_;
   MainScreenFrames& frames_;
   console::PcKey step_;
   int waits_ = 0;
@@ -107,26 +111,26 @@ void RewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
 void NoticesBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
   InstantKeys keys(console::TermEvent::Char("x"));
-  console::SetKeySource(&keys);
+  console::Ui ui(&keys, nullptr);
+  data::Model model;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(views::ShowAdvanceNotices(kLateDay.year, kLateDay.month, kLateDay.day,
+    benchmark::DoNotOptimize(views::ShowAdvanceNotices(ui, model, kLateDay.year, kLateDay.month, kLateDay.day,
                                                        views::kNoticesShowEmpty, views::kEscapeIsEsc));
-    console::Console().pending_bells = 0;
+    ui.console.pending_bells = 0;
   }
-  console::SetKeySource(nullptr);
 }
 
 // The weekly view of a week near the end of the file, left at once.
 void WeeklyBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
   InstantKeys keys(console::TermEvent::Char("q"));
-  console::SetKeySource(&keys);
+  console::Ui ui(&keys, nullptr);
+  data::Model model;
   int y = 0, m = 0, d = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(views::ShowWeeklySchedule(kLateDay.year, kLateDay.month, kLateDay.day, y, m, d));
-    console::Console().pending_bells = 0;
+    benchmark::DoNotOptimize(views::ShowWeeklySchedule(ui, model, kLateDay.year, kLateDay.month, kLateDay.day, y, m, d));
+    ui.console.pending_bells = 0;
   }
-  console::SetKeySource(nullptr);
 }
 
 // The floors: reading, naive parsing and naive rewriting of the same file.
@@ -180,15 +184,15 @@ std::string FigureName(const char* figure, int lines) { return std::string(figur
 MainScreenFrames CaptureMainScreen(const DataSetInfo& set) {
   MainScreenFrames frames;
   if (::chdir(set.dir.c_str()) != 0) return frames;
+  console::Ui ui;
   int year = 0, month = 0, day = 0;
-  console::GetToday(year, month, day);
+  console::GetToday(ui, year, month, day);
   // The step stays inside the month, as a next-day step mostly does.
   const auto step = day < calendar::DaysInMonth(year, month) ? console::PcKey::Right : console::PcKey::Left;
-  FrameCapture capture(frames, step);
-  console::SetKeySource(&capture);
-  mainscreen::RunYoteika({"1"});
-  console::SetKeySource(nullptr);
-  console::Console().pending_bells = 0;
+  FrameCapture capture(ui, frames, step);
+  ui.keyboard.source = &capture;
+  data::Model model;
+  mainscreen::RunYoteika(ui, model, {"1"});
   return frames;
 }
 

@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "console/ui.h"
 #include "widgets/line_chars.h"
+#include "data/model.h"
 
 namespace editing {
 
@@ -176,7 +177,7 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-calendar::Date AskDate(console::Ui& ui, int year, int month, int day) {
+calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month, int day) {
   const calendar::Date passed{year, month, day};
   console::SetConsoleColor(ui, kDialogColour);
   PrintBox(ui);
@@ -187,7 +188,7 @@ calendar::Date AskDate(console::Ui& ui, int year, int month, int day) {
   };
 
   std::optional<int> western;
-  if (calendar::IsModernCalendar()) {
+  if ((model.settings.calendar == calendar::CalendarMode::kModern)) {
     western = ReadEraYear(ui, year, month, day);
   } else {
     const auto heisei =
@@ -209,8 +210,8 @@ calendar::Date AskDate(console::Ui& ui, int year, int month, int day) {
   return give_back({*western, *new_month, *new_day});
 }
 
-void AskDate(console::Ui& ui, int year, int month, int day, int& out_year, int& out_month, int& out_day) {
-  const calendar::Date chosen = AskDate(ui, year, month, day);
+void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month, int& out_day) {
+  const calendar::Date chosen = AskDate(ui, model,  year, month, day);
   out_year = chosen.year;
   out_month = chosen.month;
   out_day = chosen.day;

@@ -8,6 +8,7 @@
 
 #include "calendar/dates.h"
 #include "console/ui.h"
+#include "data/model.h"
 
 namespace editing {
 
@@ -19,8 +20,8 @@ inline constexpr int kFirstModernDialogYear = 1901;
 inline constexpr int kLastModernDialogYear = 2099;
 
 // Shows the dialog and returns the chosen date (the day is not checked against the month).
-calendar::Date AskDate(console::Ui& ui, int year, int month, int day);
+calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month, int day);
 // The same, writing the chosen date to the outputs (which may be the inputs themselves).
-void AskDate(console::Ui& ui, int year, int month, int day, int& out_year, int& out_month, int& out_day);
+void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month, int& out_day);
 
 }  // namespace editing

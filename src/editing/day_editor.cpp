@@ -33,6 +33,7 @@
 #include "console/ui.h"
 #include "data/model.h"
 #include "data/category.h"
+#include "widgets/status.h"
 
 namespace editing {
 namespace {
@@ -106,34 +107,6 @@ data::PhraseList& WhatList(data::Model& model, int category) {
   return s.other;
 }
 
-// The stored lines of a day of the schedule file, formatted: from the month table when it holds
-// the day's month, else from the file. nullopt when they cannot all be known.
-std::optional<std::vector<std::string>> StoredLinesOfDay(data::Model& model, int year, int month, int day) {
-  const data::ScheduleState& s = model.schedule;
-  if (s.ScheduleFileMissing == 1) return std::vector<std::string>{};
-  std::vector<std::string> lines;
-  if (s.loaded_year == year && s.loaded_month == month) {
-    const auto table_lines = data::LinesOfDay(day);
-    if (!table_lines) return std::nullopt;
-    for (const auto& line : *table_lines) {
-      const auto e = data::ParseScheduleEntry(line);
-      if (e && e->year == year && e->month == month && e->day == day)
-        lines.push_back(data::FormatScheduleEntry(*e));
-    }
-    return lines;
-  }
-  // Another month is loaded: the table does not hold this day, so the file is read.
-  const auto bytes = data::ReadScheduleFile();
-  if (!bytes) return std::nullopt;
-  data::ScheduleReader reader(*bytes);
-  data::ScheduleEntry e;
-  while (reader.Next(e)) {
-    if (e.year == year && e.month == month && e.day == day)
-      lines.push_back(data::FormatScheduleEntry(e));
-  }
-  return lines;
-}
-
 // One visit of the editor: the lines of the day, the choices of the line being composed and
 // the step of the chain of lists.
 class DayEditor {
@@ -150,15 +123,15 @@ class DayEditor {
         mode_(mode) {}
 
   // Loads the lines and runs the lists until the user leaves or the lines are written.
-  int Run() {
+  EditOutcome Run() {
     std::vector<std::string> loaded;
     if (mode_ == kEditFuzzy) {
-      loaded = data::ReadFuzzyFile().lines;
+      loaded = data::ReadFuzzyFile(model.fuzzy).lines;
     } else {
-      auto stored = StoredLinesOfDay(model, year_, month_, day_);
+      auto stored = data::LinesOfDay(model.schedule, year_, month_, day_);
       if (!stored) {
         widgets::Beep(ui);
-        return data::kResultNothing;
+        return EditOutcome::Of(data::EditResult::kNothing);
       }
       loaded = std::move(*stored);
     }
@@ -172,7 +145,7 @@ class DayEditor {
     for (;;) {
       switch (step) {
         case Step::kLine:
-          if (!LineStep(step)) return data::kResultNothing;
+          if (!LineStep(step)) return EditOutcome::Of(data::EditResult::kNothing);
           break;
         case Step::kCategory:
           CategoryStep(step);
@@ -220,7 +193,7 @@ class DayEditor {
     if (mode_ == kEditFuzzy) {
       heading = "ファジーな予定"_sj;
     } else {
-      heading = calendar::ShortDateHeading(year_, month_, day_, weekday_index_);
+      heading = calendar::ShortDateHeading(model.settings.calendar, year_, month_, day_, weekday_index_);
     }
     console::PutText(ui, heading, kHeadingColumn, kHeadingRow, console::kWhite);
 
@@ -518,20 +491,21 @@ class DayEditor {
   }
 
   // Writes the lines under the busy banner and gives the editor's result.
-  int Write() {
+  EditOutcome Write() {
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
     widgets::ShowBusyBanner(ui, widgets::kBusyWriting);
     std::vector<std::string> lines(lines_.begin(), lines_.begin() + (last_ + 1));
     if (mode_ == kEditFuzzy) {
-      data::WriteFuzzyFile(ui, lines);
-      return marker_;
+      widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, lines, model.Writes()));
+      return EditOutcome::Marker(marker_);
     }
     lines.insert(lines.end(), hidden_.begin(), hidden_.end());
-    const bool ok = model.schedule.ScheduleFileMissing == 1
-                        ? data::CreateScheduleFile(ui, year_, month_, day_, lines)
-                        : data::ReplaceDayByPosition(ui, year_, month_, day_, lines);
-    if (!ok) return marker_;
-    return data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex));
+    const data::RewriteResult written =
+        model.schedule.ScheduleFileMissing == 1
+            ? data::CreateScheduleFile(model.schedule, year_, month_, day_, lines, model.Writes())
+            : data::ReplaceDayByPosition(model.schedule, year_, month_, day_, lines, model.Writes());
+    if (!widgets::Written(ui, model, written)) return EditOutcome::Marker(marker_);
+    return EditOutcome::Marker(data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex)));
   }
 
   const int year_;
@@ -563,10 +537,10 @@ class DayEditor {
 
 }  // namespace
 
-int EditDay(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker, int mode) {
+EditOutcome EditDay(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker, int mode) {
   if (mode != kEditNewOrChange && mode != kEditInsert && mode != kEditFuzzy) {
     widgets::Beep(ui);
-    return data::kResultNothing;
+    return EditOutcome::Of(data::EditResult::kNothing);
   }
   return DayEditor(ui, model, year, month, day, weekday_index, marker, mode).Run();
 }

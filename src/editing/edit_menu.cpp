@@ -19,6 +19,7 @@
 #include "console/ui.h"
 #include "data/model.h"
 #include "data/category.h"
+#include "widgets/status.h"
 
 namespace editing {
 namespace {
@@ -53,8 +54,8 @@ std::vector<std::string> LineItems(int count, std::vector<std::string> items = {
 }
 
 // The loaded lines of the day, or nullopt when they cannot all be known.
-std::optional<DayLineSet> LoadDayLines(int year, int month, int day) {
-  const auto lines = data::LinesOfDay(day);
+std::optional<DayLineSet> LoadDayLines(const data::Model& model, int year, int month, int day) {
+  const auto lines = data::LinesOfDay(model.schedule, year, month, day);
   if (!lines) return std::nullopt;
   DayLineSet set;
   for (const auto& line : *lines) {
@@ -67,9 +68,9 @@ std::optional<DayLineSet> LoadDayLines(int year, int month, int day) {
 }
 
 // Draws the work area with the day's heading and its lines, each with its S and Y marks.
-void DrawDayLines(console::Ui& ui, int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
+void DrawDayLines(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
   widgets::DrawWorkAreaFrame(ui);
-  const std::string heading = calendar::ShortDateHeading(year, month, day, weekday_index);
+  const std::string heading = calendar::ShortDateHeading(model.settings.calendar, year, month, day, weekday_index);
   console::PutText(ui, heading, 20, 14, console::kWhite);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const auto entry = data::ParseScheduleEntry(lines[n]);
@@ -161,13 +162,13 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
 }  // namespace
 
 // Shows the menu until an operation reports something other than "nothing done" or the user leaves.
-int ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
   static const std::array<std::string_view, 5> kItems = {"新規/変更"_sj, "削除"_sj, "メイン入換"_sj, "挿入"_sj,
                                                           "タイプ変更"_sj};
   for (;;) {
     console::SaveScreen(ui, ui.screen.EditScreenSave);
     const int choice = widgets::SelectFromList(ui, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, 33, 2) % widgets::kMenuRightBase;
-    int result = data::kResultNothing;
+    EditOutcome result;
     switch (choice) {
       case kItemNewOrChange:
         result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditNewOrChange);
@@ -185,33 +186,33 @@ int ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, i
         result = RunLineOperation(ui, model, kLineOpTypeChange, year, month, day, weekday_index, marker);
         break;
       default:  // ←, TAB, ESC
-        return marker;
+        return EditOutcome::Marker(marker);
     }
-    if (result != data::kResultNothing) return result;
+    if (!result.Is(data::EditResult::kNothing)) return result;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
 // Loads and shows the day's lines, lets the user choose one (and its new type), confirms and
 // rewrites the day in place.
-int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker) {
+EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker) {
   if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister || kind == kLineOpFuzzyStarRegister) {
     return RunFuzzyLineOperation(ui, model, kind, year, month, day, weekday_index, marker);
   }
-  if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange) return marker;
+  if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange) return EditOutcome::Marker(marker);
 
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
-  if (model.schedule.ScheduleFileMissing == 1) return marker;
-  const auto set = LoadDayLines(year, month, day);
+  if (model.schedule.ScheduleFileMissing == 1) return EditOutcome::Marker(marker);
+  const auto set = LoadDayLines(model, year, month, day);
   if (!set) {
     // Some of the day's lines lie beyond the table and the file cannot be read again.
     widgets::Beep(ui);
-    return marker;
+    return EditOutcome::Marker(marker);
   }
   const int count = static_cast<int>(set->shown.size());
-  if (count > 0) DrawDayLines(ui, year, month, day, weekday_index, set->shown);
-  if (kind == kLineOpMainSwap && count == 1) return data::kResultNothing;
-  if (count == 0) return marker;
+  if (count > 0) DrawDayLines(ui, model,  year, month, day, weekday_index, set->shown);
+  if (kind == kLineOpMainSwap && count == 1) return EditOutcome::Of(data::EditResult::kNothing);
+  if (count == 0) return EditOutcome::Marker(marker);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
 
   int x = 0;
@@ -222,7 +223,7 @@ int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, in
     switch (step) {
       case Step::kLineList: {
         const auto chosen = ChooseLine(ui, kind, count, marker);
-        if (!chosen) return data::kResultNothing;
+        if (!chosen) return EditOutcome::Of(data::EditResult::kNothing);
         x = *chosen;
         step = kind == kLineOpTypeChange ? Step::kSecret : Step::kConfirm;
         break;
@@ -258,16 +259,18 @@ int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, in
 
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, kind);
-  if (!data::ReplaceDayInPlace(ui, year, month, day, NewDayLines(kind, x, *set, secret, notice))) return data::kResultFailed;
+  const data::RewriteResult written =
+      data::ReplaceDayInPlace(model.schedule, year, month, day, NewDayLines(kind, x, *set, secret, notice), model.Writes());
+  if (!widgets::Written(ui, model, written)) return EditOutcome::Of(data::EditResult::kFailed);
   switch (kind) {
     case kLineOpMainSwap: {
       const std::string digit = console::CopySubstring(set->shown[static_cast<std::size_t>(x)], kCategoryByte, 1);
-      return data::CategoryColour(digit.empty() ? -1 : digit[0] - '0');
+      return EditOutcome::Marker(data::CategoryColour(digit.empty() ? -1 : digit[0] - '0'));
     }
     case kLineOpDelete:
-      return x == 0 ? 0 : kResultLineDeleted;
+      return x == 0 ? EditOutcome::Marker(0) : EditOutcome{EditOutcome::Kind::kLineDeleted, 0};
     default:
-      return marker;
+      return EditOutcome::Marker(marker);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "editing/edit_outcome.h"
 
 namespace editing {
 
@@ -14,20 +15,18 @@ inline constexpr int kLineOpMainSwap = 0;    // "メイン入換": the chosen li
 inline constexpr int kLineOpDelete = 1;      // "削除": one line or all of them
 inline constexpr int kLineOpTypeChange = 2;  // "タイプ変更": new secret and notice flags
 
-// Result of a single-line deletion: no category colour, so the caller always redraws.
-inline constexpr int kResultLineDeleted = 9;
 
 // The menu "モード選択" for the day; a day without a marker colour is offered only "新規/変更".
-// Returns the result of the operation carried out (a colour code, or data::kResultFailed when
+// Returns the result of the operation carried out (a colour code, or data::EditResult::kFailed when
 // the file could not be rewritten), or the marker colour when the menu is left with ←, TAB or
 // ESC. Expects the month of the day to be loaded; the caller reloads it afterwards.
-int ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker);
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 // One line operation on the day's lines (kinds 4-6 go to the fuzzy operations). Returns
-// data::kResultNothing when nothing was done, the marker colour when the day has no lines or
-// the schedule file was missing at the last load (and after a type change), data::kResultFailed
+// data::EditResult::kNothing when nothing was done, the marker colour when the day has no lines or
+// the schedule file was missing at the last load (and after a type change), data::EditResult::kFailed
 // when the rewrite failed, the moved line's category colour after a main swap, and 0 or
 // kResultLineDeleted after deleting all lines or one.
-int RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 }  // namespace editing

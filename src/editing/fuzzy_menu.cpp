@@ -21,6 +21,7 @@
 #include "console/ui.h"
 #include "data/model.h"
 #include "data/category.h"
+#include "widgets/status.h"
 
 namespace editing {
 
@@ -137,26 +138,27 @@ std::optional<ScheduleSnapshot> TakeScheduleSnapshot() {
 // Registers the chosen plans into the day and takes the registered ones out of the fuzzy file.
 // When the fuzzy file cannot be written, the schedule file gets its old content back, so a
 // plan is never left in both files.
-int RegisterIntoDay(console::Ui& ui, const std::vector<std::string>& plans, int x, int year, int month, int day) {
+EditOutcome RegisterIntoDay(console::Ui& ui, data::Model& model, const std::vector<std::string>& plans, int x, int year, int month, int day) {
   const auto snapshot = TakeScheduleSnapshot();
   std::vector<data::DayAppend> targets = {
       {year, month, day, ScheduleLines(ChosenPlans(plans, x), year, month, day)}};
-  if (!data::AppendToDays(ui, targets)) return data::kResultFailed;
+  if (!widgets::Written(ui, model, data::AppendToDays(model.schedule, targets, model.Writes())))
+    return EditOutcome::Of(data::EditResult::kFailed);
   const int registered = targets.front().appended;
   if (registered == 0)
-    return data::kResultChanged;  // the day was full: the fuzzy file stays as it is
+    return EditOutcome::Of(data::EditResult::kChanged);  // the day was full: the fuzzy file stays as it is
 
   const std::vector<std::string> kept =
       x == 0 ? std::vector<std::string>(plans.begin() + registered, plans.end()) : AllBut(plans, x);
-  if (data::WriteFuzzyFile(ui, kept)) return data::kResultChanged;
-  if (snapshot && data::WriteFileAtomically(snapshot->name, snapshot->bytes))
-    return data::kResultFailed;
-  return data::kResultChanged;  // the schedule file could not be put back: the caller must reload
+  if (widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, kept, model.Writes()))) return EditOutcome::Of(data::EditResult::kChanged);
+  if (snapshot && data::WriteFileAtomically(snapshot->name, snapshot->bytes, model.Writes()))
+    return EditOutcome::Of(data::EditResult::kFailed);
+  return EditOutcome::Of(data::EditResult::kChanged);  // the schedule file could not be put back: the caller must reload
                                 // it
 }
 
 // Registers copies of the chosen plans into every selected day of the month in one pass.
-int RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const std::vector<std::string>& plans, int x, int year, int month) {
+EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const std::vector<std::string>& plans, int x, int year, int month) {
   const std::vector<std::string> chosen = ChosenPlans(plans, x);
   const auto& selection = model.schedule.DaySelection;
   std::vector<data::DayAppend> targets;
@@ -165,13 +167,15 @@ int RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const std::vec
     if (selection[static_cast<std::size_t>(d)] != 0)
       targets.push_back({year, month, d, ScheduleLines(chosen, year, month, d)});
   }
-  return data::AppendToDays(ui, targets) ? data::kResultChanged : data::kResultFailed;
+  return EditOutcome::Of(widgets::Written(ui, model, data::AppendToDays(model.schedule, targets, model.Writes()))
+                             ? data::EditResult::kChanged
+                             : data::EditResult::kFailed);
 }
 
 }  // namespace
 
-int ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
-  const int count = data::CountFuzzyLines();
+EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
+  const int count = data::CountFuzzyLines(model.fuzzy);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
     // Without plans only "set" is offered.
@@ -181,7 +185,7 @@ int ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int 
             {"ファジーの設定"_sj, "ファジーの削除"_sj, "ファジーの登録"_sj, "ファジーの＊登録"_sj},
             count != 0 ? kMenuLastItem : 0, kMenuColumn, kMenuRow) %
         widgets::kMenuRightBase;
-    int result = 0;
+    EditOutcome result;
     switch (choice) {
       case kSetPlans:
         result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditFuzzy);
@@ -198,45 +202,46 @@ int ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int 
                                        marker);
         break;
       default:  // ←, TAB, ESC
-        return marker;
+        return EditOutcome::Marker(marker);
     }
-    if (result != data::kResultNothing) return result;
+    if (!result.Is(data::EditResult::kNothing)) return result;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
-int RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int /*weekday_index*/,
+EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int /*weekday_index*/,
                           console::ColorCode marker) {
   if (kind != kLineOpFuzzyDelete && kind != kLineOpFuzzyRegister &&
       kind != kLineOpFuzzyStarRegister)
-    return marker;
+    return EditOutcome::Marker(marker);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::DrawWorkAreaFrame(ui);
-  if (!data::FindFileNoCase(data::kFuzzyFileName)) return marker;
-  const data::FuzzyFile file = data::ReadFuzzyFile();
+  if (!data::FindFileNoCase(data::kFuzzyFileName)) return EditOutcome::Marker(marker);
+  const data::FuzzyFile file = data::ReadFuzzyFile(model.fuzzy);
   const std::vector<std::string>& plans = file.lines;
-  if (plans.empty()) return marker;  // an unreadable or empty file: nothing to choose from
+  if (plans.empty()) return EditOutcome::Marker(marker);  // an unreadable or empty file: nothing to choose from
   ShowPlanLines(ui, plans);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
 
   const auto x = ChoosePlans(ui, kind, static_cast<int>(plans.size()), marker);
-  if (!x) return data::kResultNothing;
+  if (!x) return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, kind);
 
   switch (kind) {
     case kLineOpFuzzyDelete:
-      data::WriteFuzzyFile(ui, *x == 0 ? std::vector<std::string>() : AllBut(plans, *x));
-      return marker;  // also when the write failed: the file is as it was
+      widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, *x == 0 ? std::vector<std::string>() : AllBut(plans, *x),
+                                                model.Writes()));
+      return EditOutcome::Marker(marker);  // also when the write failed: the file is as it was
     case kLineOpFuzzyRegister:
-      return RegisterIntoDay(ui, plans, *x, year, month, day);
+      return RegisterIntoDay(ui, model, plans, *x, year, month, day);
     default:
       return RegisterIntoSelectedDays(ui, model, plans, *x, year, month);
   }
 }
 
-void ShowFuzzyPlans(console::Ui& ui) {
-  const data::FuzzyFile file = data::ReadFuzzyFile();
+void ShowFuzzyPlans(console::Ui& ui, data::Model& model) {
+  const data::FuzzyFile file = data::ReadFuzzyFile(model.fuzzy);
   if (file.lines.empty()) return;
   widgets::DrawWorkAreaFrame(ui);
   console::PutText(ui, ">>>>>>>  ファジーな用事 <<<<<<<<"_sj, kPlansTitleColumn, kPlansTitleRow,

@@ -37,6 +37,7 @@
 #include "widgets/commands.h"
 #include "widgets/key_wait.h"
 #include "data/category.h"
+#include "widgets/status.h"
 
 namespace mainscreen {
 
@@ -99,12 +100,12 @@ class MainScreen {
 
   // After an edit only the cursor month's lines and marks change.
   void ReloadCurrentMonth() {
-    model.schedule.MonthTableLast = data::LoadMonth(ui, cursor_.year, cursor_.month, data::kLoadCurrentMarks);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month, data::MarksToLoad::kLoadedMonth));
   }
 
   void Reload() {
-    data::LoadRecurringEvents(cursor_.month);
-    model.schedule.MonthTableLast = data::LoadMonth(ui, cursor_.year, cursor_.month, data::kLoadAllMarks);
+    data::LoadRecurringEvents(model.recurring, cursor_.month);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month, data::MarksToLoad::kAllMonths));
   }
 
   void FullRedraw() {
@@ -132,7 +133,7 @@ class MainScreen {
   void PaneRedraw() {
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ui, ty, tm, td);
-    PutText(ui, calendar::LongDateHeading(ty, tm, td), 24, 1, console::kCyan);
+    PutText(ui, calendar::LongDateHeading(model.settings.calendar, ty, tm, td), 24, 1, console::kCyan);
     const auto& marks = model.schedule;
     const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
     const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
@@ -168,12 +169,12 @@ class MainScreen {
     const console::ColorCode marker = MarkerColour();
     widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, offset, marker + console::kReverse);
     PutText(ui, "■ "_sj, 3, 13, marker);
-    PutText(ui, calendar::LongDateWithoutWeekday(cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
+    PutText(ui, calendar::LongDateWithoutWeekday(model.settings.calendar, cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
     const int weekday = calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day);
     PutText(ui, calendar::WeekdayName(weekday), 35, 13,
-            calendar::DisplayedDayColour(cursor_.year, cursor_.month, cursor_.day));
+            calendar::DisplayedDayColour(model.settings.calendar, cursor_.year, cursor_.month, cursor_.day));
     PutText(ui, ")", 37, 13, console::kWhite);
-    calendar::ShowHolidayName(ui, cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
+    widgets::ShowHolidayName(ui, model.settings.calendar, cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
     if (model.session.CalendarSwitch == data::kSwitchOn) ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
@@ -316,7 +317,7 @@ class MainScreen {
 
   // M: remembers the cursor date, with a beep.
   Depth RememberCursorDate() {
-    data::RememberDate(model, cursor_.year, cursor_.month, cursor_.day);
+    model.session.RememberDate( cursor_.year, cursor_.month, cursor_.day);
     widgets::Beep(ui);
     return Depth::KeyWait;
   }
@@ -324,7 +325,7 @@ class MainScreen {
   // C: back to the remembered date.
   Depth RecallDate() {
     calendar::Date recalled;
-    data::RecallDate(model, recalled.year, recalled.month, recalled.day);
+    model.session.RecallDate( recalled.year, recalled.month, recalled.day);
     return MoveTo(recalled);
   }
 
@@ -350,12 +351,12 @@ class MainScreen {
 
   // E: the settings table editor.
   Depth EditSettings() {
-    const calendar::CalendarMode calendar_before = calendar::CurrentCalendarMode();
+    const calendar::CalendarMode calendar_before = model.settings.calendar;
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     widgets::EditSettingsTable(ui, model);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     // A table that changed the calendar redraws the date lines in the new one.
-    return calendar::CurrentCalendarMode() == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
+    return model.settings.calendar == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
   }
 
   // |: the edit-mode menu of the cursor day.
@@ -363,28 +364,29 @@ class MainScreen {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     const console::ColorCode marker = MarkerColour();
-    const int result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
+    const editing::EditOutcome result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
     ReloadCurrentMonth();
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-    return result == marker ? Depth::KeyWait : Depth::PaneRedraw;
+    // Left without a change of the day's marker: nothing to redraw.
+    return result.Code() == marker ? Depth::KeyWait : Depth::PaneRedraw;
   }
 
   // J: the date dialog, then the date asked for.
   Depth AskDate() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
-    const calendar::Date asked = editing::AskDate(ui, cursor_.year, cursor_.month, cursor_.day);
+    const calendar::Date asked = editing::AskDate(ui, model,  cursor_.year, cursor_.month, cursor_.day);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return MoveTo(asked);
   }
 
   // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
-  Depth RunChangingMenu(int (*menu)(console::Ui&, data::Model&, int, int, int, int, console::ColorCode)) {
+  Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&, int, int, int, int, console::ColorCode)) {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    const int result = menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+    const editing::EditOutcome result = menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
-    if (result != data::kResultChanged) return Depth::KeyWait;
+    if (!result.Is(data::EditResult::kChanged)) return Depth::KeyWait;
     widgets::ShowWaiting(ui);
     ReloadCurrentMonth();
     return Depth::CalendarRedraw;
@@ -435,7 +437,7 @@ class MainScreen {
   // H: the fuzzy plans.
   Depth ShowFuzzyPlans() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    editing::ShowFuzzyPlans(ui);
+    editing::ShowFuzzyPlans(ui, model);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return Depth::KeyWait;
   }
@@ -509,17 +511,18 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
   console::ClearScreen(ui);
   int year = 0, month = 0, day = 0;
   console::GetToday(ui, year, month, day);
-  data::RememberDate(model, year, month, day);
+  model.session.RememberDate(year, month, day);
   auto& settings = model.settings;
   settings.editor_command = "vz yoteika.tbl";
   settings.secret_text = std::string("シークレットです。"_sj);
-  if (data::LoadSettingsTable(ui) == data::kSettingsMissing) {
+  if (data::LoadSettingsTable(settings) == data::SettingsLoad::kMissing) {
     console::ShowFunctionKeyLine(ui, true);
     console::ConsoleWrite(ui, "テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
     return kExitStatus;
   }
+  widgets::ShowWaitingText(ui);
   if (args.empty()) {
-    model.session.FirstStartToday = data::CheckDailyStarts(year, month, day);
+    model.session.FirstStartToday = data::CheckDailyStarts(settings, year, month, day, model.Writes());
     if (model.session.FirstStartToday == data::kStartRefused) {
       console::ClearScreen(ui);
       return kExitStatus;

@@ -92,7 +92,7 @@ bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::u
     console::PutText(ui, "■"_sj, kSquareColumn, row, data::CategoryColour(e.category));
 
     const int weekday = calendar::WeekdayIndex(e.year, e.month, e.day);
-    const console::ColorCode weekday_colour = calendar::DayColour(
+    const console::ColorCode weekday_colour = calendar::DayColour(model.settings.calendar, 
         e.year, e.month, e.day, calendar::SundayFirstWeekday(e.year, e.month, e.day),
         calendar::WeekdayColour(weekday));
     const std::uint32_t ahead = DayKey(e.year, e.month, e.day) - start;

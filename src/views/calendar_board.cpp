@@ -29,6 +29,7 @@
 #include "data/category.h"
 #include "data/model.h"
 #include "widgets/line_chars.h"
+#include "widgets/status.h"
 
 namespace views {
 
@@ -110,10 +111,10 @@ class CalendarBoard : MonthViewCursor {
 
   // The month and year of the board, today's date and the board's name under the grid.
   void DrawTitleBlock() const {
-    PutText(ui, calendar::MonthHeading(year_, month_), 29, 21, console::kWhite);
+    PutText(ui, calendar::MonthHeading(model.settings.calendar, year_, month_), 29, 21, console::kWhite);
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ui, ty, tm, td);
-    PutText(ui, calendar::NumericDate(ty, tm, td), 26, 22, console::kWhite);
+    PutText(ui, calendar::NumericDate(model.settings.calendar, ty, tm, td), 26, 22, console::kWhite);
     PutText(ui, "    カレンダーボード    "_sj, 29, 23, console::kWhite);
   }
 
@@ -153,8 +154,8 @@ class CalendarBoard : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
-    data::LoadRecurringEvents(month_);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
+    data::LoadRecurringEvents(model.recurring, month_);
     DrawBoard();
   }
 
@@ -194,14 +195,14 @@ class CalendarBoard : MonthViewCursor {
   // |: the edit-mode menu of the cursor day, then the board drawn anew.
   int ShowEditMenu() {
     editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
     DrawBoard();
     return kStay;
   }
 
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
-    editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
+    editing::AskDate(ui, model,  year_, month_, day_, year_, month_, day_);
     Reload();
     return kStay;
   }

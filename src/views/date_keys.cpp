@@ -36,12 +36,12 @@ constexpr DateKeyBinding kDateKeyBindings[] = {
      }},
     {DateCommand::kRecallDate, widgets::LetterOrKana('C'), "",
      [](DateKeyTarget& t) {
-       data::RecallDate(t.model, t.year, t.month, t.day);
+       t.model.session.RecallDate(t.year, t.month, t.day);
        return DateKey::kMoved;
      }},
     {DateCommand::kRememberDate, widgets::LetterOrKana('M'), "",
      [](DateKeyTarget& t) {
-       data::RememberDate(t.model, t.year, t.month, t.day);
+       t.model.session.RememberDate(t.year, t.month, t.day);
        widgets::Beep(t.ui);
        return DateKey::kRemembered;
      }},
@@ -66,6 +66,6 @@ console::ColorCode MonthViewCursor::CursorMarks() const {
   return model.schedule.current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
 }
 
-console::ColorCode MonthViewCursor::DayColourOf(int d) const { return calendar::DisplayedDayColour(year_, month_, d); }
+console::ColorCode MonthViewCursor::DayColourOf(int d) const { return calendar::DisplayedDayColour(model.settings.calendar, year_, month_, d); }
 
 }  // namespace views

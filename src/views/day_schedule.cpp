@@ -82,7 +82,7 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
   const int header_row = 19 - n;
   char line[160];
   std::snprintf(line, sizeof line, "            %s",
-                calendar::SpacedDate(year, month, day, weekday_index).c_str());
+                calendar::SpacedDate(model.settings.calendar, year, month, day, weekday_index).c_str());
   console::PutText(ui, line, kHeaderColumn, header_row, console::kCyan);
   if (past) {
     std::snprintf(line, sizeof line, " %-30s      ", " ");

@@ -28,6 +28,7 @@
 #include "widgets/key_wait.h"
 #include "data/category.h"
 #include "widgets/line_chars.h"
+#include "widgets/status.h"
 
 namespace views {
 
@@ -190,8 +191,8 @@ class MonthList : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
-    data::LoadRecurringEvents(month_);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
+    data::LoadRecurringEvents(model.recurring, month_);
     FullRedraw();
   }
 
@@ -208,11 +209,11 @@ class MonthList : MonthViewCursor {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
     // number would show the wrong weekday name in the editors they open.
-    const int result = menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
+    const editing::EditOutcome result = menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
-    if (result != data::kResultChanged) return;
+    if (!result.Is(data::EditResult::kChanged)) return;
     widgets::ShowWaiting(ui);
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadCurrentMarks);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
     FullRedraw();
   }
 
@@ -287,7 +288,7 @@ class MonthList : MonthViewCursor {
   int ShowEditMenu() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
     editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-    model.schedule.MonthTableLast = data::LoadMonth(year_, month_, data::kLoadAllMarks);
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
     FullRedraw();
     return kStay;
   }
@@ -295,7 +296,7 @@ class MonthList : MonthViewCursor {
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
-    editing::AskDate(ui, year_, month_, day_, year_, month_, day_);
+    editing::AskDate(ui, model,  year_, month_, day_, year_, month_, day_);
     Reload();
     return kStay;
   }
@@ -303,7 +304,7 @@ class MonthList : MonthViewCursor {
   // H: the fuzzy plans.
   int ShowFuzzyPlans() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    editing::ShowFuzzyPlans(ui);
+    editing::ShowFuzzyPlans(ui, model);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }

@@ -87,8 +87,8 @@ int DayRow(int day) {
 }
 
 // The day's own colour: red on Sundays and holidays, cyan on Saturdays, white otherwise.
-console::ColorCode DayColourOf(int year, int month, int day) {
-  return calendar::DisplayedDayColour(year, month, day);
+console::ColorCode DayColourOf(data::Model& model, int year, int month, int day) {
+  return calendar::DisplayedDayColour(model.settings.calendar, year, month, day);
 }
 
 // Prints a day's label "%2s%s" (day number and weekday) in the colour.
@@ -161,12 +161,12 @@ int ShowMonthlyTable(console::Ui& ui, data::Model& model, int year, int month, i
   for (int d = 1; d <= days_in_month; ++d) {
     PutDayLabel(ui, year, month, d,
                 calendar::HighlightIfSameDay(year, month, d, year, month, cursor,
-                                             DayColourOf(year, month, d)));
+                                             DayColourOf(model, year, month, d)));
   }
   PutInitials(ui, model, days_in_month);
 
   for (;;) {
-    const console::ColorCode colour = DayColourOf(year, month, cursor);
+    const console::ColorCode colour = DayColourOf(model, year, month, cursor);
     PutDayLabel(ui, year, month, cursor, colour + console::kReverse);
     const console::KeyCode key = widgets::WaitKey(ui, model);
     PutDayLabel(ui, year, month, cursor, colour);

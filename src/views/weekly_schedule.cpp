@@ -28,6 +28,7 @@
 #include "widgets/key_wait.h"
 #include "data/category.h"
 #include "widgets/line_chars.h"
+#include "widgets/layout.h"
 
 namespace views {
 
@@ -107,16 +108,16 @@ bool IsBefore(const data::ScheduleEntry& entry, const Date& date) {
 }
 
 // The year line of the start date, at its place on the title row.
-void PrintYearLine(console::Ui& ui, const Date& start) {
-  PutText(ui, calendar::WeekYearLine(start.year, start.month, start.day), 48, 1, console::kWhite);
+void PrintYearLine(console::Ui& ui, data::Model& model, const Date& start) {
+  PutText(ui, calendar::WeekYearLine(model.settings.calendar, start.year, start.month, start.day), 48, 1, console::kWhite);
 }
 
 // The date cells and the holiday name of day i of the week.
-void PrintDayBlock(console::Ui& ui, int i, const Date& date) {
+void PrintDayBlock(console::Ui& ui, data::Model& model, int i, const Date& date) {
   const int row = BlockRow(i);
   const int weekday = calendar::WeekdayIndex(date.year, date.month, date.day);
   const console::ColorCode colour =
-      calendar::DayColour(date.year, date.month, date.day,
+      calendar::DayColour(model.settings.calendar, date.year, date.month, date.day,
                           calendar::SundayFirstWeekday(date.year, date.month, date.day),
                           calendar::WeekdayColour(weekday));
   PutText(ui, TwoColumns(calendar::DayNumberText(date.month)) + "/" +
@@ -125,7 +126,7 @@ void PrintDayBlock(console::Ui& ui, int i, const Date& date) {
   PutText(ui, calendar::WeekdayName(weekday), 8, row, colour);
   PutText(ui, ")", 10, row, console::kWhite);
   console::MoveConsoleCursor(ui, 2, row + 1);
-  calendar::ShowHolidayName(ui, date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
+  widgets::ShowHolidayName(ui, model.settings.calendar, date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
 }
 
 // The sentence of a shown entry: the secret text (with a beep) when it is masked, else its
@@ -148,8 +149,8 @@ bool DrawWeek(console::Ui& ui, data::Model& model, const Date& start, int maskin
   int previous_day = -1;
   int entry_number = 0;
   DrawWeeklyFrame(ui);
-  PrintYearLine(ui, start);
-  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(ui, i, AddDays(start, i));
+  PrintYearLine(ui, model,  start);
+  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(ui, model,  i, AddDays(start, i));
 
   const std::int64_t start_key = DayKey(start.year, start.month, start.day);
   Date today;
@@ -234,14 +235,14 @@ class WeeklyView {
   // C: the week from the remembered date.
   WeeklyStep RecallDate() {
     Date recalled;
-    data::RecallDate(model, recalled.year, recalled.month, recalled.day);
+    model.session.RecallDate( recalled.year, recalled.month, recalled.day);
     start_ = ValidDate(recalled);
     return WeeklyStep::kRedraw;
   }
 
   // M: remembers the start date, with a beep.
   WeeklyStep RememberStartDate() {
-    data::RememberDate(model, start_.year, start_.month, start_.day);
+    model.session.RememberDate( start_.year, start_.month, start_.day);
     widgets::Beep(ui);
     return WeeklyStep::kWait;
   }
@@ -267,7 +268,7 @@ constexpr WeeklyBinding WeeklyView::kBindings[] = {
     {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](WeeklyView& w) { return w.RememberStartDate(); }},
     {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
      [](WeeklyView& w) {
-       w.start_ = ValidDate(editing::AskDate(w.ui, w.start_.year, w.start_.month, w.start_.day));
+       w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_.year, w.start_.month, w.start_.day));
        return WeeklyStep::kRedraw;
      }},
     {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "",

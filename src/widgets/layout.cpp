@@ -175,4 +175,26 @@ void ShowWaiting(console::Ui& ui) {
   PutText(ui, bottom, 27, 9, console::kCyan);
 }
 
+void ShowWaitingText(console::Ui& ui) {
+  PutText(ui, "YOTEIKA Ver 3.15", 30, 11, console::kCyan);
+  PutText(ui, "  Waiting･････"_sj, 30, 12, console::kCyan);
+}
+
+void ShowHolidayName(console::Ui& ui, calendar::CalendarMode mode, int year, int month, int day,
+                     int weekday_index, int place) {
+  const calendar::ShownHoliday shown = calendar::HolidayNameShown(mode, year, month, day, weekday_index, place);
+  if (place == calendar::kHolidayNameLowerPane) {
+    if (shown.kind == calendar::HolidayKind::kOrdinary) {
+      PutText(ui, "                       ", 39, 13, console::kWhite);
+      return;
+    }
+    PutText(ui, shown.mark, 39, 13, console::kRed + console::kReverse);
+    PutText(ui, "  ", 43, 13, console::kRed);
+    PutText(ui, shown.name, 45, 13, console::kRed);
+  } else if (place == calendar::kHolidayNameInline && shown.kind != calendar::HolidayKind::kOrdinary) {
+    console::SetConsoleColor(ui, console::kRed);
+    console::ConsoleWrite(ui, shown.name);
+  }
+}
+
 }  // namespace widgets

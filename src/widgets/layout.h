@@ -6,6 +6,8 @@
 
 #include "console/screen.h"
 #include "console/ui.h"
+#include "calendar/holidays.h"
+#include "calendar/calendar_mode.h"
 
 namespace widgets {
 
@@ -45,5 +47,11 @@ void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, i
                            console::ColorCode colour, int flag);
 void DrawWorkAreaFrame(console::Ui& ui);
 void ShowWaiting(console::Ui& ui);
+// The version and "Waiting" text shown when the settings table has been read.
+void ShowWaitingText(console::Ui& ui);
+// A day's holiday name: in the lower pane (the mark and the name in red at row 13, or blanks on
+// an ordinary day), or inline at the console cursor in red (nothing on an ordinary day).
+void ShowHolidayName(console::Ui& ui, calendar::CalendarMode mode, int year, int month, int day,
+                     int weekday_index, int place);
 
 }  // namespace widgets

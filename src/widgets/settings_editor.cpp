@@ -5,6 +5,7 @@
 #include "data/settings.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "widgets/layout.h"
 
 namespace widgets {
 
@@ -13,7 +14,8 @@ void EditSettingsTable(console::Ui& ui, data::Model& model) {
   ClearScreen(ui);
   ShowFunctionKeyLine(ui, true);
   RunCommandLine(ui, model.settings.editor_command);
-  data::LoadSettingsTable(ui);  // a missing table is not reported
+  // A missing table is not reported.
+  if (data::LoadSettingsTable(model.settings) == data::SettingsLoad::kLoaded) ShowWaitingText(ui);
   ShowCursor(ui, false);
   ShowFunctionKeyLine(ui, false);
 }

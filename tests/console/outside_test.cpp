@@ -279,7 +279,7 @@ class OutsideSettingsEditorTest : public OutsideTest {
   void SetUp() override {
     OutsideTest::SetUp();
     WriteFile("YOTEIKA.TBL", SjisFromSource("WORK 会議\r\n"));
-    ASSERT_EQ(data::LoadSettingsTable(ui), data::kSettingsLoaded);
+    ASSERT_EQ(data::LoadSettingsTable(model.settings), data::SettingsLoad::kLoaded);
     ShowCursor(ui, false);
     ShowFunctionKeyLine(ui, false);
     PutText(ui, "main screen", 0, 0, kCyan);

@@ -28,7 +28,7 @@ const std::string kStraddle = "\x82\x93\xFA\x40";
 class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    data::ResetSettings();
+    model.settings = data::Settings{};
     data::Settings& s = model.settings;
     Fill(s.work, 1, {Sj("会議"), Sj("あいうえおかきくけ")});
     Fill(s.private_list, 1, {Sj("誕生日会"), kStraddle});
@@ -38,7 +38,7 @@ class ComposeTest : public ::testing::Test {
     Fill(s.where, 2, {Sj("本社"), Sj("なにぬねのはひふへ")});
     Fill(s.who, 2, {Sj("田中さん"), Sj("まみむめもやゆよら")});
   }
-  void TearDown() override { data::ResetSettings(); }
+  void TearDown() override { model.settings = data::Settings{}; }
 
   data::Model model;
 };

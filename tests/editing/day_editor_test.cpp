@@ -88,7 +88,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
     Fill(s.who, 2, {"田中さん"});
   }
   void TearDown() override {
-    data::SetAtomicWriteFaultForTesting({});
+    model.write_fault = nullptr;
     HeadlessTest::TearDown();
   }
 
@@ -102,7 +102,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
   // Writes the schedule file (when given) and loads June as the main loop does.
   void LoadJune(const std::optional<std::vector<std::string>>& lines) {
     if (lines) WriteFile("YOTEIKA.DAT", FileOf(*lines));
-    data::LoadMonth(ui, kYear, kMonth, data::kLoadAllMarks);
+    data::LoadMonth(model.schedule,  kYear, kMonth, data::MarksToLoad::kAllMonths);
   }
 
   // Opens the editor on 9 June as the edit-mode menu does; kScriptEnded when it was still
@@ -112,7 +112,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
     bells_before_ = ui.console.pending_bells;
     try {
       const int r = EditDay(ui, model, kYear, kMonth, day, calendar::WeekdayIndex(kYear, kMonth, day),
-                            kPassedMarker, mode);
+                            kPassedMarker, mode).Code();
       EXPECT_EQ(keys_.Remaining(), 0u) << "keys left over";
       return r;
     } catch (const testing_support::ScriptEnded&) {
@@ -337,7 +337,7 @@ TEST_F(DayEditorTest, NoThenLeftLeavesWithoutWriting) {
   keys_.Push({kDown, kEnter});  // "いいえ": the check-point again
   keys_.Push({kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft});  // back through the lists
   keys_.Push(kLeft);                                                     // ← at the line list
-  EXPECT_EQ(Edit(kEditNewOrChange), data::kResultNothing);
+  EXPECT_EQ(Edit(kEditNewOrChange), static_cast<int>(data::EditResult::kNothing));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), before);
   EXPECT_EQ(Names(), std::vector<std::string>{"YOTEIKA.DAT"});
   EXPECT_EQ(Bells(), 1);
@@ -349,7 +349,7 @@ TEST_F(DayEditorTest, EscAtTheLineListLeavesWithoutWriting) {
   Compose({.category = 0, .what = 1});
   keys_.Push({kDown, kDown, kEnter});  // "次行設定" stores line 1 only in the editor
   keys_.Push(kEsc);
-  EXPECT_EQ(Edit(kEditNewOrChange), data::kResultNothing);
+  EXPECT_EQ(Edit(kEditNewOrChange), static_cast<int>(data::EditResult::kNothing));
   EXPECT_TRUE(Names().empty());
 }
 
@@ -465,7 +465,7 @@ TEST_F(DayEditorTest, TabOnTheLineListGoesToTheCheckpointOnlyAfterSomethingWasCo
   // Nothing loaded and nothing composed: the line list again.
   LoadJune(std::vector<std::string>{L(1, 0, 0, 0, "朝会")});
   keys_.Push({kTab, kEsc});
-  EXPECT_EQ(Edit(kEditNewOrChange), data::kResultNothing);
+  EXPECT_EQ(Edit(kEditNewOrChange), static_cast<int>(data::EditResult::kNothing));
   // After "次行設定" TAB leads to the check-point of the next line with the choices as they stand.
   keys_.Push(kEnter);
   Compose({.category = 1, .what = 2});
@@ -494,7 +494,7 @@ TEST_F(DayEditorTest, TypedPhrasesReplaceTheirSlotAndBlanksStayInOneWord) {
   EXPECT_EQ(model.settings.work.items[0], Sj("Team　A"));
   EXPECT_EQ(model.settings.when.items[1], Sj("九時　半"));
   // The next visit offers "キーボード入力" again.
-  data::LoadMonth(ui, kYear, kMonth, data::kLoadCurrentMarks);
+  data::LoadMonth(model.schedule,  kYear, kMonth, data::MarksToLoad::kLoadedMonth);
   keys_.Push({kEnter, kEnter});
   EXPECT_EQ(Edit(kEditNewOrChange), kScriptEnded);
   EXPECT_EQ(Row(2, 41, 20), "[キーボード入力    ]");
@@ -549,12 +549,12 @@ TEST_F(DayEditorTest, FailedWriteLeavesTheFilesAndReturnsThePassedMarker) {
       const auto before = Names();
       const std::string schedule = ReadFile("YOTEIKA.DAT");
       const std::string fuzzy = ReadFile("YOTEIKA.fzy");
-      data::SetAtomicWriteFaultForTesting([step](data::AtomicWriteStep s) { return s == step; });
+      model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       keys_.Push(kEnter);
       Compose({.category = 0, .what = 1});
       WriteAndConfirm();
       EXPECT_EQ(Edit(c.mode), kPassedMarker);
-      data::SetAtomicWriteFaultForTesting({});
+      model.write_fault = nullptr;
       EXPECT_EQ(Names(), before);
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), schedule);
       EXPECT_EQ(ReadFile("YOTEIKA.fzy"), fuzzy);
@@ -600,7 +600,7 @@ TEST_F(DayEditorTest, DayThatCannotBeKnownIsRefusedWithABeep) {
   model.schedule.lines_beyond_table[kDay] = true;
   std::filesystem::remove("YOTEIKA.DAT");  // the day cannot be read again
   const console::Planes screen = ui.screen.planes;
-  EXPECT_EQ(Edit(kEditNewOrChange), data::kResultNothing);
+  EXPECT_EQ(Edit(kEditNewOrChange), static_cast<int>(data::EditResult::kNothing));
   EXPECT_EQ(Bells(), 1);
   EXPECT_TRUE(ui.screen.planes == screen);
   EXPECT_TRUE(Names().empty());

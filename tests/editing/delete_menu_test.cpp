@@ -61,14 +61,14 @@ const std::string kFixture =
 class DeleteMenuTest : public testing_support::HeadlessTest {
  protected:
   void TearDown() override {
-    data::SetAtomicWriteFaultForTesting({});
+    model.write_fault = nullptr;
     HeadlessTest::TearDown();
   }
 
   // Writes the schedule file, loads March 1994, selects the days and saves the screen.
   void Load(std::initializer_list<int> selected = {}) {
     WriteFile("YOTEIKA.DAT", kFixture);
-    data::LoadMonth(ui, 1994, 3, data::kLoadAllMarks);
+    data::LoadMonth(model.schedule,  1994, 3, data::MarksToLoad::kAllMonths);
     model.schedule.DaySelection = {};
     for (int d : selected) model.schedule.DaySelection[static_cast<std::size_t>(d)] = 1;
     console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -78,14 +78,14 @@ class DeleteMenuTest : public testing_support::HeadlessTest {
   }
   int Menu() {
     try {
-      return ShowDeleteMenu(ui, model, 1994, 3, 9, 2, kMarker);
+      return ShowDeleteMenu(ui, model, 1994, 3, 9, 2, kMarker).Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   int Delete(int kind) {
     try {
-      return DeleteScheduleLines(ui, model, kind, 1994, 3, 9, 2, kMarker);
+      return DeleteScheduleLines(ui, model, kind, 1994, 3, 9, 2, kMarker).Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
@@ -129,13 +129,13 @@ TEST_F(DeleteMenuTest, DeletesTheSelectedDaysOrTheWholeMonthOnly) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("YOTEIKA.DAT", kFixture);
-    data::LoadMonth(ui, 1994, 3, data::kLoadAllMarks);
+    data::LoadMonth(model.schedule,  1994, 3, data::MarksToLoad::kAllMonths);
     std::array<int, data::kDayIndexes> selection{};
     for (int d : c.selected) selection[static_cast<std::size_t>(d)] = 1;
     model.schedule.DaySelection = selection;
     console::SaveScreen(ui, ui.screen.EditScreenSave);
     Push(c.keys);
-    EXPECT_EQ(Menu(), data::kResultChanged);
+    EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kChanged));
     EXPECT_EQ(keys_.Remaining(), 0u);
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), c.file);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
@@ -173,7 +173,7 @@ TEST_F(DeleteMenuTest, NotConfirmingDeletesNothing) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(keys.size()) + " keys");
       Load({5, 7});
       Push(keys);
-      EXPECT_EQ(Delete(kind), data::kResultNothing);
+      EXPECT_EQ(Delete(kind), static_cast<int>(data::EditResult::kNothing));
       EXPECT_EQ(keys_.Remaining(), 0u);
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
     }
@@ -181,7 +181,7 @@ TEST_F(DeleteMenuTest, NotConfirmingDeletesNothing) {
   // An unknown kind asks nothing and deletes nothing.
   Load({5});
   keys_.Push(kReturn);
-  EXPECT_EQ(Delete(3), data::kResultNothing);
+  EXPECT_EQ(Delete(3), static_cast<int>(data::EditResult::kNothing));
   EXPECT_EQ(keys_.Remaining(), 1u);
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
 }
@@ -211,11 +211,11 @@ TEST_F(DeleteMenuTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
     for (const int item : {0, 1}) {
       SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + ", item " + std::to_string(item));
       Load({5, 12});
-      data::SetAtomicWriteFaultForTesting([step](data::AtomicWriteStep s) { return s == step; });
+      model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       if (item == 1) keys_.Push(kDown);
       Push({kReturn, kReturn});
-      EXPECT_EQ(Menu(), data::kResultFailed);
-      data::SetAtomicWriteFaultForTesting({});
+      EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kFailed));
+      model.write_fault = nullptr;
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
     }
@@ -226,7 +226,7 @@ TEST_F(DeleteMenuTest, MissingFileFailsAndCreatesNothing) {
   Load({5});
   std::filesystem::remove("YOTEIKA.DAT");
   Push({kReturn, kReturn});
-  EXPECT_EQ(Menu(), data::kResultFailed);
+  EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kFailed));
   EXPECT_TRUE(DirectoryNames().empty());
 }
 

@@ -59,14 +59,14 @@ constexpr console::ColorCode kMarker8 = 4;  // day 8: private
 class EditMenuTest : public testing_support::HeadlessTest {
  protected:
   void TearDown() override {
-    data::SetAtomicWriteFaultForTesting({});
+    model.write_fault = nullptr;
     HeadlessTest::TearDown();
   }
 
   // Writes the schedule file, loads June 1993 and saves the screen as the main screen does.
   void Load(const std::string& bytes = kFixture) {
     WriteFile("YOTEIKA.DAT", bytes);
-    data::LoadMonth(ui, 1993, 6, data::kLoadAllMarks);
+    data::LoadMonth(model.schedule,  1993, 6, data::MarksToLoad::kAllMonths);
     console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
   void Push(std::initializer_list<TermEvent> keys) {
@@ -75,14 +75,14 @@ class EditMenuTest : public testing_support::HeadlessTest {
   // The menu for a day of June 1993; kScriptEnded when it still waited for a key.
   int Menu(int day, console::ColorCode marker) {
     try {
-      return ShowEditModeMenu(ui, model, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker);
+      return ShowEditModeMenu(ui, model, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker).Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   int Op(int kind, int day, console::ColorCode marker) {
     try {
-      return RunLineOperation(ui, model, kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker);
+      return RunLineOperation(ui, model, kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker).Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
@@ -318,7 +318,7 @@ TEST_F(EditMenuOperationTest, LeavingALineListDoesNothing) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(keys.size()) + " keys");
       Load();
       for (const auto& k : keys) keys_.Push(k);
-      EXPECT_EQ(Op(kind, 5, kMarker5), data::kResultNothing);
+      EXPECT_EQ(Op(kind, 5, kMarker5), static_cast<int>(data::EditResult::kNothing));
       EXPECT_EQ(keys_.Remaining(), 0u);
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
     }
@@ -384,10 +384,10 @@ TEST_F(EditMenuOperationTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.name);
       Load();
-      data::SetAtomicWriteFaultForTesting([step](data::AtomicWriteStep s) { return s == step; });
+      model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       for (const auto& k : c.keys) keys_.Push(k);
-      EXPECT_EQ(Op(c.kind, 5, kMarker5), data::kResultFailed);
-      data::SetAtomicWriteFaultForTesting({});
+      EXPECT_EQ(Op(c.kind, 5, kMarker5), static_cast<int>(data::EditResult::kFailed));
+      model.write_fault = nullptr;
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
     }
@@ -396,9 +396,9 @@ TEST_F(EditMenuOperationTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
 
 TEST_F(EditMenuOperationTest, FailedRewriteThroughTheMenu) {
   Load();
-  data::SetAtomicWriteFaultForTesting([](data::AtomicWriteStep s) { return s == data::AtomicWriteStep::kRename; });
+  model.write_fault = ([](data::AtomicWriteStep s) { return s == data::AtomicWriteStep::kRename; });
   Push({kDown, kReturn, kReturn, kReturn});
-  EXPECT_EQ(Menu(5, kMarker5), data::kResultFailed);
+  EXPECT_EQ(Menu(5, kMarker5), static_cast<int>(data::EditResult::kFailed));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
 }
 

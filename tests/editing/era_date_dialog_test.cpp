@@ -17,10 +17,10 @@ class EraDateDialogTest : public testing_support::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    calendar::SetCalendarMode(calendar::CalendarMode::kModern);
+    model.settings.calendar = (calendar::CalendarMode::kModern);
   }
   void TearDown() override {
-    calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
+    model.settings.calendar = (calendar::CalendarMode::kHeisei);
     HeadlessTest::TearDown();
   }
   // Every byte of the script as one key.
@@ -30,7 +30,7 @@ class EraDateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed) {
     Type(script);
-    EXPECT_THROW(AskDate(ui, passed.year, passed.month, passed.day), testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day), testing_support::ScriptEnded);
   }
 };
 
@@ -81,7 +81,7 @@ TEST_F(EraDateDialogTest, EraYearsAndEraLettersGiveTheDate) {
   for (const auto& c : kCases) {
     ui.console = console::ConsoleState{};
     Type(c.script);
-    const calendar::Date got = AskDate(ui, c.passed.year, c.passed.month, c.passed.day);
+    const calendar::Date got = AskDate(ui, model, c.passed.year, c.passed.month, c.passed.day);
     EXPECT_EQ(got, c.expected) << c.what << ": " << got.year << "-" << got.month << "-" << got.day;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
   }
@@ -120,7 +120,7 @@ TEST_F(EraDateDialogTest, PromptAndResultRowShowTheEra) {
 }
 
 TEST_F(EraDateDialogTest, TheHeiseiCalendarTakesNoEraLetters) {
-  calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
+  model.settings.calendar = (calendar::CalendarMode::kHeisei);
   const struct {
     std::string script;
     calendar::Date expected;
@@ -132,7 +132,7 @@ TEST_F(EraDateDialogTest, TheHeiseiCalendarTakesNoEraLetters) {
   for (const auto& c : kCases) {
     ui.console = console::ConsoleState{};
     Type(c.script);
-    EXPECT_EQ(AskDate(ui, 2000, 1, 1), c.expected) << testing::PrintToString(c.script);
+    EXPECT_EQ(AskDate(ui, model, 2000, 1, 1), c.expected) << testing::PrintToString(c.script);
   }
   ui.screen = console::TextScreenState{};
   AskUntilScriptEnds("S", {1993, 6, 9});

@@ -60,7 +60,7 @@ std::vector<std::string> DirectoryNames() {
 class FuzzyMenuTest : public testing_support::HeadlessTest {
  protected:
   void TearDown() override {
-    data::SetAtomicWriteFaultForTesting({});
+    model.write_fault = nullptr;
     HeadlessTest::TearDown();
   }
   void Keys(std::initializer_list<TermEvent> keys) { keys_.Push(keys); }
@@ -68,7 +68,7 @@ class FuzzyMenuTest : public testing_support::HeadlessTest {
     for (const auto& key : keys) keys_.Push(key);
   }
   // The fuzzy menu for 5 June 1993, as the main screen opens it.
-  int Menu(int day = 5) { return ShowFuzzyMenu(ui, model, 1993, 6, day, 5, kMarker); }
+  int Menu(int day = 5) { return ShowFuzzyMenu(ui, model, 1993, 6, day, 5, kMarker).Code(); }
   // Runs the menu until it waits for a key after the script; false when it returned instead.
   bool MenuWaits(int day = 5) {
     try {
@@ -249,7 +249,7 @@ TEST_F(FuzzyMenuTest, AfterDeletingAllOnlySettingIsOffered) {
 
 TEST_F(FuzzyMenuTest, DeleteShowsTheDeletingBanner) {
   WriteFile("YOTEIKA.fzy", kThreePlans);
-  data::SetAtomicWriteFaultForTesting([&](data::AtomicWriteStep) {
+  model.write_fault = ([&](data::AtomicWriteStep) {
     EXPECT_EQ(Row(10, 34, 12), "削  除  中！");
     return false;
   });
@@ -317,7 +317,7 @@ TEST_F(FuzzyMenuTest, RegisterMovesPlansIntoTheDayUpToSevenLines) {
     Keys({kDown, kDown, kRet});
     PushAll(c.list_keys);
     Keys({kRet});
-    EXPECT_EQ(Menu(), data::kResultChanged) << c.what;
+    EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kChanged)) << c.what;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), c.schedule_after) << c.what;
     EXPECT_EQ(ReadFile("YOTEIKA.fzy"), c.fuzzy_after) << c.what;
@@ -329,12 +329,12 @@ TEST_F(FuzzyMenuTest, RegisterShowsTheWritingBanner) {
   WriteFile("YOTEIKA.DAT", S(5, "a"));
   WriteFile("YOTEIKA.fzy", kThreePlans);
   bool seen = false;
-  data::SetAtomicWriteFaultForTesting([&](data::AtomicWriteStep) {
+  model.write_fault = ([&](data::AtomicWriteStep) {
     seen = Row(10, 34, 12) == "書き込み中！";
     return false;
   });
   Keys({kDown, kDown, kRet, kRet, kRet});
-  EXPECT_EQ(Menu(), data::kResultChanged);
+  EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kChanged));
   EXPECT_TRUE(seen);
 }
 
@@ -396,7 +396,7 @@ TEST_F(FuzzyMenuTest, StarRegisterCopiesPlansIntoEverySelectedDay) {
     Keys({kDown, kDown, kDown, kRet});
     PushAll(c.list_keys);
     Keys({kRet});
-    EXPECT_EQ(Menu(), data::kResultChanged) << c.what;
+    EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kChanged)) << c.what;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), c.schedule_after) << c.what;
     EXPECT_EQ(ReadFile("YOTEIKA.fzy"), kThreePlans) << c.what;
@@ -418,12 +418,12 @@ TEST_F(FuzzyMenuTest, FailedWritesLeaveBothFilesAsTheyWere) {
     int expected;
   } kCases[] = {
       {"delete", {kDown, kRet, kDown, kRet, kRet}, 1, kMarker},
-      {"register: schedule file", {kDown, kDown, kRet, kRet, kRet}, 1, data::kResultFailed},
+      {"register: schedule file", {kDown, kDown, kRet, kRet, kRet}, 1, static_cast<int>(data::EditResult::kFailed)},
       {"register: fuzzy file after the schedule file",
        {kDown, kDown, kRet, kRet, kRet},
        2,
-       data::kResultFailed},
-      {"star register", {kDown, kDown, kDown, kRet, kRet, kRet}, 1, data::kResultFailed},
+       static_cast<int>(data::EditResult::kFailed)},
+      {"star register", {kDown, kDown, kDown, kRet, kRet, kRet}, 1, static_cast<int>(data::EditResult::kFailed)},
   };
   for (const auto& c : kCases) {
     WriteFile("YOTEIKA.DAT", schedule);
@@ -431,12 +431,12 @@ TEST_F(FuzzyMenuTest, FailedWritesLeaveBothFilesAsTheyWere) {
     model.schedule.DaySelection.fill(0);
     model.schedule.DaySelection[9] = 1;
     int renames = 0;
-    data::SetAtomicWriteFaultForTesting([&](data::AtomicWriteStep step) {
+    model.write_fault = ([&](data::AtomicWriteStep step) {
       return step == data::AtomicWriteStep::kRename && ++renames == c.fail_rename;
     });
     PushAll(c.keys);
     EXPECT_EQ(Menu(), c.expected) << c.what;
-    data::SetAtomicWriteFaultForTesting({});
+    model.write_fault = nullptr;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
     EXPECT_EQ(ReadFile("YOTEIKA.DAT"), schedule) << c.what;
     EXPECT_EQ(ReadFile("YOTEIKA.fzy"), fuzzy) << c.what;
@@ -450,7 +450,7 @@ TEST_F(FuzzyMenuTest, RegisterWithoutAScheduleFileFails) {
     Keys({kDown, kDown});
     if (star) keys_.Push(kDown);
     Keys({kRet, kRet, kRet});
-    EXPECT_EQ(Menu(), data::kResultFailed);
+    EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kFailed));
     EXPECT_EQ(ReadFile("YOTEIKA.fzy"), kThreePlans);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.fzy"});
   }
@@ -459,7 +459,7 @@ TEST_F(FuzzyMenuTest, RegisterWithoutAScheduleFileFails) {
 TEST_F(FuzzyMenuTest, OperationsWithoutAFuzzyFileReturnTheMarker) {
   WriteFile("YOTEIKA.DAT", S(5, "a"));
   for (int kind : {kLineOpFuzzyDelete, kLineOpFuzzyRegister, kLineOpFuzzyStarRegister}) {
-    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, 1993, 6, 5, 5, kMarker), kMarker) << kind;
+    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, 1993, 6, 5, 5, kMarker).Code(), kMarker) << kind;
   }
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), S(5, "a"));
@@ -471,7 +471,7 @@ TEST_F(FuzzyMenuTest, PlansAfterTheSeventhSurviveARegistration) {
   WriteFile("YOTEIKA.DAT", S(1, "a"));
   WriteFile("YOTEIKA.fzy", fuzzy);
   Keys({kDown, kDown, kRet, kDown, kRet, kRet});  // register plan 1 into the day
-  EXPECT_EQ(Menu(), data::kResultChanged);
+  EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kChanged));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), S(1, "a") + "1993  6  5 0 0 0 p1\r\n");
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"), fuzzy.substr(F("p1").size()));
 }
@@ -483,7 +483,7 @@ TEST_F(FuzzyMenuTest, PlansListShowsSentencesWithTheFuzzyEndings) {
   WriteFile("YOTEIKA.fzy",
             F("机に"_sj, 1) + F("散歩"_sj, 0, 1, 1) + F("駅から"_sj, 2) + F("会議で"_sj, 9));
   keys_.Push(Char("x"));
-  ShowFuzzyPlans(ui);
+  ShowFuzzyPlans(ui, model);
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_EQ(Row(14, 23, 32), ">>>>>>>  ファジーな用事 <<<<<<<<");
   EXPECT_EQ(ColourAt(23, 14), console::kCyan);
@@ -513,7 +513,7 @@ TEST_F(FuzzyMenuTest, PlansListWaitsForOneKeyIgnoringDoubleByteCharacters) {
   keys_.Push(Char(std::string("表"_sj)));
   keys_.Push(kEsc);
   keys_.Push(Char("y"));
-  ShowFuzzyPlans(ui);
+  ShowFuzzyPlans(ui, model);
   EXPECT_EQ(keys_.Remaining(), 1u);
 }
 
@@ -522,7 +522,7 @@ TEST_F(FuzzyMenuTest, PlansListWithoutPlansDrawsNothingAndDoesNotWait) {
     std::filesystem::remove("YOTEIKA.fzy");
     if (content != nullptr) WriteFile("YOTEIKA.fzy", content);
     const console::Planes before = ui.screen.planes;
-    ShowFuzzyPlans(ui);  // a wait would throw ScriptEnded
+    ShowFuzzyPlans(ui, model);  // a wait would throw ScriptEnded
     EXPECT_EQ(ui.screen.planes, before);
   }
 }

@@ -29,7 +29,7 @@ const console::TermEvent kReturn = Char("\x0d");
 class ModernCalendarScreenTest : public testing_support::HeadlessTest {
  protected:
   void TearDown() override {
-    calendar::SetCalendarMode(calendar::CalendarMode::kHeisei);
+    model.settings.calendar = (calendar::CalendarMode::kHeisei);
     HeadlessTest::TearDown();
   }
   // Writes the settings table (with or without CALENDAR MODERN) and the schedule file.
@@ -214,7 +214,7 @@ TEST_F(ModernCalendarScreenTest, EditingTheTableSwitchesTheCalendarOnTheScreen) 
   std::filesystem::permissions("ed.sh", std::filesystem::perms::owner_all);
   EXPECT_EQ(Run({Char("e")}), kScriptEnded);
   EXPECT_EQ(ReadFile("YOTEIKA.TBL"), "EDITOR ./ed.sh\r\nCALENDAR MODERN\r\n");
-  EXPECT_EQ(calendar::CurrentCalendarMode(), calendar::CalendarMode::kModern);
+  EXPECT_EQ(model.settings.calendar, calendar::CalendarMode::kModern);
   EXPECT_EQ(Row(1, 24, 32), "令和  ８年(2026)１２月２０日(日)");
   EXPECT_EQ(LowerPaneDate(), "令和  ８年(2026)１２月２０日(");
 }

@@ -47,9 +47,7 @@ console::TermEvent Char(std::string_view sjis) { return console::TermEvent::Char
 void HeadlessTest::SetUp() {
   // A fresh start: a test that calls SetUp again begins with a new screen, keyboard and model.
   ui = console::Ui{&keys_, &clock_};
-  data::ResetSettings();
-  model.schedule = data::ScheduleState{};
-  data::CurrentSession() = data::Session{};
+  model = data::Model{};
   old_dir_ = std::filesystem::current_path();
   std::string templ = (std::filesystem::temp_directory_path() / "yoteika-test-XXXXXX").string();
   ASSERT_NE(::mkdtemp(templ.data()), nullptr);

@@ -44,7 +44,7 @@ class DayScheduleTest : public testing_support::HeadlessTest {
   // Writes the schedule file from UTF-8 lines and loads the month, as the callers do.
   void LoadFixture(std::string_view utf8_lines, int year, int month) {
     WriteFile("YOTEIKA.DAT", console::SjisFromSource(utf8_lines));
-    data::LoadMonth(ui, year, month, data::kLoadAllMarks);
+    data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
   }
   // The view for the date; kScriptEnded when it still waits for a key after the script.
   int Show(int year, int month, int day, int mode = kDayScheduleFromMain, int reveal = kMaskSecrets,

@@ -54,7 +54,7 @@ class MonthlyTableTest : public testing_support::HeadlessTest {
   // Loads the month of the schedule file into the month table.
   void Load(const std::string& utf8_file, int year, int month) {
     WriteFile("YOTEIKA.DAT", console::SjisFromSource(utf8_file));
-    data::LoadMonth(ui, year, month, data::kLoadAllMarks);
+    data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
   }
   // Runs the table on the scripted keys; its result, or kScriptEnded while it still waited.
   int Show(int year, int month, int day) {

@@ -358,7 +358,7 @@ TEST_F(WeeklyScheduleTest, FunctionKeysOfTheCommandTable) {
 
 TEST_F(WeeklyScheduleTest, RememberAndRecallTheStartDate) {
   WriteFile("YOTEIKA.DAT", Line(1996, 2, 29, 1, 1, "歯医者"));  // beeps at every drawing
-  data::RememberDate(model, 1993, 6, 9);
+  model.session.RememberDate( 1993, 6, 9);
   // "M" stores the start date and beeps without redrawing; ESC then hands back the same date.
   keys_.Push({Char("+"), Char("m")});
   ASSERT_TRUE(Open({1996, 2, 28}).script_ended);

@@ -1,6 +1,6 @@
 // The drawing of the cursor day's holiday name, which left calendar/holidays.cpp: these checks
 // go with the function that now draws it. They are written against a proposed
-// widgets::ShowHolidayName(mode, year, month, day, weekday_index, place) drawing
+// widgets::ShowHolidayName(ui, mode, year, month, day, weekday_index, place) drawing
 // calendar::HolidayNameShown as the old calendar::ShowHolidayName did; adapt the call to the
 // drawing's final name and context.
 #include <gtest/gtest.h>
@@ -12,15 +12,15 @@
 #include "console/console_text.h"
 #include "console/screen.h"
 #include "support/headless.h"
-#include "widgets/holiday_name.h"
+#include "widgets/layout.h"
 
 namespace calendar {
 namespace {
 
 class HolidayNameDrawingTest : public testing_support::HeadlessTest {
  protected:
-  static void Show(CalendarMode mode, int y, int m, int d, int place) {
-    widgets::ShowHolidayName(mode, y, m, d, WeekdayIndex(y, m, d), place);
+  void Show(CalendarMode mode, int y, int m, int d, int place) {
+    widgets::ShowHolidayName(ui, mode, y, m, d, WeekdayIndex(y, m, d), place);
   }
 };
 
@@ -33,7 +33,7 @@ TEST_F(HolidayNameDrawingTest, LowerPaneTextAndColours) {
   EXPECT_EQ(ColourAt(57, 13), console::kWhite);
 
   // An ordinary day clears columns 39-61 to white blanks and touches nothing beyond.
-  console::PutText(std::string(25, 'X'), 38, 13, console::kGreen);
+  console::PutText(ui, std::string(25, 'X'), 38, 13, console::kGreen);
   Show(CalendarMode::kHeisei, 1993, 11, 22, kHolidayNameLowerPane);
   EXPECT_EQ(Row(13, 38, 25), "X" + std::string(23, ' ') + "X");
   for (int c = 39; c <= 61; ++c) EXPECT_EQ(ColourAt(c, 13), console::kWhite) << c;
@@ -64,29 +64,29 @@ TEST_F(HolidayNameDrawingTest, ColourAndLowerPaneAgreeOnEveryDay) {
 }
 
 TEST_F(HolidayNameDrawingTest, InlineNameAtTheConsoleCursor) {
-  console::MoveConsoleCursor(10, 5);
+  console::MoveConsoleCursor(ui, 10, 5);
   Show(CalendarMode::kHeisei, 1995, 1, 16, kHolidayNameInline);
   EXPECT_EQ(Row(5, 10, 8), "振替休日");
   EXPECT_EQ(ColourAt(10, 5), console::kRed);
-  EXPECT_EQ(console::Console().attribute, console::AttributeByte(console::kRed));  // left at red
-  EXPECT_EQ(console::Console().column, 18);
+  EXPECT_EQ(ui.console.attribute, console::AttributeByte(console::kRed));  // left at red
+  EXPECT_EQ(ui.console.column, 18);
 
   // An ordinary day prints nothing and leaves the console colour alone.
-  console::SetConsoleColor(console::kWhite);
-  const console::Planes before = console::TextScreen().planes;
+  console::SetConsoleColor(ui, console::kWhite);
+  const console::Planes before = ui.screen.planes;
   Show(CalendarMode::kHeisei, 1995, 1, 17, kHolidayNameInline);
-  EXPECT_EQ(console::TextScreen().planes, before);
-  EXPECT_EQ(console::Console().attribute, console::AttributeByte(console::kWhite));
-  EXPECT_EQ(console::Console().column, 18);
+  EXPECT_EQ(ui.screen.planes, before);
+  EXPECT_EQ(ui.console.attribute, console::AttributeByte(console::kWhite));
+  EXPECT_EQ(ui.console.column, 18);
 }
 
 TEST_F(HolidayNameDrawingTest, EachCalendarKeepsThePaneFrameAndTheDividerFree) {
   for (const CalendarMode mode : {CalendarMode::kHeisei, CalendarMode::kModern}) {
-    console::ResetTextScreen();
-    console::ResetConsole();
+    ui.screen = console::TextScreenState{};
+    ui.console = console::ConsoleState{};
     Show(mode, 1959, 4, 10, kHolidayNameLowerPane);  // a long name, cut to the room
     EXPECT_EQ(Row(13, 62, 2), "  ") << "the pane's frame stays free";
-    console::MoveConsoleCursor(2, 5);
+    console::MoveConsoleCursor(ui, 2, 5);
     Show(mode, 1959, 4, 10, kHolidayNameInline);
     EXPECT_EQ(Row(5, 14, 1), " ") << "the weekly divider column stays free";
   }

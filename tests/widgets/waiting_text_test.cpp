@@ -1,6 +1,6 @@
 // The waiting text shown while the settings table loads, which left data/settings.cpp: the
 // caller shows it when LoadSettingsTable reports SettingsLoad::kLoaded. Written against a
-// proposed widgets::ShowWaitingText() that draws it as the loader used to; adapt the call to
+// proposed widgets::ShowWaitingText(ui) that draws it as the loader used to; adapt the call to
 // the drawing's final name and context.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "data/settings.h"
 #include "support/headless.h"
-#include "widgets/waiting_text.h"
+#include "widgets/layout.h"
 
 namespace data {
 namespace {
@@ -19,14 +19,14 @@ class WaitingTextTest : public testing_support::HeadlessTest {};
 
 TEST_F(WaitingTextTest, ShowsTheWaitingTextWhenTheFileOpens) {
   WriteFile("YOTEIKA.TBL", "");
-  console::ResetTextScreen();
+  ui.screen = console::TextScreenState{};
   Settings settings;
   ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
-  widgets::ShowWaitingText();
-  EXPECT_EQ(console::RowSjis(11), std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
-  EXPECT_EQ(console::RowSjis(12),
+  widgets::ShowWaitingText(ui);
+  EXPECT_EQ(console::RowSjis(ui, 11), std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
+  EXPECT_EQ(console::RowSjis(ui, 12),
             std::string(30, ' ') + "  Waiting\xA5\xA5\xA5\xA5\xA5" + std::string(36, ' '));
-  const auto& attrs = console::TextScreen().planes.attrs;
+  const auto& attrs = ui.screen.planes.attrs;
   auto attr = [&attrs](int column, int row) {
     return attrs[static_cast<std::size_t>(row * 160 + column * 2)];
   };
@@ -37,11 +37,11 @@ TEST_F(WaitingTextTest, ShowsTheWaitingTextWhenTheFileOpens) {
 }
 
 TEST_F(WaitingTextTest, NothingIsShownWithoutATable) {
-  console::ResetTextScreen();
-  const console::Planes blank = console::TextScreen().planes;
+  ui.screen = console::TextScreenState{};
+  const console::Planes blank = ui.screen.planes;
   Settings settings;
-  if (LoadSettingsTable(settings) == SettingsLoad::kLoaded) widgets::ShowWaitingText();
-  EXPECT_TRUE(console::TextScreen().planes == blank) << "nothing is shown without a file";
+  if (LoadSettingsTable(settings) == SettingsLoad::kLoaded) widgets::ShowWaitingText(ui);
+  EXPECT_TRUE(ui.screen.planes == blank) << "nothing is shown without a file";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "calendar/dates.h"
 #include "console/encoding.h"
 #include "console/screen.h"
-#include "mainscreen/layout.h"
+#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
 
@@ -40,15 +40,15 @@ class ScheduleMainScreenTest : public testing_support::HeadlessTest {
   }
   void Run() {
     try {
-      mainscreen::RunYoteika({"1"});
+      mainscreen::RunYoteika(ui, model, {"1"});
     } catch (const testing_support::ScriptEnded&) {
     }
   }
   // The colour of a day's number in a pane, after checking that the number stands there.
-  static int DayColour(int pane, const calendar::Date& month, int day) {
+  int DayColour(int pane, const calendar::Date& month, int day) {
     const int k = day + static_cast<int>(calendar::FirstDaySerial(month.year, month.month) % 7);
-    const int column = mainscreen::PaneColumnOrigin(pane) + 2 + mainscreen::DayCellColumnOffset(k);
-    const int row = mainscreen::kPaneRowOrigin + 1 + mainscreen::DayCellRowOffset(k);
+    const int column = widgets::PaneColumnOrigin(pane) + 2 + widgets::DayCellColumnOffset(k);
+    const int row = widgets::kPaneRowOrigin + 1 + widgets::DayCellRowOffset(k);
     EXPECT_EQ(Row(row, column, 2), calendar::DayNumberText(day));
     return Attr(column, row) == console::AttributeByte(0) ? 0 : ColourAt(column, row);
   }

@@ -41,9 +41,9 @@ std::string CalFile(const std::vector<std::string>& utf8_lines) {
 }
 
 // The kept lines of the table.
-std::vector<std::string> KeptLines() {
+std::vector<std::string> KeptLines(const data::Model& model) {
   std::vector<std::string> out;
-  for (int i = 0; i < Recurring().count; ++i) out.emplace_back(Recurring().Line(i));
+  for (int i = 0; i < model.recurring.count; ++i) out.emplace_back(model.recurring.Line(i));
   return out;
 }
 
@@ -52,7 +52,6 @@ class RecurringTest : public testing_support::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    Recurring() = RecurringTable{};
     if (const char* comspec = std::getenv("COMSPEC")) saved_comspec_ = comspec;
     ::unsetenv("COMSPEC");
   }
@@ -62,12 +61,12 @@ class RecurringTest : public testing_support::HeadlessTest {
   }
 
   // Loads the month of the date and lists the date as the main screen does.
-  static void Show(int year, int month, int day) {
-    LoadRecurringEvents(month);
-    mainscreen::ShowRecurringEvents(year, month, day, calendar::WeekdayIndex(year, month, day));
+  void Show(int year, int month, int day) {
+    LoadRecurringEvents(model.recurring, month);
+    mainscreen::ShowRecurringEvents(ui, model, year, month, day, calendar::WeekdayIndex(year, month, day));
   }
   // The listing row's text from column 4 (trailing blanks trimmed).
-  static std::string Listed(int k) {
+  std::string Listed(int k) {
     std::string row = Row(mainscreen::kRecurringFirstRow + k, 4, 58);
     return row.substr(0, row.find_last_not_of(' ') + 1);
   }
@@ -84,9 +83,9 @@ class RecurringTest : public testing_support::HeadlessTest {
 // ---------------------------------------------------------------------------------------------
 // The listing of a table filled from junk.
 
-using RecurringLoaderTest = RecurringTest;
+using RecurringPaneLoaderTest = RecurringTest;
 
-TEST_F(RecurringLoaderTest, JunkInTheTableIsListedWithinThePane) {
+TEST_F(RecurringPaneLoaderTest, JunkInTheTableIsListedWithinThePane) {
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
     std::string junk(20000, '\0');
@@ -94,14 +93,14 @@ TEST_F(RecurringLoaderTest, JunkInTheTableIsListedWithinThePane) {
     // ends), so every piece is 98 bytes and many fields read as numbers.
     for (char& c : junk) c = static_cast<char>(round % 2 == 0 ? random() % 256 : ',' + random() % 16);
     WriteFile("YOTEIKA.CAL", junk);
-    LoadRecurringEvents(round % 12 + 1);
-    ASSERT_LE(Recurring().count, kRecurringSlotCount);
-    for (int i = 0; i < Recurring().count; ++i) {
-      const std::string_view line = Recurring().Line(i);
+    LoadRecurringEvents(model.recurring, round % 12 + 1);
+    ASSERT_LE(model.recurring.count, kRecurringSlotCount);
+    for (int i = 0; i < model.recurring.count; ++i) {
+      const std::string_view line = model.recurring.Line(i);
       EXPECT_LE(line.size(), static_cast<std::size_t>(kRecurringKeptBytes));
       EXPECT_EQ(line.find('\0'), std::string_view::npos);
     }
-    mainscreen::ShowRecurringEvents(1993, round % 12 + 1, round + 1, round % 7);
+    mainscreen::ShowRecurringEvents(ui, model, 1993, round % 12 + 1, round + 1, round % 7);
   }
 }
 
@@ -111,7 +110,7 @@ TEST_F(RecurringLoaderTest, JunkInTheTableIsListedWithinThePane) {
 using RecurringPaneTest = RecurringTest;
 
 TEST_F(RecurringPaneTest, ClearsTheWorkBoxAndShowsTheDate) {
-  for (int row = 14; row <= 23; ++row) console::PutText(std::string(80, 'X'), 0, row, console::kRed);
+  for (int row = 14; row <= 23; ++row) console::PutText(ui, std::string(80, 'X'), 0, row, console::kRed);
   struct Case {
     int month, day;
     const char* date;
@@ -121,7 +120,7 @@ TEST_F(RecurringPaneTest, ClearsTheWorkBoxAndShowsTheDate) {
     EXPECT_EQ(Row(15, 3, 7), "X" + std::string(c.date) + "X");
     for (int column = 4; column < 9; ++column) EXPECT_EQ(ColourAt(column, 15), console::kWhite) << column;
     for (int row = 16; row <= 22; ++row) {
-      EXPECT_EQ(console::TextScreen().planes.chars[static_cast<std::size_t>(row) * console::kRowBytes], 0x96);
+      EXPECT_EQ(ui.screen.planes.chars[static_cast<std::size_t>(row) * console::kRowBytes], 0x96);
       EXPECT_EQ(Row(row, 0, 59), "│" + std::string(57, ' ') + "X") << row;
       for (int column = 0; column < 58; ++column) EXPECT_EQ(ColourAt(column, row), console::kWhite) << row << "," << column;
       EXPECT_EQ(ColourAt(58, row), console::kRed);
@@ -129,7 +128,7 @@ TEST_F(RecurringPaneTest, ClearsTheWorkBoxAndShowsTheDate) {
     EXPECT_EQ(Row(14), std::string(80, 'X'));
     EXPECT_EQ(Row(23), std::string(80, 'X'));
   }
-  EXPECT_EQ(console::Console().attribute, console::AttributeByte(console::kWhite));
+  EXPECT_EQ(ui.console.attribute, console::AttributeByte(console::kWhite));
 }
 
 TEST_F(RecurringPaneTest, ListsTheMatchingLinesInTheirColours) {
@@ -171,9 +170,9 @@ TEST_F(RecurringPaneTest, ListsTheMatchingLinesInTheirColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    console::ResetTextScreen();
+    ui.screen = console::TextScreenState{};
     WriteFile("YOTEIKA.CAL", CalFile(c.lines));
-    mainscreen::Shared().FirstStartToday = 0;
+    model.session.FirstStartToday = 0;
     Show(c.date.year, c.date.month, c.date.day);
     for (int k = 0; k < mainscreen::kRecurringShownLines; ++k) {
       const std::size_t i = static_cast<std::size_t>(k);
@@ -190,7 +189,7 @@ TEST_F(RecurringPaneTest, NineMatchesShowTheFirstSeven) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 9; ++i) lines.push_back("2   9 line" + std::to_string(i));
   WriteFile("YOTEIKA.CAL", CalFile(lines));
-  mainscreen::Shared().FirstStartToday = 0;
+  model.session.FirstStartToday = 0;
   Show(1993, 6, 9);
   for (int k = 0; k < 7; ++k) EXPECT_EQ(Listed(k), "★line" + std::to_string(k + 1));
   const std::string screen = Dump();
@@ -199,16 +198,16 @@ TEST_F(RecurringPaneTest, NineMatchesShowTheFirstSeven) {
 }
 
 TEST_F(RecurringPaneTest, ControlBytesFromTheFileStayInTheirCells) {
-  console::PutText("keep", 0, 0, console::kCyan);
+  console::PutText(ui, "keep", 0, 0, console::kCyan);
   WriteFile("YOTEIKA.CAL", "2   9 a\x1b[2J\x07\x1b[31mb\r\n");
   Show(1993, 6, 9);
-  const auto& planes = console::TextScreen().planes;
+  const auto& planes = ui.screen.planes;
   const std::size_t cell = 16 * console::kRowBytes + 7 * 2;
   EXPECT_EQ(planes.chars[cell], 0x1B);
   EXPECT_EQ(planes.chars[cell + 2 * 4], 0x07);
   EXPECT_EQ(Row(0, 0, 4), "keep");
-  EXPECT_EQ(console::Console().pending_bells, 0);
-  EXPECT_EQ(console::Console().attribute, console::AttributeByte(console::kWhite));
+  EXPECT_EQ(ui.console.pending_bells, 0);
+  EXPECT_EQ(ui.console.attribute, console::AttributeByte(console::kWhite));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,9 +217,9 @@ class RecurringReservationTest : public RecurringTest {
  protected:
   void SetUp() override {
     RecurringTest::SetUp();
-    console::PutText(std::string(80 * 6, 'm'), 0, 9, console::kGreen);  // the screen under the box
+    console::PutText(ui, std::string(80 * 6, 'm'), 0, 9, console::kGreen);  // the screen under the box
     WriteFile("YOTEIKA.CAL", CalFile({"1 1 1 *echo ran > ran.txt"}));
-    mainscreen::Shared().FirstStartToday = data::kFirstStartToday;
+    model.session.FirstStartToday = data::kFirstStartToday;
   }
   // Shows 1 January 1993; true when the script ran out while the program waited for a key.
   bool ShowNewYear() {
@@ -248,7 +247,7 @@ TEST_F(RecurringReservationTest, FirstStartOfTheDayAsksInItsBox) {
   EXPECT_EQ(Row(14, 22, 34), "└" + horizontal + "┘");
   EXPECT_EQ(Row(9, 21, 1), "m");
   EXPECT_EQ(Row(9, 56, 1), "m");
-  EXPECT_EQ(console::RowSjis(9, 22, 2), "\x86\xAE");
+  EXPECT_EQ(console::RowSjis(ui, 9, 22, 2), "\x86\xAE");
   struct Colour {
     int column, row;
     console::ColorCode colour;
@@ -258,7 +257,7 @@ TEST_F(RecurringReservationTest, FirstStartOfTheDayAsksInItsBox) {
                           Colour{28, 12, 5}, Colour{47, 12, 5}}) {
     EXPECT_EQ(Attr(c.column, c.row), console::AttributeByte(c.colour)) << c.column << "," << c.row;
   }
-  EXPECT_EQ(console::Console().pending_bells, 1);
+  EXPECT_EQ(ui.console.pending_bells, 1);
   EXPECT_FALSE(Exists("ran.txt"));
 }
 
@@ -272,11 +271,11 @@ TEST_F(RecurringReservationTest, YRunsTheCommandAndWaitsForAKey) {
 }
 
 TEST_F(RecurringReservationTest, AfterTheCommandTheScreenComesBackWithTheListing) {
-  console::ShowCursor(true);
+  console::ShowCursor(ui, true);
   for (const char* key : {"Y", "y"}) {
     SCOPED_TRACE(key);
     std::filesystem::remove(dir_ / "ran.txt");
-    mainscreen::Shared().FirstStartToday = data::kFirstStartToday;
+    model.session.FirstStartToday = data::kFirstStartToday;
     keys_.Push({Char(key), Char("q")});  // "q" answers the key prompt
     ASSERT_FALSE(ShowNewYear());
     EXPECT_EQ(keys_.Remaining(), 0u);
@@ -284,8 +283,8 @@ TEST_F(RecurringReservationTest, AfterTheCommandTheScreenComesBackWithTheListing
     for (int row = 9; row <= 14; ++row) EXPECT_EQ(Row(row), std::string(80, 'm')) << row;
     EXPECT_EQ(Listed(0), "★実行日 echo ran > ran.txt");
     EXPECT_EQ(ColourAt(4, 16), console::kGreen);
-    EXPECT_EQ(mainscreen::Shared().FirstStartToday, 0);
-    EXPECT_FALSE(console::Console().cursor_shown);
+    EXPECT_EQ(model.session.FirstStartToday, 0);
+    EXPECT_FALSE(ui.console.cursor_shown);
   }
 }
 
@@ -294,13 +293,13 @@ TEST_F(RecurringReservationTest, AnyOtherKeyRunsNothing) {
       {Char("n")}, {Char("N")}, {Esc()}, {Enter()}, {Char(" ")}, {Char("Z")}, {Char("予"_sj), Char("n")}};
   for (const auto& answer : answers) {
     for (const auto& e : answer) keys_.Push(e);
-    mainscreen::Shared().FirstStartToday = data::kFirstStartToday;
+    model.session.FirstStartToday = data::kFirstStartToday;
     ASSERT_FALSE(ShowNewYear());
     EXPECT_EQ(keys_.Remaining(), 0u);
     EXPECT_FALSE(Exists("ran.txt"));
     EXPECT_EQ(Row(11, 22, 34), std::string(34, 'm'));
     EXPECT_EQ(Listed(0), "★実行日 echo ran > ran.txt");  // the command, without its mark
-    EXPECT_EQ(mainscreen::Shared().FirstStartToday, 0);
+    EXPECT_EQ(model.session.FirstStartToday, 0);
   }
 }
 
@@ -322,7 +321,7 @@ TEST_F(RecurringReservationTest, EachReservationOfTheDayAsksInTurn) {
 }
 
 TEST_F(RecurringReservationTest, LaterDisplaysShowTheMarkAndAskNothing) {
-  mainscreen::Shared().FirstStartToday = data::kFurtherStart;
+  model.session.FirstStartToday = data::kFurtherStart;
   ASSERT_FALSE(ShowNewYear());
   EXPECT_EQ(Listed(0), "★実行日 *echo ran > ran.txt");
   EXPECT_FALSE(Exists("ran.txt"));
@@ -346,19 +345,19 @@ TEST_F(RecurringReservationTest, FirstStartIsKeptOnlyWhenTheListingStopsAtSeven)
     std::vector<std::string> lines(static_cast<std::size_t>(c.ordinary_before), "2   1 ordinary");
     lines.push_back("1 1 1 *echo ran > ran.txt");
     WriteFile("YOTEIKA.CAL", CalFile(lines));
-    mainscreen::Shared().FirstStartToday = data::kFirstStartToday;
+    model.session.FirstStartToday = data::kFirstStartToday;
     if (c.asks) keys_.Push(Char("n"));
     ASSERT_FALSE(ShowNewYear());
     EXPECT_EQ(keys_.Remaining(), 0u);
-    EXPECT_EQ(mainscreen::Shared().FirstStartToday, c.first_start_after);
+    EXPECT_EQ(model.session.FirstStartToday, c.first_start_after);
   }
   // Non-matching lines after the seventh match are not looked at either.
-  mainscreen::Shared().FirstStartToday = data::kFirstStartToday;
+  model.session.FirstStartToday = data::kFirstStartToday;
   std::vector<std::string> lines(7, "2   1 ordinary");
   lines.push_back("2   2 another day");
   WriteFile("YOTEIKA.CAL", CalFile(lines));
   ASSERT_FALSE(ShowNewYear());
-  EXPECT_EQ(mainscreen::Shared().FirstStartToday, data::kFirstStartToday);
+  EXPECT_EQ(model.session.FirstStartToday, data::kFirstStartToday);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,9 +372,9 @@ class RecurringMainScreenTest : public RecurringTest {
                                       "1 611 *echo reserved > reserved.txt", "1 1 1 *echo year > year.txt"}));
   }
   // Runs YOTEIKA on the script; true when it was still waiting for a key at the end.
-  static bool Run(const std::vector<std::string>& args = {"1"}) {
+  bool Run(const std::vector<std::string>& args = {"1"}) {
     try {
-      mainscreen::RunYoteika(args);
+      mainscreen::RunYoteika(ui, model, args);
       return false;
     } catch (const testing_support::ScriptEnded&) {
       return true;
@@ -431,7 +430,7 @@ TEST_F(RecurringMainScreenTest, TheReservationAsksOnTheFirstStartOfTheDayOnly) {
   EXPECT_EQ(ReadFile("reserved.txt"), "reserved\n");
   EXPECT_EQ(Listed(0), "★実行日 echo reserved > reserved.txt");
   EXPECT_EQ(Dump().find("の実行日です"), std::string::npos) << Dump();
-  EXPECT_EQ(mainscreen::Shared().FirstStartToday, 0);
+  EXPECT_EQ(model.session.FirstStartToday, 0);
 
   // The second start of the day: the line with its mark, no prompt (the script has no answer).
   const std::string counter = ReadFile("yoteika.cnt");
