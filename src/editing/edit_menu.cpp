@@ -24,13 +24,6 @@
 namespace editing {
 namespace {
 
-// Menu items in their order.
-constexpr int kItemNewOrChange = 0;
-constexpr int kItemDelete = 1;
-constexpr int kItemMainSwap = 2;
-constexpr int kItemInsert = 3;
-constexpr int kItemTypeChange = 4;
-
 // The day's lines shown in the work area and offered by the line lists.
 constexpr int kShownLines = 7;
 
@@ -161,36 +154,34 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
 
 }  // namespace
 
-// Shows the menu until an operation reports something other than "nothing done" or the user leaves.
-EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
-  static const std::array<std::string_view, 5> kItems = {"新規/変更"_sj, "削除"_sj, "メイン入換"_sj, "挿入"_sj,
-                                                          "タイプ変更"_sj};
+EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title, console::ColorCode colour,
+                       std::span<const DayMenuItem> items, int last, int year, int month, int day, int weekday_index,
+                       console::ColorCode marker) {
+  std::vector<std::string_view> names;
+  for (const DayMenuItem& item : items) names.push_back(item.name);
+  console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
-    console::SaveScreen(ui, ui.screen.EditScreenSave);
-    const int choice = widgets::SelectFromList(ui, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, 33, 2) % widgets::kMenuRightBase;
-    EditOutcome result;
-    switch (choice) {
-      case kItemNewOrChange:
-        result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditNewOrChange);
-        break;
-      case kItemDelete:
-        result = RunLineOperation(ui, model, kLineOpDelete, year, month, day, weekday_index, marker);
-        break;
-      case kItemMainSwap:
-        result = RunLineOperation(ui, model, kLineOpMainSwap, year, month, day, weekday_index, marker);
-        break;
-      case kItemInsert:
-        result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditInsert);
-        break;
-      case kItemTypeChange:
-        result = RunLineOperation(ui, model, kLineOpTypeChange, year, month, day, weekday_index, marker);
-        break;
-      default:  // ←, TAB, ESC
-        return EditOutcome::Marker(marker);
-    }
+    const int choice = widgets::SelectFromList(ui, title, colour, names, last, 33, 2) % widgets::kMenuRightBase;
+    if (choice < 0 || choice >= static_cast<int>(items.size())) return EditOutcome::Marker(marker);  // ←, TAB, ESC
+    const DayMenuItem& item = items[static_cast<std::size_t>(choice)];
+    const EditOutcome result =
+        item.editor ? EditDay(ui, model, year, month, day, weekday_index, marker, item.mode_or_kind)
+                    : RunLineOperation(ui, model, item.mode_or_kind, year, month, day, weekday_index, marker);
     if (!result.Is(data::EditResult::kNothing)) return result;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
+}
+
+// The day's menu; a day without a marker colour is offered only its first item.
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
+                             console::ColorCode marker) {
+  static const std::array<DayMenuItem, 5> kItems = {{{"新規/変更"_sj, true, kEditNewOrChange},
+                                                         {"削除"_sj, false, kLineOpDelete},
+                                                         {"メイン入換"_sj, false, kLineOpMainSwap},
+                                                         {"挿入"_sj, true, kEditInsert},
+                                                         {"タイプ変更"_sj, false, kLineOpTypeChange}}};
+  return RunDayMenu(ui, model, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, year, month, day, weekday_index,
+                    marker);
 }
 
 // Loads and shows the day's lines, lets the user choose one (and its new type), confirms and

@@ -3,6 +3,9 @@
 // and notice flags). New and changed lines and insertions go to the day entry editor.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/model.h"
@@ -15,6 +18,20 @@ inline constexpr int kLineOpMainSwap = 0;    // "メイン入換": the chosen li
 inline constexpr int kLineOpDelete = 1;      // "削除": one line or all of them
 inline constexpr int kLineOpTypeChange = 2;  // "タイプ変更": new secret and notice flags
 
+
+// One item of a day menu: the day entry editor in a mode, or a line operation of a kind.
+struct DayMenuItem {
+  std::string_view name;
+  bool editor;
+  int mode_or_kind;
+};
+
+// Shows a day menu of the items 0 to last at column 33, row 2, until an item reports something
+// other than "nothing done" (the screen saved at the start is put back before the menu shows
+// again); ←, TAB and ESC leave it with the marker colour.
+EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title, console::ColorCode colour,
+                       std::span<const DayMenuItem> items, int last, int year, int month, int day, int weekday_index,
+                       console::ColorCode marker);
 
 // The menu "モード選択" for the day; a day without a marker colour is offered only "新規/変更".
 // Returns the result of the operation carried out (a colour code, or data::EditResult::kFailed when

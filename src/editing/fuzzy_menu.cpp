@@ -22,14 +22,13 @@
 #include "data/model.h"
 #include "data/category.h"
 #include "widgets/status.h"
+#include "editing/edit_menu.h"
 
 namespace editing {
 
 namespace {
 
 constexpr console::ColorCode kMenuColour = console::kGreen;
-constexpr int kMenuColumn = 33;
-constexpr int kMenuRow = 2;
 constexpr int kMenuLastItem = 3;
 constexpr int kListColumn = 35;
 constexpr int kListRow = 4;
@@ -41,7 +40,6 @@ constexpr int kPlansTitleRow = 14;
 constexpr int kSentenceColumn = 3;
 
 // The menu's items in their order.
-enum MenuItem { kSetPlans = 0, kDeletePlans = 1, kRegisterPlans = 2, kStarRegisterPlans = 3 };
 
 // One plan of the fuzzy file, taken apart.
 struct Plan {
@@ -174,39 +172,16 @@ EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const 
 
 }  // namespace
 
-EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
+EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
+                          console::ColorCode marker) {
+  static const std::array<DayMenuItem, 4> kItems = {{{"ファジーの設定"_sj, true, kEditFuzzy},
+                                                         {"ファジーの削除"_sj, false, kLineOpFuzzyDelete},
+                                                         {"ファジーの登録"_sj, false, kLineOpFuzzyRegister},
+                                                         {"ファジーの＊登録"_sj, false, kLineOpFuzzyStarRegister}}};
+  // Without plans only "set" is offered.
   const int count = data::CountFuzzyLines(model.fuzzy);
-  console::SaveScreen(ui, ui.screen.EditScreenSave);
-  for (;;) {
-    // Without plans only "set" is offered.
-    const widgets::MenuKeyResult choice =
-        widgets::SelectFromList(ui, 
-            "ファジー機能選択"_sj, kMenuColour,
-            {"ファジーの設定"_sj, "ファジーの削除"_sj, "ファジーの登録"_sj, "ファジーの＊登録"_sj},
-            count != 0 ? kMenuLastItem : 0, kMenuColumn, kMenuRow) %
-        widgets::kMenuRightBase;
-    EditOutcome result;
-    switch (choice) {
-      case kSetPlans:
-        result = EditDay(ui, model,  year, month, day, weekday_index, marker, kEditFuzzy);
-        break;
-      case kDeletePlans:
-        result = RunFuzzyLineOperation(ui, model, kLineOpFuzzyDelete, year, month, day, weekday_index, marker);
-        break;
-      case kRegisterPlans:
-        result =
-            RunFuzzyLineOperation(ui, model, kLineOpFuzzyRegister, year, month, day, weekday_index, marker);
-        break;
-      case kStarRegisterPlans:
-        result = RunFuzzyLineOperation(ui, model, kLineOpFuzzyStarRegister, year, month, day, weekday_index,
-                                       marker);
-        break;
-      default:  // ←, TAB, ESC
-        return EditOutcome::Marker(marker);
-    }
-    if (!result.Is(data::EditResult::kNothing)) return result;
-    console::RestoreScreen(ui, ui.screen.EditScreenSave);
-  }
+  return RunDayMenu(ui, model, "ファジー機能選択"_sj, kMenuColour, kItems, count != 0 ? kMenuLastItem : 0, year, month,
+                    day, weekday_index, marker);
 }
 
 EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int /*weekday_index*/,

@@ -58,8 +58,7 @@ constexpr std::string_view kSaturdayMaskText = "SECRET  ";
 // A row of horizontal lines across the screen with the given piece at the separators.
 template <std::size_t N>
 void PutRuleRow(console::Ui& ui, int row, const std::array<int, N>& columns, char piece) {
-  console::PutGraphicChars(ui, std::string(console::kColumns, kHorizontal), 0, row);
-  for (int column : columns) widgets::PutGraphicLineChar(ui, piece, column, row);
+  console::PutGraphicChars(ui, widgets::RuleLine(kHorizontal, piece, columns, kHorizontal), 0, row);
 }
 
 // The first bytes of an entry for a box of the column, without a cut-off lead byte, or the

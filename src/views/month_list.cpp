@@ -71,10 +71,7 @@ constexpr int HalfShift(int day) { return Half(day) * kRightHalfShift; }
 
 // A rule row of the frame: the end pieces, the inner pieces and horizontal lines between them.
 void PutRuleRow(console::Ui& ui, int row, char left, char inner, char right) {
-  widgets::PutGraphicLineChar(ui, left, 0, row);
-  widgets::PutGraphicLineRun(ui, kHorizontal, 1, console::kColumns - 2, row);
-  for (int column : kInnerLines) widgets::PutGraphicLineChar(ui, inner, column, row);
-  widgets::PutGraphicLineChar(ui, right, console::kColumns - 1, row);
+  console::PutGraphicChars(ui, widgets::RuleLine(left, inner, kInnerLines, right), 0, row);
 }
 
 // The text of an entry in slot k (1-4) of its day's half: the first W bytes or the mask text,

@@ -55,11 +55,8 @@ constexpr int BlockRow(int i) { return 3 * i + 3; }
 // A row of line characters: the left piece, horizontal lines with the middle piece at the
 // divider column, and the right piece (all single-byte cells in white).
 void PutRuleRow(console::Ui& ui, int row, char left, char middle, char right) {
-  std::string line(console::kColumns, kHorizontal);
-  line.front() = left;
-  line[kDividerColumn] = middle;
-  line.back() = right;
-  console::PutGraphicChars(ui, line, 0, row);
+  static constexpr std::array<int, 1> kDivider = {kDividerColumn};
+  console::PutGraphicChars(ui, widgets::RuleLine(left, middle, kDivider, right), 0, row);
 }
 
 // Right-aligns a text in two columns, as "%2s" prints it.

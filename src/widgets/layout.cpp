@@ -60,29 +60,16 @@ std::string_view BlankPaneLine() {
 void DrawMainFrame(console::Ui& ui) {
   console::ClearScreen(ui);
   // Top box: title row, separator and the three panes.
-  PutLineChar(ui, kRoundTopLeft, 0, 0);
-  PutLineRun(ui, kHorizontal, 1, 78, 0);
-  PutLineChar(ui, kRoundTopRight, 79, 0);
+  static constexpr std::array<int, 2> kPaneJoints = {26, 53};
+  PutLineRow(ui, RuleLine(kRoundTopLeft, kHorizontal, {}, kRoundTopRight), 0);
   PutText(ui, "\x96 ", 0, 1, console::kWhite);
   PutText(ui, " YOTEIKA Ver 3.15", 2, 1, console::kWhite);
   PutLineChar(ui, kVertical, 79, 1);
-  PutLineChar(ui, kTeeRight, 0, 2);
-  PutLineRun(ui, kHorizontal, 1, 25, 2);
-  PutLineChar(ui, kTeeDown, 26, 2);
-  PutLineRun(ui, kHorizontal, 27, 52, 2);
-  PutLineChar(ui, kTeeDown, 53, 2);
-  PutLineRun(ui, kHorizontal, 54, 78, 2);
-  PutLineChar(ui, kTeeLeft, 79, 2);
+  PutLineRow(ui, RuleLine(kTeeRight, kTeeDown, kPaneJoints, kTeeLeft), 2);
   for (int row = 3; row <= 10; ++row) {
     for (int column : {0, 26, 53, 79}) PutLineChar(ui, kVertical, column, row);
   }
-  PutLineChar(ui, kRoundBottomLeft, 0, 11);
-  PutLineRun(ui, kHorizontal, 1, 25, 11);
-  PutLineChar(ui, kTeeUp, 26, 11);
-  PutLineRun(ui, kHorizontal, 27, 52, 11);
-  PutLineChar(ui, kTeeUp, 53, 11);
-  PutLineRun(ui, kHorizontal, 54, 78, 11);
-  PutLineChar(ui, kRoundBottomRight, 79, 11);
+  PutLineRow(ui, RuleLine(kRoundBottomLeft, kTeeUp, kPaneJoints, kRoundBottomRight), 11);
 
   // Lower boxes: date box and work box on the left, the side box on the right.
   PutLineChar(ui, kRoundTopLeft, 0, 12);

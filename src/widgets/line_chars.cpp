@@ -8,6 +8,18 @@ std::string RepeatPiece(std::string_view piece, int n) {
   return out;
 }
 
+std::string RuleLine(char left, char joint, std::span<const int> joints, char right) {
+  std::string line(console::kColumns, single_line::kHorizontal);
+  for (int column : joints) line[static_cast<std::size_t>(column)] = joint;
+  line.front() = left;
+  line.back() = right;
+  return line;
+}
+
+void PutLineRow(console::Ui& ui, std::string_view line, int row) {
+  for (std::size_t c = 0; c < line.size(); ++c) PutLineChar(ui, line[c], static_cast<int>(c), row);
+}
+
 void PutLineChar(console::Ui& ui, char ch, int column, int row) {
   console::PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite);
 }

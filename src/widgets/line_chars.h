@@ -3,6 +3,7 @@
 // is written on its own; the double-byte pieces (0x86xx) are not CP932 text.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,12 @@ inline constexpr std::string_view kBottomRight = "\x86\xBA";
 
 // The piece n times over.
 std::string RepeatPiece(std::string_view piece, int n);
+
+// A rule across the screen: `left`, horizontal lines, `joint` at each of the columns `joints`,
+// and `right` in the last column.
+std::string RuleLine(char left, char joint, std::span<const int> joints, char right);
+// Writes a row of line characters from column 0, each as PutLineChar does.
+void PutLineRow(console::Ui& ui, std::string_view line, int row);
 
 // One line character as its own cell in white, written as text (the attribute's second byte is
 // left as it was).
