@@ -16,6 +16,7 @@
 #include "console/ui.h"
 #include "widgets/line_chars.h"
 #include "data/model.h"
+#include "widgets/commands.h"
 
 namespace editing {
 
@@ -125,7 +126,11 @@ char EraLetter(console::KeyCode key) {
     console::KeyCode kana;
   };
   static constexpr std::array<Letter, 5> kLetters = {
-      {{'M', 0xD3}, {'T', 0xB6}, {'S', 0xC4}, {'H', 0xB8}, {'R', 0xBD}}};
+      {{'M', widgets::KanaOf('M')},
+       {'T', widgets::KanaOf('T')},
+       {'S', widgets::KanaOf('S')},
+       {'H', widgets::KanaOf('H')},
+       {'R', widgets::KanaOf('R')}}};
   for (const Letter& l : kLetters) {
     if (key == l.letter || key == l.letter - 'A' + 'a' || key == l.kana) return l.letter;
   }
