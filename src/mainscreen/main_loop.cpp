@@ -190,8 +190,7 @@ class MainScreen {
     if (views::ShowAdvanceNotices(ui, model, ty, tm, td, views::kNoticesQuiet, views::kEscapeIsLeave) == views::kNoticesLeave)
       return false;
     const console::ColorCode marker = model.schedule.current_marks[static_cast<std::size_t>(td)];
-    if (views::ShowDaySchedule(ui, model, ty, tm, td, calendar::WeekdayIndex(ty, tm, td), views::kMaskSecrets, views::kWaitIfEmpty,
-                               marker, views::kDayScheduleAtStartUp) == views::kDayScheduleLeave)
+    if (views::ShowDaySchedule(ui, model, {{ty, tm, td}, calendar::WeekdayIndex(ty, tm, td), marker, views::kDayScheduleAtStartUp}) == views::kDayScheduleLeave)
       return false;
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     startup_display_done_ = true;
@@ -395,8 +394,7 @@ class MainScreen {
   // RETURN: the cursor day's schedule box.
   Depth ShowCursorDaySchedule() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    views::ShowDaySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), views::kMaskSecrets,
-                           views::kWaitIfEmpty, MarkerColour(), views::kDayScheduleFromMain);
+    views::ShowDaySchedule(ui, model, {cursor_, Weekday(), MarkerColour(), views::kDayScheduleFromMain});
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return Depth::KeyWait;
   }

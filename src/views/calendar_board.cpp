@@ -184,8 +184,7 @@ class CalendarBoard : MonthViewCursor {
   // RETURN: the cursor day's schedule box, then the cursor label again.
   int ShowCursorDaySchedule() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
-                    kDayScheduleFromBoard);
+    ShowDaySchedule(ui, model, {{year_, month_, day_}, Weekday(), CursorMarks(), kDayScheduleFromBoard, kMaskSecrets, kLeaveIfEmpty});
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     DrawLabel(day_, DayColourOf(day_) + console::kReverse);
     return kStay;

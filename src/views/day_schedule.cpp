@@ -132,16 +132,19 @@ std::string FitToColumns(std::string_view sjis, std::size_t width) {
   return out;
 }
 
-int ShowDaySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
-                    console::ColorCode marker, int mode) {
+int ShowDaySchedule(console::Ui& ui, data::Model& model, const DayScheduleRequest& request) {
+  const auto [year, month, day] = request.day;
+  const int weekday_index = request.weekday_index;
+  const console::ColorCode marker = request.marker;
+  const DayScheduleFrom mode = request.from;
   if (marker == 0) {
     widgets::Beep(ui);
     return kDayScheduleNoMarks;
   }
   const std::vector<DayEntry> entries = CollectEntries(model, year, month, day);
-  if (entries.empty() && leave_if_empty == kLeaveIfEmpty) return kDayScheduleNoMarks;
+  if (entries.empty() && request.if_empty == IfEmpty::kLeave) return kDayScheduleNoMarks;
 
-  bool revealed = reveal == kRevealSecrets;
+  bool revealed = request.secrets == Secrets::kRevealed;
   for (;;) {
     if (!entries.empty()) DrawDayBox(ui, model, year, month, day, weekday_index, entries, revealed);
     const console::KeyCode key = mode == kDayScheduleFromBoard

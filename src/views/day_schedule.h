@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/dates.h"
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/model.h"
@@ -14,15 +15,33 @@
 namespace views {
 
 // Who opens the view; it decides the clock position while waiting and the result of ESC.
-inline constexpr int kDayScheduleFromMain = 0;   // main screen and month list: clock at the top
-inline constexpr int kDayScheduleAtStartUp = 1;  // start-up: ESC means "leave the program"
-inline constexpr int kDayScheduleFromBoard = 2;  // calendar board: clock at column 44, row 22
+enum class DayScheduleFrom {
+  kMain = 0,     // main screen and month list: clock at the top
+  kStartUp = 1,  // start-up: ESC means "leave the program"
+  kBoard = 2,    // calendar board: clock at column 44, row 22
+};
+inline constexpr DayScheduleFrom kDayScheduleFromMain = DayScheduleFrom::kMain;
+inline constexpr DayScheduleFrom kDayScheduleAtStartUp = DayScheduleFrom::kStartUp;
+inline constexpr DayScheduleFrom kDayScheduleFromBoard = DayScheduleFrom::kBoard;
 
-// The reveal flag and the leave-if-empty flag.
-inline constexpr int kMaskSecrets = 0;  // every caller passes this
-inline constexpr int kRevealSecrets = 1;
-inline constexpr int kWaitIfEmpty = 0;
-inline constexpr int kLeaveIfEmpty = 1;
+// Whether secret entries show masked at first (every caller masks them) and whether an empty day
+// is left at once.
+enum class Secrets { kMasked = 0, kRevealed = 1 };
+enum class IfEmpty { kWait = 0, kLeave = 1 };
+inline constexpr Secrets kMaskSecrets = Secrets::kMasked;
+inline constexpr Secrets kRevealSecrets = Secrets::kRevealed;
+inline constexpr IfEmpty kWaitIfEmpty = IfEmpty::kWait;
+inline constexpr IfEmpty kLeaveIfEmpty = IfEmpty::kLeave;
+
+// The day the view shows and how.
+struct DayScheduleRequest {
+  calendar::Date day;
+  int weekday_index = 0;  // Monday-first
+  console::ColorCode marker = 0;  // the day's mark: 0 when the day has no entries
+  DayScheduleFrom from = DayScheduleFrom::kMain;
+  Secrets secrets = Secrets::kMasked;
+  IfEmpty if_empty = IfEmpty::kWait;
+};
 
 // Results besides the code of the key that closed the view.
 // kDayScheduleNoMarks: the day mark was 0, or an empty day was left at once.
@@ -36,8 +55,7 @@ inline constexpr int kMaxDayEntries = 7;
 // Shows the day's entries and waits for a key; "P"/"p" toggles the secret entries and draws the
 // box again. Returns kDayScheduleNoMarks (with a beep) when marker is 0, kDayScheduleLeave for
 // ESC in kDayScheduleAtStartUp, else the key's code. The screen is not restored.
-int ShowDaySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, int reveal, int leave_if_empty,
-                    console::ColorCode marker, int mode);
+int ShowDaySchedule(console::Ui& ui, data::Model& model, const DayScheduleRequest& request);
 
 // The white single-line frame of a box of n text rows: columns 1-78, rows 18 - n to 21, its
 // inside blanked (the header row 19 - n, the rows below it, and the always blank row 20).

@@ -275,8 +275,7 @@ class MonthList : MonthViewCursor {
   // RETURN: the cursor day's schedule box.
   int ShowCursorDaySchedule() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    ShowDaySchedule(ui, model, year_, month_, day_, Weekday(), kMaskSecrets, kLeaveIfEmpty, CursorMarks(),
-                    kDayScheduleFromMain);
+    ShowDaySchedule(ui, model, {{year_, month_, day_}, Weekday(), CursorMarks(), kDayScheduleFromMain, kMaskSecrets, kLeaveIfEmpty});
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }

@@ -47,11 +47,11 @@ class DayScheduleTest : public testing_support::HeadlessTest {
     data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
   }
   // The view for the date; kScriptEnded when it still waits for a key after the script.
-  int Show(int year, int month, int day, int mode = kDayScheduleFromMain, int reveal = kMaskSecrets,
-           int leave_if_empty = kWaitIfEmpty, console::ColorCode marker = kMarker) {
+  int Show(int year, int month, int day, DayScheduleFrom mode = kDayScheduleFromMain, Secrets reveal = kMaskSecrets,
+           IfEmpty leave_if_empty = kWaitIfEmpty, console::ColorCode marker = kMarker) {
     try {
-      return ShowDaySchedule(ui, model, year, month, day, calendar::WeekdayIndex(year, month, day), reveal,
-                             leave_if_empty, marker, mode);
+      return ShowDaySchedule(ui, model,
+                             {{year, month, day}, calendar::WeekdayIndex(year, month, day), marker, mode, reveal, leave_if_empty});
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
@@ -179,7 +179,7 @@ TEST_F(DayScheduleTest, KeysThatCloseTheViewAndTheirResults) {
   console::SetFunctionKeys(ui, console::MakeCommandKeyTable(console::PlatformKeyTable()));
   LoadFixture("1993  6 10 0 0 0 会議\r\n", 1993, 6);
   const struct {
-    int mode;
+    DayScheduleFrom mode;
     console::TermEvent key;
     int expected;
   } kCases[] = {
@@ -196,7 +196,7 @@ TEST_F(DayScheduleTest, KeysThatCloseTheViewAndTheirResults) {
     // A kanji typed as one key is ignored whole (its trail byte 0x5C is no command).
     keys_.Push(Char(std::string("表"_sj)));
     keys_.Push(c.key);
-    EXPECT_EQ(Show(1993, 6, 10, c.mode), c.expected) << "mode " << c.mode;
+    EXPECT_EQ(Show(1993, 6, 10, c.mode), c.expected) << "mode " << static_cast<int>(c.mode);
     EXPECT_EQ(keys_.Remaining(), 0u);
   }
 }
@@ -204,7 +204,7 @@ TEST_F(DayScheduleTest, KeysThatCloseTheViewAndTheirResults) {
 TEST_F(DayScheduleTest, ClockRunsAtTheTopOrAtTheBoardPosition) {
   LoadFixture("1993  6 10 0 0 0 会議\r\n", 1993, 6);
   const struct {
-    int mode;
+    DayScheduleFrom mode;
     int column, row;
   } kCases[] = {{kDayScheduleFromMain, 65, 1},
                 {kDayScheduleAtStartUp, 65, 1},
@@ -212,9 +212,9 @@ TEST_F(DayScheduleTest, ClockRunsAtTheTopOrAtTheBoardPosition) {
   for (const auto& c : kCases) {
     ui.screen = console::TextScreenState{};
     EXPECT_EQ(Show(1993, 6, 10, c.mode), kScriptEnded);
-    EXPECT_EQ(Row(c.row, c.column, 11), "AM 10: 0: 0") << "mode " << c.mode;
+    EXPECT_EQ(Row(c.row, c.column, 11), "AM 10: 0: 0") << "mode " << static_cast<int>(c.mode);
     const bool at_top = c.row == 1;
-    EXPECT_EQ(Row(at_top ? 22 : 1), std::string(80, ' ')) << "mode " << c.mode;
+    EXPECT_EQ(Row(at_top ? 22 : 1), std::string(80, ' ')) << "mode " << static_cast<int>(c.mode);
   }
 }
 
