@@ -16,9 +16,10 @@
 #include "console/encoding.h"
 #include "console/key_decoder.h"
 #include "console/keyboard.h"
-#include "console/line_input.h"
 #include "console/screen.h"
+#include "console/ui.h"
 #include "support/fuzz_support.h"
+#include "widgets/line_input.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ Expected Model(const std::vector<TermEvent>& events, const console::FunctionKeyT
   Expected out;
   std::vector<std::size_t> widths;
   auto append = [&](std::string_view character) {
-    if (out.line.size() + character.size() > console::kInputLineBytes) return;
+    if (out.line.size() + character.size() > widgets::kInputLineBytes) return;
     out.line += character;
     widths.push_back(character.size());
   };
@@ -111,20 +112,13 @@ Expected Model(const std::vector<TermEvent>& events, const console::FunctionKeyT
   return out;
 }
 
-// The screen after an empty line was entered: the box alone.
-const console::Planes& EmptyBoxScreen() {
-  static const console::Planes planes = [] {
-    console::ResetTextScreen();
-    console::ResetConsole();
-    console::Keyboard() = console::KeyboardState{};
-    fuzzing::PlaybackKeySource keys({}, TermEvent::Char("\r"), 1);
-    console::SetKeySource(&keys);
-    std::string ignored;
-    console::InputLine(console::kInputDirect, ignored);
-    console::SetKeySource(nullptr);
-    return console::TextScreen().planes;
-  }();
-  return planes;
+// The screen after an empty line was entered: the box alone, drawn on a fresh Ui.
+console::Planes EmptyBoxScreen() {
+  fuzzing::PlaybackKeySource keys({}, TermEvent::Char("\r"), 1);
+  console::Ui ui(&keys, nullptr);
+  std::string ignored;
+  widgets::InputLine(ui, widgets::kInputDirect, ignored);
+  return ui.screen.planes;
 }
 
 }  // namespace
@@ -136,28 +130,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const console::Planes& empty_box = EmptyBoxScreen();
+  const console::Planes empty_box = EmptyBoxScreen();
   const std::vector<TermEvent> events = Decode(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-  console::ResetTextScreen();
-  console::ResetConsole();
-  console::Keyboard() = console::KeyboardState{};
   const console::FunctionKeyTable installed = (data[0] & 1) != 0
                                                   ? console::MakeCommandKeyTable(console::PlatformKeyTable())
                                                   : console::PlatformKeyTable();
-  console::SetFunctionKeys(installed);
   fuzzing::PlaybackKeySource keys(events, TermEvent::Char("\r"), 1);
-  console::SetKeySource(&keys);
+  console::Ui ui(&keys, nullptr);
+  console::SetFunctionKeys(ui, installed);
   const std::string kUntouched = "untouched";
   std::string destination = kUntouched;
   int result = -1;
   bool interrupted = false;
   try {
-    result = console::InputLine(console::kInputDirect, destination);
+    result = widgets::InputLine(ui, widgets::kInputDirect, destination);
   } catch (const console::QuitRequest&) {
     interrupted = true;
   }
-  console::SetKeySource(nullptr);
 
   const Expected expected = Model(events, installed);
   FUZZ_CHECK(interrupted == expected.interrupted, "Ctrl+C handling");
@@ -169,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "line " + Printable(destination) + ", expected " + Printable(expected.line));
   }
   if (result == 1) {
-    FUZZ_CHECK(destination.size() <= console::kInputLineBytes && fuzzing::IsWholeSjis(destination), Printable(destination));
+    FUZZ_CHECK(destination.size() <= widgets::kInputLineBytes && fuzzing::IsWholeSjis(destination), Printable(destination));
     for (std::size_t i = 0; i < destination.size(); ++i) {
       const auto b = static_cast<unsigned char>(destination[i]);
       if (console::IsSjisLead(b)) {
@@ -181,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The box shows the typed line (when the input ended on RETURN) and nothing else changed.
-  const auto& planes = console::TextScreen().planes;
+  const auto& planes = ui.screen.planes;
   constexpr std::size_t kTextStart = kTextRow * console::kRowBytes + kTextColumn * 2;
   constexpr std::size_t kTextEnd = kTextStart + kTextCells * 2;
   for (std::size_t i = 0; i < console::kPlaneBytes; ++i) {
@@ -190,10 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "drawn outside the line at offset " + std::to_string(i));
   }
   if (!interrupted) {
-    const std::string shown = console::RowSjis(kTextRow, kTextColumn, kTextCells);
+    const std::string shown = console::RowSjis(ui, kTextRow, kTextColumn, kTextCells);
     const std::string line = expected.line + std::string(kTextCells - expected.line.size(), ' ');
     FUZZ_CHECK(shown == line, "the box shows " + Printable(shown) + " for " + Printable(expected.line));
   }
-  FUZZ_CHECK(!console::Console().cursor_shown, "the cursor is left on");
+  FUZZ_CHECK(!ui.console.cursor_shown, "the cursor is left on");
   return 0;
 }

@@ -14,9 +14,10 @@
 #include "console/clock.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/model.h"
 #include "data/recurring_events.h"
 #include "data/start_counter.h"
-#include "mainscreen/main_loop.h"
 #include "mainscreen/recurring_pane.h"
 #include "support/fuzz_support.h"
 
@@ -85,18 +86,18 @@ void CheckMatches(std::string_view line, int month, int first_weekday) {
   }
 }
 
-// Lists the day in the work box and checks what changed on the screen.
-void CheckWorkBox(const data::RecurringTable& table, int month, int day, int weekday, bool first_start) {
-  console::ResetTextScreen();
-  const console::Planes before = console::TextScreen().planes;
-  mainscreen::Shared().FirstStartToday = first_start ? data::kFirstStartToday : 0;
+// Lists the day in the work box of a fresh Ui and checks what changed on the screen.
+void CheckWorkBox(data::Model& model, int month, int day, int weekday, bool first_start) {
+  // The reservation prompt shows the clock; a fixed one keeps every run alike.
+  const console::FixedClock clock(console::LocalTime{1993, 6, 9, 10, 0, 0, 0});
   // Every reservation prompt is answered "n", so no command runs.
   fuzzing::PlaybackKeySource keys({}, console::TermEvent::Char("n"), data::kRecurringSlotCount);
-  console::SetKeySource(&keys);
-  mainscreen::ShowRecurringEvents(1993, month, day, weekday);
-  console::SetKeySource(nullptr);
+  console::Ui ui(&keys, &clock);
+  const console::Planes before = ui.screen.planes;
+  model.session.FirstStartToday = first_start ? data::kFirstStartToday : 0;
+  mainscreen::ShowRecurringEvents(ui, model, 1993, month, day, weekday);
 
-  const auto& after = console::TextScreen().planes;
+  const auto& after = ui.screen.planes;
   constexpr std::size_t kFirst = static_cast<std::size_t>(mainscreen::kRecurringFirstRow - 1) * console::kRowBytes;
   constexpr std::size_t kEnd =
       static_cast<std::size_t>(mainscreen::kRecurringFirstRow + mainscreen::kRecurringShownLines) * console::kRowBytes;
@@ -106,13 +107,14 @@ void CheckWorkBox(const data::RecurringTable& table, int month, int day, int wee
                "the listing wrote outside the work box at offset " + std::to_string(i));
   }
 
+  const data::RecurringTable& table = model.recurring;
   int matches = 0;
   for (int i = 0; i < table.count; ++i) {
     if (data::MatchRecurringEvent(table.Line(i), month, day, weekday).kind != RecurringKind::kNoMatch) ++matches;
   }
   const int expected_flag = first_start && matches >= mainscreen::kRecurringShownLines ? data::kFirstStartToday : 0;
-  FUZZ_CHECK(mainscreen::Shared().FirstStartToday == expected_flag,
-             "first-start flag " + std::to_string(mainscreen::Shared().FirstStartToday) + " after " +
+  FUZZ_CHECK(model.session.FirstStartToday == expected_flag,
+             "first-start flag " + std::to_string(model.session.FirstStartToday) + " after " +
                  std::to_string(matches) + " matches");
 }
 
@@ -120,9 +122,6 @@ void CheckWorkBox(const data::RecurringTable& table, int month, int day, int wee
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::EnterScratchDirectory();
-  // The reservation prompt shows the clock; a fixed one keeps every run alike.
-  static console::FixedClock clock(console::LocalTime{1993, 6, 9, 10, 0, 0, 0});
-  console::SetClock(&clock);
   return 0;
 }
 
@@ -134,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzing::ClearScratchDirectory();
   fuzzing::WriteScratchFile("YOTEIKA.CAL", file);
-  data::RecurringTable table;
-  data::LoadRecurringEvents(table, month);
+  data::Model model;
+  data::LoadRecurringEvents(model.recurring, month);
+  const data::RecurringTable& table = model.recurring;
 
   std::vector<std::string> expected;
   for (const std::string& piece : ExpectedPieces(file)) {
@@ -159,6 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& piece : ExpectedPieces(file)) CheckMatches(piece, month, first_weekday);
 
   const int day = data[0] % 31 + 1;
-  CheckWorkBox(table, month, day, (first_weekday + day - 1) % 7, (data[0] & 0x40) != 0);
+  CheckWorkBox(model, month, day, (first_weekday + day - 1) % 7, (data[0] & 0x40) != 0);
   return 0;
 }
