@@ -160,11 +160,11 @@ struct Terminal::Impl {
   Ui& ui;  // the planes, the console cursor and the bells that are presented
 
   Impl(Ui& shown, bool sjis_terminal, bool erase_characters, unsigned char erase)
-      : ui(shown),
-        sjis(sjis_terminal),
+      : sjis(sjis_terminal),
         erase_characters(erase_characters),
         presenter(PresenterOptions{sjis_terminal, sjis_terminal, erase_characters}),
-        decoder(BuildKeyTable(ReadTerminfoKeys()), sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase) {}
+        decoder(BuildKeyTable(ReadTerminfoKeys()), sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase),
+        ui(shown) {}
 
   void ReadSize() {
     struct winsize ws {};

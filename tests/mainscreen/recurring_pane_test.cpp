@@ -40,13 +40,6 @@ std::string CalFile(const std::vector<std::string>& utf8_lines) {
   return out;
 }
 
-// The kept lines of the table.
-std::vector<std::string> KeptLines(const data::Model& model) {
-  std::vector<std::string> out;
-  for (int i = 0; i < model.recurring.count; ++i) out.emplace_back(model.recurring.Line(i));
-  return out;
-}
-
 // Headless fixture with an empty table and COMSPEC out of the way (reservations run /bin/sh).
 class RecurringTest : public testing_support::HeadlessTest {
  protected:
