@@ -66,25 +66,24 @@ const std::array<std::vector<std::string_view>, 3>& WhatLists() {
 // When, where and with whom.
 const std::vector<std::string_view>& WhenList() {
   static const std::vector<std::string_view> kList = {
-      "朝"_sj,   "午前"_sj, "昼"_sj,   "午後"_sj, "夕方"_sj, "夜"_sj,   "八時"_sj,
-      "九時"_sj, "十時"_sj, "正午"_sj, "一時"_sj, "二時"_sj, "三時"_sj, "四時"_sj,
-      "五時"_sj, "六時"_sj, "七時"_sj, "十一時"_sj};
+      "朝"_sj,   "午前"_sj, "昼"_sj,   "午後"_sj, "夕方"_sj, "夜"_sj,
+      "八時"_sj, "九時"_sj, "十時"_sj, "正午"_sj, "一時"_sj, "二時"_sj,
+      "三時"_sj, "四時"_sj, "五時"_sj, "六時"_sj, "七時"_sj, "十一時"_sj};
   return kList;
 }
 
 const std::vector<std::string_view>& WhereList() {
   static const std::vector<std::string_view> kList = {
-      "本社"_sj, "支社"_sj,   "会議室"_sj,     "応接室"_sj, "事務所"_sj, "工場"_sj,
+      "本社"_sj,   "支社"_sj, "会議室"_sj, "応接室"_sj,     "事務所"_sj, "工場"_sj,
       "取引先"_sj, "駅前"_sj, "喫茶店"_sj, "レストラン"_sj, "ホテル"_sj, "空港"_sj,
-      "自宅"_sj, "実家"_sj,   "公園"_sj,       "デパート"_sj};
+      "自宅"_sj,   "実家"_sj, "公園"_sj,   "デパート"_sj};
   return kList;
 }
 
 const std::vector<std::string_view>& WhoList() {
   static const std::vector<std::string_view> kList = {
-      "社長"_sj, "部長"_sj,   "課長"_sj, "係長"_sj, "同僚"_sj, "部下"_sj,
-      "お客様"_sj, "家族"_sj, "妻"_sj,   "夫"_sj,   "子供"_sj, "両親"_sj,
-      "友人"_sj, "先生"_sj,   "恋人"_sj};
+      "社長"_sj, "部長"_sj, "課長"_sj, "係長"_sj, "同僚"_sj, "部下"_sj, "お客様"_sj, "家族"_sj,
+      "妻"_sj,   "夫"_sj,   "子供"_sj, "両親"_sj, "友人"_sj, "先生"_sj, "恋人"_sj};
   return kList;
 }
 
@@ -134,7 +133,8 @@ std::vector<int> LinesPerDate(Random& random, std::size_t dates, int lines) {
   // Selection sampling keeps the chosen days in date order with every subset equally likely.
   std::vector<std::size_t> chosen;
   for (std::size_t t = 0; t < dates && chosen.size() < busy; ++t) {
-    if (random.Unit() * static_cast<double>(dates - t) < static_cast<double>(busy - chosen.size())) {
+    if (random.Unit() * static_cast<double>(dates - t) <
+        static_cast<double>(busy - chosen.size())) {
       chosen.push_back(t);
       counts[t] = 1;
     }
@@ -227,12 +227,14 @@ std::string RecurringFileBytes() {
     bytes += kLineEnd;
   };
   static const std::array<std::string_view, 8> kYearly = {
-      "結婚記念日"_sj, "創立記念日"_sj, "自動車税の納付"_sj, "年賀状の準備"_sj,
-      "大掃除"_sj,     "健康診断の予約"_sj, "保険の更新"_sj, "お中元の手配"_sj};
+      "結婚記念日"_sj, "創立記念日"_sj,     "自動車税の納付"_sj, "年賀状の準備"_sj,
+      "大掃除"_sj,     "健康診断の予約"_sj, "保険の更新"_sj,     "お中元の手配"_sj};
   static const std::array<std::string_view, 6> kMonthly = {
-      "給料日"_sj, "家賃の振り込み"_sj, "定例会議"_sj, "月報の提出"_sj, "カードの引き落とし"_sj, "町内会の集金"_sj};
-  static const std::array<std::string_view, 6> kWeekly = {
-      "ゴミ出し"_sj, "週報の提出"_sj, "英会話教室"_sj, "ジムの日"_sj, "部内ミーティング"_sj, "資源ごみ"_sj};
+      "給料日"_sj,     "家賃の振り込み"_sj,     "定例会議"_sj,
+      "月報の提出"_sj, "カードの引き落とし"_sj, "町内会の集金"_sj};
+  static const std::array<std::string_view, 6> kWeekly = {"ゴミ出し"_sj,         "週報の提出"_sj,
+                                                          "英会話教室"_sj,       "ジムの日"_sj,
+                                                          "部内ミーティング"_sj, "資源ごみ"_sj};
   static const std::array<std::string_view, 8> kNames = {
       "山田"_sj, "佐藤"_sj, "鈴木"_sj, "高橋"_sj, "田中"_sj, "伊藤"_sj, "渡辺"_sj, "中村"_sj};
   // Mostly yearly events and birthdays, some monthly ones and a few weekly routines.
@@ -261,7 +263,8 @@ bool WriteDataSet(const std::filesystem::path& dir, int lines, DataSetInfo& info
   info.lines = lines;
   const std::string schedule = BuildScheduleFile(lines, info);
   info.file_bytes = schedule.size();
-  return WriteBytes(dir / "YOTEIKA.DAT", schedule) && WriteBytes(dir / "YOTEIKA.TBL", SettingsTableBytes()) &&
+  return WriteBytes(dir / "YOTEIKA.DAT", schedule) &&
+         WriteBytes(dir / "YOTEIKA.TBL", SettingsTableBytes()) &&
          WriteBytes(dir / "YOTEIKA.CAL", RecurringFileBytes());
 }
 

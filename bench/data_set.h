@@ -25,8 +25,8 @@ struct DataDate {
 struct DataSetInfo {
   std::filesystem::path dir;
   int lines = 0;
-  std::size_t file_bytes = 0;  // size of YOTEIKA.DAT
-  DataDate middle_day;         // the day of the middle line of the file
+  std::size_t file_bytes = 0;                 // size of YOTEIKA.DAT
+  DataDate middle_day;                        // the day of the middle line of the file
   std::vector<std::string> middle_day_lines;  // its stored lines, without line ends
 };
 

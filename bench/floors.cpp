@@ -29,7 +29,8 @@ std::size_t NaiveParse(const std::string& name) {
   int year, month, day, category, secret, notice;
   char text[128];
   std::size_t entries = 0;
-  while (std::fscanf(in, "%d %d %d %d %d %d %127s", &year, &month, &day, &category, &secret, &notice, text) == 7)
+  while (std::fscanf(in, "%d %d %d %d %d %d %127s", &year, &month, &day, &category, &secret,
+                     &notice, text) == 7)
     ++entries;
   std::fclose(in);
   return entries;
@@ -47,8 +48,10 @@ bool NaiveRewrite(const std::string& name) {
   int year, month, day, category, secret, notice;
   char text[128];
   bool ok = true;
-  while (ok && std::fscanf(in, "%d %d %d %d %d %d %127s", &year, &month, &day, &category, &secret, &notice, text) == 7)
-    ok = std::fprintf(out, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category, secret, notice, text) > 0;
+  while (ok && std::fscanf(in, "%d %d %d %d %d %d %127s", &year, &month, &day, &category, &secret,
+                           &notice, text) == 7)
+    ok = std::fprintf(out, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category, secret,
+                      notice, text) > 0;
   std::fclose(in);
   ok = std::fflush(out) == 0 && ok;
   ok = ::fsync(::fileno(out)) == 0 && ok;

@@ -69,7 +69,8 @@ class MedianCollector final : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) {
-        std::fprintf(stderr, "  %s: %s\n", run.run_name.function_name.c_str(), run.error_message.c_str());
+        std::fprintf(stderr, "  %s: %s\n", run.run_name.function_name.c_str(),
+                     run.error_message.c_str());
         continue;
       }
       // A single repetition has no aggregates; its own run is then the median.
@@ -77,9 +78,11 @@ class MedianCollector final : public benchmark::BenchmarkReporter {
       if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
       Result r;
       r.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      if (auto it = run.counters.find("bytes"); it != run.counters.end()) r.bytes = it->second.value;
+      if (auto it = run.counters.find("bytes"); it != run.counters.end())
+        r.bytes = it->second.value;
       results_[run.run_name.function_name] = r;
-      std::fprintf(stderr, "  %-28s %12.1f us\n", run.run_name.function_name.c_str(), r.seconds * 1e6);
+      std::fprintf(stderr, "  %-28s %12.1f us\n", run.run_name.function_name.c_str(),
+                   r.seconds * 1e6);
     }
   }
   // The result of a benchmark by name; nullopt when it did not run.
@@ -198,10 +201,12 @@ class Table {
   // Prints the heading, the rows and how many budgets were missed.
   void Print(const std::string& heading) const {
     std::printf("%s\n\n", heading.c_str());
-    std::printf("%-34s %7s %10s  %-17s %8s  %s\n", "figure", "lines", "median", "floor", "x floor", "budget");
+    std::printf("%-34s %7s %10s  %-17s %8s  %s\n", "figure", "lines", "median", "floor", "x floor",
+                "budget");
     std::printf("%s\n", std::string(98, '-').c_str());
     for (const auto& r : rows_) std::printf("%s\n", r.c_str());
-    std::printf("\n%s\n", over_ == 0 ? "Every budget shown holds." : (std::to_string(over_) + " budget(s) missed.").c_str());
+    std::printf("\n%s\n", over_ == 0 ? "Every budget shown holds."
+                                     : (std::to_string(over_) + " budget(s) missed.").c_str());
   }
 
  private:
@@ -222,7 +227,8 @@ std::vector<int> ParseLines(const std::string& list) {
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t comma = list.find(',', start);
-    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!item.empty()) lines.push_back(std::atoi(item.c_str()));
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -302,7 +308,8 @@ int Main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--generate") return Generate(argc, argv);
   const Options options = ParseOptions(argc, argv);
   // The repetitions of all benchmarks run in random order, so that a figure and its floor are
-  // measured over the same stretch of time on a machine whose speed drifts (unless asked otherwise).
+  // measured over the same stretch of time on a machine whose speed drifts (unless asked
+  // otherwise).
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   if (std::none_of(args.begin(), args.end(), [](const char* a) {
@@ -350,29 +357,34 @@ int Main(int argc, char** argv) {
   Table table;
   using Budget = Table::Budget;
   table.Section("Floors");
-  for (const auto& s : sets) table.Row("read file (open/read/close)", s.lines, time_of(kFloorRead, s.lines), Unit::kTime);
-  for (const auto& s : sets) table.Row("naive fscanf parse", s.lines, time_of(kFloorParse, s.lines), Unit::kTime);
+  for (const auto& s : sets)
+    table.Row("read file (open/read/close)", s.lines, time_of(kFloorRead, s.lines), Unit::kTime);
+  for (const auto& s : sets)
+    table.Row("naive fscanf parse", s.lines, time_of(kFloorParse, s.lines), Unit::kTime);
   for (const auto& s : sets) {
-    table.Row("naive fscanf/fprintf rewrite+fsync", s.lines, time_of(kFloorRewrite, s.lines), Unit::kTime);
+    table.Row("naive fscanf/fprintf rewrite+fsync", s.lines, time_of(kFloorRewrite, s.lines),
+              Unit::kTime);
   }
   const auto planes = micro.Find(kFloorPlanes);
-  const std::optional<double> planes_time = planes ? std::optional<double>(planes->seconds) : std::nullopt;
+  const std::optional<double> planes_time =
+      planes ? std::optional<double>(planes->seconds) : std::nullopt;
   table.Row("compare two frames (memcmp)", 0, planes_time, Unit::kTime);
 
   table.Section("In process (Google Benchmark)");
   for (const auto& s : sets) {
     const auto t = time_of(kLoadMonth, s.lines);
-    table.Row("LoadMonth, last month (2030-12)", s.lines, t, Unit::kTime, "read", time_of(kFloorRead, s.lines),
-              Budget{"<= 5x", 5, true});
-    table.Row("", s.lines, t, Unit::kTime, "fscanf", time_of(kFloorParse, s.lines), Budget{"<= 0.25x", 0.25, true});
+    table.Row("LoadMonth, last month (2030-12)", s.lines, t, Unit::kTime, "read",
+              time_of(kFloorRead, s.lines), Budget{"<= 5x", 5, true});
+    table.Row("", s.lines, t, Unit::kTime, "fscanf", time_of(kFloorParse, s.lines),
+              Budget{"<= 0.25x", 0.25, true});
   }
   for (const auto& s : sets) {
-    table.Row("ScheduleRewrite, middle day", s.lines, time_of(kRewrite, s.lines), Unit::kTime, "rewrite",
-              time_of(kFloorRewrite, s.lines), Budget{"<= 0.5x", 0.5, true});
+    table.Row("ScheduleRewrite, middle day", s.lines, time_of(kRewrite, s.lines), Unit::kTime,
+              "rewrite", time_of(kFloorRewrite, s.lines), Budget{"<= 0.5x", 0.5, true});
   }
   for (const auto& s : sets) {
-    table.Row("advance notices of 2030-12-20", s.lines, time_of(kNotices, s.lines), Unit::kTime, "read",
-              time_of(kFloorRead, s.lines));
+    table.Row("advance notices of 2030-12-20", s.lines, time_of(kNotices, s.lines), Unit::kTime,
+              "read", time_of(kFloorRead, s.lines));
   }
   for (const auto& s : sets) {
     table.Row("weekly view of 2030-12-20", s.lines, time_of(kWeekly, s.lines), Unit::kTime, "read",
@@ -383,7 +395,8 @@ int Main(int argc, char** argv) {
                                                          {kFrameClock, "frame diff, clock tick"}};
   for (const auto& [name, title] : kFrames) {
     const auto r = micro.Find(name);
-    table.Row(title, 0, r ? std::optional<double>(r->seconds) : std::nullopt, Unit::kTime, "memcmp", planes_time);
+    table.Row(title, 0, r ? std::optional<double>(r->seconds) : std::nullopt, Unit::kTime, "memcmp",
+              planes_time);
     if (r && r->bytes) table.Row("  bytes written", 0, r->bytes, Unit::kBytes);
   }
 
@@ -392,15 +405,19 @@ int Main(int argc, char** argv) {
     const auto& s = sets[i];
     const auto& f = program[i];
     const auto read = time_of(kFloorRead, s.lines);
-    table.Row("first screen", s.lines, Median(f.first_screen), Unit::kTime, "read", read, Budget{"<= 50 ms", 0.050});
-    table.Row("N (next month)", s.lines, Median(f.next_month), Unit::kTime, "read", read, Budget{"<= 10 ms", 0.010});
+    table.Row("first screen", s.lines, Median(f.first_screen), Unit::kTime, "read", read,
+              Budget{"<= 50 ms", 0.050});
+    table.Row("N (next month)", s.lines, Median(f.next_month), Unit::kTime, "read", read,
+              Budget{"<= 10 ms", 0.010});
     table.Row("  bytes written", s.lines, Median(f.next_month_bytes), Unit::kBytes);
-    table.Row("-> (next day)", s.lines, Median(f.next_day), Unit::kTime, "read", read, Budget{"<= 2 ms", 0.002});
+    table.Row("-> (next day)", s.lines, Median(f.next_day), Unit::kTime, "read", read,
+              Budget{"<= 2 ms", 0.002});
     table.Row("  bytes written", s.lines, Median(f.next_day_bytes), Unit::kBytes, "", std::nullopt,
               Budget{"<= 80 B", 80});
     table.Row("  bytes written, fewest and most", s.lines, Least(f.next_day_bytes), Unit::kBytes);
     table.Row("", s.lines, Most(f.next_day_bytes), Unit::kBytes);
-    table.Row("-> with the event pane off (O)", s.lines, Median(f.next_day_quiet), Unit::kTime, "read", read);
+    table.Row("-> with the event pane off (O)", s.lines, Median(f.next_day_quiet), Unit::kTime,
+              "read", read);
     table.Row("  bytes written", s.lines, Median(f.next_day_quiet_bytes), Unit::kBytes);
     char idle_title[64];
     std::snprintf(idle_title, sizeof idle_title, "idle CPU over %g s", options.idle_seconds);
@@ -411,8 +428,8 @@ int Main(int argc, char** argv) {
     std::string statuses;
     for (int st : f.exit_status) statuses += (statuses.empty() ? "" : ",") + std::to_string(st);
     char status_row[160];
-    std::snprintf(status_row, sizeof status_row, "%-34s %7d %10s  %s", "exit status after Q", s.lines,
-                  statuses.empty() ? "n/a" : statuses.c_str(), f.error.c_str());
+    std::snprintf(status_row, sizeof status_row, "%-34s %7d %10s  %s", "exit status after Q",
+                  s.lines, statuses.empty() ? "n/a" : statuses.c_str(), f.error.c_str());
     table.Line(status_row);
   }
   table.Print(Heading(options));

@@ -1,8 +1,7 @@
 #include "micro.h"
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,13 +9,13 @@
 #include "console/clock.h"
 #include "console/console_text.h"
 #include "console/keyboard.h"
+#include "console/ui.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "floors.h"
 #include "mainscreen/main_loop.h"
 #include "views/advance_notices.h"
 #include "views/weekly_schedule.h"
-#include "console/ui.h"
-#include "data/model.h"
 
 namespace bench {
 namespace {
@@ -28,7 +27,9 @@ constexpr DataDate kLateDay = {2030, 12, 20};
 class InstantKeys final : public console::KeySource {
  public:
   explicit InstantKeys(console::TermEvent key) : key_(std::move(key)) {}
-  std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds>) override { return key_; }
+  std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds>) override {
+    return key_;
+  }
   void Flush() override {}
 
  private:
@@ -72,7 +73,8 @@ void LoadMonthBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
   data::ScheduleState schedule;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(data::LoadMonth(schedule, kLateDay.year, kLateDay.month, data::MarksToLoad::kAllMonths));
+    benchmark::DoNotOptimize(
+        data::LoadMonth(schedule, kLateDay.year, kLateDay.month, data::MarksToLoad::kAllMonths));
   }
 }
 
@@ -98,7 +100,8 @@ void RewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
   for (auto _ : state) {
     // The day changes every time (so every rewrite writes) and is back as generated after two.
     const auto& lines = original ? set.middle_day_lines : edited;
-    if (data::ReplaceDayByPosition(schedule, d.year, d.month, d.day, lines) != data::RewriteResult::kOk) {
+    if (data::ReplaceDayByPosition(schedule, d.year, d.month, d.day, lines) !=
+        data::RewriteResult::kOk) {
       state.SkipWithError("the rewrite failed");
       break;
     }
@@ -114,8 +117,9 @@ void NoticesBenchmark(benchmark::State& state, const DataSetInfo& set) {
   console::Ui ui(&keys, nullptr);
   data::Model model;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(views::ShowAdvanceNotices(ui, model, kLateDay.year, kLateDay.month, kLateDay.day,
-                                                       views::kNoticesShowEmpty, views::kEscapeIsEsc));
+    benchmark::DoNotOptimize(views::ShowAdvanceNotices(ui, model, kLateDay.year, kLateDay.month,
+                                                       kLateDay.day, views::kNoticesShowEmpty,
+                                                       views::kEscapeIsEsc));
     ui.console.pending_bells = 0;
   }
 }
@@ -128,7 +132,8 @@ void WeeklyBenchmark(benchmark::State& state, const DataSetInfo& set) {
   data::Model model;
   int y = 0, m = 0, d = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(views::ShowWeeklySchedule(ui, model, kLateDay.year, kLateDay.month, kLateDay.day, y, m, d));
+    benchmark::DoNotOptimize(
+        views::ShowWeeklySchedule(ui, model, kLateDay.year, kLateDay.month, kLateDay.day, y, m, d));
     ui.console.pending_bells = 0;
   }
 }
@@ -166,20 +171,24 @@ void AlternatingFrames(benchmark::State& state, const console::Planes& a, consol
     bytes += out.size();
     at_a = !at_a;
   }
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
 // The main screen with the clock one second on (the change of every idle second).
 console::Planes WithNextSecond(const console::Planes& planes) {
   console::Planes moved = planes;
   const std::size_t units = 1 * console::kRowBytes + (65 + 10) * 2;  // last digit of "AM hh:mm:ss"
-  moved.chars[units] = moved.chars[units] == '9' ? '0' : static_cast<std::uint8_t>(moved.chars[units] + 1);
+  moved.chars[units] =
+      moved.chars[units] == '9' ? '0' : static_cast<std::uint8_t>(moved.chars[units] + 1);
   return moved;
 }
 
 }  // namespace
 
-std::string FigureName(const char* figure, int lines) { return std::string(figure) + "/" + std::to_string(lines); }
+std::string FigureName(const char* figure, int lines) {
+  return std::string(figure) + "/" + std::to_string(lines);
+}
 
 MainScreenFrames CaptureMainScreen(const DataSetInfo& set) {
   MainScreenFrames frames;
@@ -188,7 +197,8 @@ MainScreenFrames CaptureMainScreen(const DataSetInfo& set) {
   int year = 0, month = 0, day = 0;
   console::GetToday(ui, year, month, day);
   // The step stays inside the month, as a next-day step mostly does.
-  const auto step = day < calendar::DaysInMonth(year, month) ? console::PcKey::Right : console::PcKey::Left;
+  const auto step =
+      day < calendar::DaysInMonth(year, month) ? console::PcKey::Right : console::PcKey::Left;
   FrameCapture capture(ui, frames, step);
   ui.keyboard.source = &capture;
   data::Model model;
@@ -199,26 +209,36 @@ MainScreenFrames CaptureMainScreen(const DataSetInfo& set) {
 void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScreenFrames& frames,
                              int repetitions, double min_time) {
   const auto tune = [&](benchmark::internal::Benchmark* b) {
-    b->Repetitions(repetitions)->ReportAggregatesOnly(true)->MinTime(min_time)->UseRealTime()->Unit(
-        benchmark::kMicrosecond);
+    b->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(min_time)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
   };
   using Body = void (*)(benchmark::State&, const DataSetInfo&);
   const std::pair<const char*, Body> kFileFigures[] = {
-      {kFloorRead, FloorReadBenchmark},     {kFloorParse, FloorParseBenchmark}, {kFloorRewrite, FloorRewriteBenchmark},
-      {kLoadMonth, LoadMonthBenchmark},     {kRewrite, RewriteBenchmark},       {kNotices, NoticesBenchmark},
+      {kFloorRead, FloorReadBenchmark},
+      {kFloorParse, FloorParseBenchmark},
+      {kFloorRewrite, FloorRewriteBenchmark},
+      {kLoadMonth, LoadMonthBenchmark},
+      {kRewrite, RewriteBenchmark},
+      {kNotices, NoticesBenchmark},
       {kWeekly, WeeklyBenchmark},
   };
   for (const auto& set : sets) {
     for (const auto& [name, body] : kFileFigures) {
-      tune(benchmark::RegisterBenchmark(FigureName(name, set.lines).c_str(),
-                                        [body = body, &set](benchmark::State& state) { body(state, set); }));
+      tune(benchmark::RegisterBenchmark(
+          FigureName(name, set.lines).c_str(),
+          [body = body, &set](benchmark::State& state) { body(state, set); }));
     }
   }
   if (!frames.captured) return;
   tune(benchmark::RegisterBenchmark(kFloorPlanes, [&frames](benchmark::State& state) {
     for (auto _ : state) {
-      benchmark::DoNotOptimize(std::memcmp(frames.first.chars.data(), frames.next_day.chars.data(), console::kPlaneBytes));
-      benchmark::DoNotOptimize(std::memcmp(frames.first.attrs.data(), frames.next_day.attrs.data(), console::kPlaneBytes));
+      benchmark::DoNotOptimize(std::memcmp(frames.first.chars.data(), frames.next_day.chars.data(),
+                                           console::kPlaneBytes));
+      benchmark::DoNotOptimize(std::memcmp(frames.first.attrs.data(), frames.next_day.attrs.data(),
+                                           console::kPlaneBytes));
     }
   }));
   tune(benchmark::RegisterBenchmark(kFrameFull, [&frames](benchmark::State& state) {
@@ -228,10 +248,12 @@ void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScr
       presenter.Invalidate();
       bytes += presenter.Frame(frames.first, frames.first_cursor).size();
     }
-    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   }));
   tune(benchmark::RegisterBenchmark(kFrameNextDay, [&frames](benchmark::State& state) {
-    AlternatingFrames(state, frames.first, frames.first_cursor, frames.next_day, frames.next_day_cursor);
+    AlternatingFrames(state, frames.first, frames.first_cursor, frames.next_day,
+                      frames.next_day_cursor);
   }));
   tune(benchmark::RegisterBenchmark(kFrameClock, [&frames](benchmark::State& state) {
     const console::Planes ticked = WithNextSecond(frames.first);

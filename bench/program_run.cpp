@@ -35,9 +35,10 @@ constexpr int kClockRow = 1;
 constexpr int kClockFirstColumn = 65;
 constexpr int kClockLastColumn = 75;
 
-constexpr auto kQuiet = std::chrono::milliseconds(250);        // no screen change for this long: settled
-constexpr auto kGiveUp = std::chrono::seconds(10);             // a screen that takes longer counts as lost
-constexpr std::string_view kNarrowProbeReply = "\x1b[2;2R";  // ─ at column 1 left the cursor at column 2
+constexpr auto kQuiet = std::chrono::milliseconds(250);  // no screen change for this long: settled
+constexpr auto kGiveUp = std::chrono::seconds(10);  // a screen that takes longer counts as lost
+constexpr std::string_view kNarrowProbeReply =
+    "\x1b[2;2R";  // ─ at column 1 left the cursor at column 2
 
 // Keys as xterm sends them in keypad-transmit mode (the program turns it on).
 constexpr std::string_view kKeyRight = "\x1bOC";
@@ -134,7 +135,8 @@ class TerminalModel {
 
   // Carries out a CSI sequence; true when it changed cells (a clear).
   bool Control(char final, std::string& reply) {
-    if (!params_.empty() && params_[0] == '?') return false;  // private modes: cursor, alternate screen
+    if (!params_.empty() && params_[0] == '?')
+      return false;  // private modes: cursor, alternate screen
     switch (final) {
       case 'H':
       case 'f':
@@ -159,10 +161,11 @@ class TerminalModel {
   bool Print(char32_t code) {
     printed_ = true;
     const int width = std::max(::wcwidth(static_cast<wchar_t>(code)), 1);
-    const bool in_clock =
-        row_ == kClockRow && column_ >= kClockFirstColumn && column_ + width - 1 <= kClockLastColumn;
+    const bool in_clock = row_ == kClockRow && column_ >= kClockFirstColumn &&
+                          column_ + width - 1 <= kClockLastColumn;
     if (column_ < kColumns) grid_[static_cast<std::size_t>(row_ * kColumns + column_)] = code;
-    if (width == 2 && column_ + 1 < kColumns) grid_[static_cast<std::size_t>(row_ * kColumns + column_ + 1)] = U' ';
+    if (width == 2 && column_ + 1 < kColumns)
+      grid_[static_cast<std::size_t>(row_ * kColumns + column_ + 1)] = U' ';
     column_ = std::min(column_ + width, kColumns - 1);
     return !in_clock;
   }
@@ -260,7 +263,9 @@ class Session {
   // key's screen is measured.
   void AlignToSecond() {
     const auto now = std::chrono::system_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     if (ms >= 50 && ms <= 550) return;
     Idle(std::chrono::milliseconds(ms < 50 ? 50 - ms : 1050 - ms));
   }
@@ -361,7 +366,8 @@ calendar::Date StepMonth(calendar::Date cursor, bool forward) {
 
 // One run: first screen, N twice (B between), → three times (← between), → once more with the
 // recurring-event pane off, idle, Q.
-bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seconds, ProgramFigures& figures) {
+bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seconds,
+             ProgramFigures& figures) {
   Session session;
   if (!session.Start(binary, set.dir.string())) {
     figures.error = "cannot start " + binary + " in a pseudo-terminal";
@@ -421,7 +427,8 @@ bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seco
   }
 
   const auto cpu_before = session.CpuSeconds();
-  session.Idle(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(idle_seconds)));
+  session.Idle(
+      std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(idle_seconds)));
   const auto cpu_after = session.CpuSeconds();
   if (cpu_before && cpu_after) figures.idle_cpu.push_back(*cpu_after - *cpu_before);
   if (const auto rss = session.PeakRss()) figures.peak_rss.push_back(*rss);

@@ -26,7 +26,8 @@ using data::RecurringKind;
 using fuzzing::Printable;
 
 constexpr std::array<std::string_view, 4> kModes = {"/1", "/2", "/3", "/C"};
-constexpr std::array<std::string_view, 4> kBefore = {"", "2  10 old\r\n", "2  10 old", "2  10 old\r\n\x1A"};
+constexpr std::array<std::string_view, 4> kBefore = {"", "2  10 old\r\n", "2  10 old",
+                                                     "2  10 old\r\n\x1A"};
 
 // What the file holds before the new lines: the old content without its end mark, on a line end.
 std::string KeptPart(std::string_view before) {
@@ -40,7 +41,9 @@ std::string KeptPart(std::string_view before) {
 void CheckLine(const std::string& line, int mode) {
   auto where = [&] { return Printable(line); };  // built only for a failure
   FUZZ_CHECK(line.size() > 6, where());
-  const char type = mode == 1 ? data::kMonthlyType : mode == 2 ? data::kWeeklyType : data::kYearlyType;
+  const char type = mode == 1   ? data::kMonthlyType
+                    : mode == 2 ? data::kWeeklyType
+                                : data::kYearlyType;
   FUZZ_CHECK(line[0] == type, where());
   int month = 1, day = 1, weekday = 0;
   if (mode == 1) {
@@ -60,10 +63,13 @@ void CheckLine(const std::string& line, int mode) {
   const std::string_view text = std::string_view(line).substr(6);
   std::string_view answer = text;
   if (mode == 3) {
-    FUZZ_CHECK(text.ends_with(data::BirthdayTextSuffix()) && text.size() > data::BirthdayTextSuffix().size(), where());
+    FUZZ_CHECK(text.ends_with(data::BirthdayTextSuffix()) &&
+                   text.size() > data::BirthdayTextSuffix().size(),
+               where());
     answer.remove_suffix(data::BirthdayTextSuffix().size());
   }
-  FUZZ_CHECK(!answer.empty() && answer.size() <= evtadd::kTextBytes && fuzzing::IsWholeSjis(answer), where());
+  FUZZ_CHECK(!answer.empty() && answer.size() <= evtadd::kTextBytes && fuzzing::IsWholeSjis(answer),
+             where());
   FUZZ_CHECK(std::none_of(answer.begin(), answer.end(),
                           [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
              where());
@@ -72,7 +78,8 @@ void CheckLine(const std::string& line, int mode) {
   const data::RecurringMatch m = data::MatchRecurringEvent(line + "\n", month, day, weekday);
   // A "*" at the start of the text marks a reservation, a birthday's name included.
   const bool reservation = text.starts_with('*');
-  FUZZ_CHECK(m.kind == (reservation ? RecurringKind::kReservation : RecurringKind::kOrdinary), where());
+  FUZZ_CHECK(m.kind == (reservation ? RecurringKind::kReservation : RecurringKind::kOrdinary),
+             where());
   FUZZ_CHECK(m.text == text, where() + " reads back as " + Printable(m.text));
   if (reservation) FUZZ_CHECK(m.command == text.substr(1), where());
 }
@@ -87,7 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const int mode = data[0] & 3;
-  const auto encoding = (data[0] & 4) != 0 ? evtadd::ConsoleEncoding::kShiftJis : evtadd::ConsoleEncoding::kUtf8;
+  const auto encoding =
+      (data[0] & 4) != 0 ? evtadd::ConsoleEncoding::kShiftJis : evtadd::ConsoleEncoding::kUtf8;
   const std::string_view before = kBefore[(data[0] >> 3) & 3];
 
   fuzzing::ClearScratchDirectory();
@@ -99,8 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(status == evtadd::kExitNormal, "exit status " + std::to_string(status));
 
   const std::string said = out.str();
-  for (char c : said) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n', "console output " + Printable(said));
-  if (encoding == evtadd::ConsoleEncoding::kUtf8) FUZZ_CHECK(console::Utf8ToSjis(said).has_value(), Printable(said));
+  for (char c : said)
+    FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n',
+               "console output " + Printable(said));
+  if (encoding == evtadd::ConsoleEncoding::kUtf8)
+    FUZZ_CHECK(console::Utf8ToSjis(said).has_value(), Printable(said));
 
   const std::string name = before.empty() ? std::string(data::kRecurringFileName) : "YOTEIKA.CAL";
   const auto file = fuzzing::ReadScratchFile(name);
@@ -112,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines;
   while (!added.empty()) {
     const std::size_t end = added.find("\r\n");
-    FUZZ_CHECK(end != std::string_view::npos, "a new line without its line end: " + Printable(added));
+    FUZZ_CHECK(end != std::string_view::npos,
+               "a new line without its line end: " + Printable(added));
     lines.emplace_back(added.substr(0, end));
     added.remove_prefix(end + 2);
   }

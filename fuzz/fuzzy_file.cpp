@@ -15,19 +15,26 @@ namespace {
 
 using fuzzing::Printable;
 
-constexpr bool IsFormatSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool IsFormatSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Checks the shape of what the reader gives.
 void CheckShape(const data::FuzzyFile& f) {
-  FUZZ_CHECK(f.lines.size() <= static_cast<std::size_t>(data::kMaxFuzzyPlans), std::to_string(f.lines.size()));
-  FUZZ_CHECK(f.lines.size() == static_cast<std::size_t>(data::kMaxFuzzyPlans) || f.beyond_seven.empty(),
-             "lines kept beyond the seventh plan of a file with fewer plans");
+  FUZZ_CHECK(f.lines.size() <= static_cast<std::size_t>(data::kMaxFuzzyPlans),
+             std::to_string(f.lines.size()));
+  FUZZ_CHECK(
+      f.lines.size() == static_cast<std::size_t>(data::kMaxFuzzyPlans) || f.beyond_seven.empty(),
+      "lines kept beyond the seventh plan of a file with fewer plans");
   for (const std::string& plan : f.lines) {
-    FUZZ_CHECK(plan.size() >= 7 && plan[1] == ' ' && plan[3] == ' ' && plan[5] == ' ', Printable(plan));
-    for (std::size_t i : {0u, 2u, 4u}) FUZZ_CHECK(plan[i] >= '0' && plan[i] <= '9', Printable(plan));
+    FUZZ_CHECK(plan.size() >= 7 && plan[1] == ' ' && plan[3] == ' ' && plan[5] == ' ',
+               Printable(plan));
+    for (std::size_t i : {0u, 2u, 4u})
+      FUZZ_CHECK(plan[i] >= '0' && plan[i] <= '9', Printable(plan));
     const std::string_view text = std::string_view(plan).substr(6);
     for (char c : text) FUZZ_CHECK(!IsFormatSpace(c) && c != '\0', Printable(plan));
-    FUZZ_CHECK(data::ParseFuzzyLine(plan) == plan, "a plan does not read back as itself: " + Printable(plan));
+    FUZZ_CHECK(data::ParseFuzzyLine(plan) == plan,
+               "a plan does not read back as itself: " + Printable(plan));
   }
   for (const std::string& line : f.beyond_seven) {
     FUZZ_CHECK(line.find('\n') == std::string::npos, Printable(line));
@@ -48,8 +55,9 @@ void CheckRegistration(const std::string& plan) {
     return;
   }
   FUZZ_CHECK(data::IsStorableLine(line) && entry, Printable(line));
-  FUZZ_CHECK(entry->year == 1993 && entry->month == 6 && entry->day == 9 && entry->category == plan[0] - '0' &&
-                 entry->secret == plan[2] - '0' && entry->notice == plan[4] - '0' && entry->text == text,
+  FUZZ_CHECK(entry->year == 1993 && entry->month == 6 && entry->day == 9 &&
+                 entry->category == plan[0] - '0' && entry->secret == plan[2] - '0' &&
+                 entry->notice == plan[4] - '0' && entry->text == text,
              Printable(line));
 }
 
@@ -70,20 +78,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::WriteScratchFile("yoteika.FZY", content);
   data::FuzzySeen seen;
   const data::FuzzyFile read = data::ReadFuzzyFile(seen);
-  FUZZ_CHECK(read.lines == parsed.lines && read.beyond_seven == parsed.beyond_seven, "the file reads differently");
+  FUZZ_CHECK(read.lines == parsed.lines && read.beyond_seven == parsed.beyond_seven,
+             "the file reads differently");
   FUZZ_CHECK(data::CountFuzzyLines(seen) == static_cast<int>(parsed.lines.size()), "plan count");
 
   // Writing the plans back keeps them and the lines after the seventh, under the existing name.
-  FUZZ_CHECK(data::WriteFuzzyFile(seen, parsed.lines) == data::FuzzyWriteResult::kOk, "writing the plans back failed");
+  FUZZ_CHECK(data::WriteFuzzyFile(seen, parsed.lines) == data::FuzzyWriteResult::kOk,
+             "writing the plans back failed");
   FUZZ_CHECK(!fuzzing::ReadScratchFile("YOTEIKA.fzy"), "a second spelling of the file was created");
   const auto written = fuzzing::ReadScratchFile("yoteika.FZY");
   FUZZ_CHECK(written.has_value(), "the file is gone");
   const data::FuzzyFile again = data::ParseFuzzyFile(*written);
-  FUZZ_CHECK(again.lines == parsed.lines, "plans changed on the round trip: " + Printable(*written));
-  FUZZ_CHECK(again.beyond_seven == parsed.beyond_seven, "lines after the seventh changed: " + Printable(*written));
+  FUZZ_CHECK(again.lines == parsed.lines,
+             "plans changed on the round trip: " + Printable(*written));
+  FUZZ_CHECK(again.beyond_seven == parsed.beyond_seven,
+             "lines after the seventh changed: " + Printable(*written));
 
   // A second write of the same plans leaves the bytes as they are.
-  FUZZ_CHECK(data::WriteFuzzyFile(seen, again.lines) == data::FuzzyWriteResult::kOk, "the second write failed");
-  FUZZ_CHECK(fuzzing::ReadScratchFile("yoteika.FZY") == written, "the second write changed the file");
+  FUZZ_CHECK(data::WriteFuzzyFile(seen, again.lines) == data::FuzzyWriteResult::kOk,
+             "the second write failed");
+  FUZZ_CHECK(fuzzing::ReadScratchFile("yoteika.FZY") == written,
+             "the second write changed the file");
   return 0;
 }

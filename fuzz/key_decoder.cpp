@@ -6,6 +6,8 @@
 // character; there are never more events than bytes; after Next finds nothing the deadline
 // is in the future (the loop never spins); a second later nothing waits on an ESC; and without
 // pauses the events do not depend on how the bytes were split into reads.
+#include "console/key_decoder.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "console/encoding.h"
-#include "console/key_decoder.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -31,7 +32,8 @@ using std::chrono::milliseconds;
 TerminfoKeys TerminalKeys(int which) {
   TerminfoKeys k;
   if (which == 0) {
-    k.kf = {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+    k.kf = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",
+            "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
     k.kf11 = "\x1b[23~";
     k.khome = "\x1bOH";
     k.kend = "\x1bOF";
@@ -40,7 +42,8 @@ TerminfoKeys TerminalKeys(int which) {
     k.kcub1 = "\x1bOD";
     k.kcuf1 = "\x1bOC";
   } else if (which == 1) {
-    k.kf = {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+    k.kf = {"\x1b[[A",  "\x1b[[B",  "\x1b[[C",  "\x1b[[D",  "\x1b[[E",
+            "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
     k.kf11 = "\x1b[23~";
     k.khome = "\x1b[1~";
     k.kend = "\x1b[4~";
@@ -58,8 +61,9 @@ TerminfoKeys TerminalKeys(int which) {
   return k;
 }
 
-constexpr std::array<milliseconds, 8> kPauses = {milliseconds(0),  milliseconds(1),  milliseconds(10),  milliseconds(49),
-                                                 milliseconds(50), milliseconds(51), milliseconds(200), milliseconds(1000)};
+constexpr std::array<milliseconds, 8> kPauses = {
+    milliseconds(0),  milliseconds(1),  milliseconds(10),  milliseconds(49),
+    milliseconds(50), milliseconds(51), milliseconds(200), milliseconds(1000)};
 
 struct Read {
   milliseconds pause;
@@ -70,7 +74,8 @@ struct Read {
 void CheckEvent(const TermEvent& e, console::TextEncoding encoding) {
   switch (e.kind) {
     case TermEvent::Kind::Key:
-      FUZZ_CHECK(static_cast<int>(e.key) < console::kPcKeyCount && e.text.empty(), "key " + std::to_string(static_cast<int>(e.key)));
+      FUZZ_CHECK(static_cast<int>(e.key) < console::kPcKeyCount && e.text.empty(),
+                 "key " + std::to_string(static_cast<int>(e.key)));
       return;
     case TermEvent::Kind::Interrupt:
       FUZZ_CHECK(e.text.empty(), "interrupt with text");
@@ -79,21 +84,25 @@ void CheckEvent(const TermEvent& e, console::TextEncoding encoding) {
       break;
   }
   const std::string& t = e.text;
-  FUZZ_CHECK(t.size() == 1 || t.size() == 2, "character of " + std::to_string(t.size()) + " bytes: " + Printable(t));
+  FUZZ_CHECK(t.size() == 1 || t.size() == 2,
+             "character of " + std::to_string(t.size()) + " bytes: " + Printable(t));
   const auto b0 = static_cast<unsigned char>(t[0]);
   if (t.size() == 1) {
     FUZZ_CHECK(b0 < 0x80 || (b0 >= 0xA1 && b0 <= 0xDF), "single byte " + Printable(t));
     FUZZ_CHECK(b0 != 0x03, "Ctrl+C as text");
     return;
   }
-  FUZZ_CHECK(console::IsSjisLead(b0) && console::IsSjisTrail(static_cast<unsigned char>(t[1])), "pair " + Printable(t));
+  FUZZ_CHECK(console::IsSjisLead(b0) && console::IsSjisTrail(static_cast<unsigned char>(t[1])),
+             "pair " + Printable(t));
   if (encoding == console::TextEncoding::Utf8) {
-    FUZZ_CHECK(console::SjisToUtf8(t).has_value(), "a typed character that CP932 does not hold: " + Printable(t));
+    FUZZ_CHECK(console::SjisToUtf8(t).has_value(),
+               "a typed character that CP932 does not hold: " + Printable(t));
   }
 }
 
 // Takes every event the decoder has at `now`, checking each; then the deadline must lie ahead.
-void Drain(KeyDecoder& decoder, Clock::time_point now, std::vector<TermEvent>& events, console::TextEncoding encoding) {
+void Drain(KeyDecoder& decoder, Clock::time_point now, std::vector<TermEvent>& events,
+           console::TextEncoding encoding) {
   while (auto e = decoder.Next(now)) {
     CheckEvent(*e, encoding);
     events.push_back(std::move(*e));
@@ -107,7 +116,8 @@ void Drain(KeyDecoder& decoder, Clock::time_point now, std::vector<TermEvent>& e
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const int terminal = data[0] % 3;
-  const auto encoding = (data[0] & 0x04) != 0 ? console::TextEncoding::Sjis : console::TextEncoding::Utf8;
+  const auto encoding =
+      (data[0] & 0x04) != 0 ? console::TextEncoding::Sjis : console::TextEncoding::Utf8;
   constexpr std::array<unsigned char, 4> kErase = {0x7F, 0x08, 0x1B, 0x15};
   const unsigned char erase = kErase[(data[0] >> 3) & 3];
 
@@ -116,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t pos = 1; pos < size;) {
     const std::uint8_t header = data[pos++];
     const std::size_t n = std::min<std::size_t>(header & 0x1F, size - pos);
-    reads.push_back({kPauses[header >> 5], std::string(reinterpret_cast<const char*>(data) + pos, n)});
+    reads.push_back(
+        {kPauses[header >> 5], std::string(reinterpret_cast<const char*>(data) + pos, n)});
     total += n;
     pos += n;
   }
@@ -161,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.Feed(all, t);
     Drain(whole, t, whole_events, encoding);
     Drain(whole, t + std::chrono::seconds(1), whole_events, encoding);
-    FUZZ_CHECK(split_events == whole_events, "the events depend on how the reads split " + Printable(all));
+    FUZZ_CHECK(split_events == whole_events,
+               "the events depend on how the reads split " + Printable(all));
   }
   return 0;
 }

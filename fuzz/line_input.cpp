@@ -5,6 +5,8 @@
 // without control codes, exactly what the documented editing rules make of the keys; an empty
 // line leaves the destination alone; Ctrl+C ends the input; nothing is drawn outside the box,
 // and the box shows the line.
+#include "widgets/line_input.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "console/screen.h"
 #include "console/ui.h"
 #include "support/fuzz_support.h"
-#include "widgets/line_input.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ constexpr int kTextCells = 23;   // up to the right border of the box
 // The xterm key strings (infocmp xterm-256color).
 console::TerminfoKeys XtermKeys() {
   console::TerminfoKeys k;
-  k.kf = {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+  k.kf = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",
+          "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
   k.kf11 = "\x1b[23~";
   k.kpp = "\x1b[5~";
   k.knp = "\x1b[6~";
@@ -131,11 +133,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const console::Planes empty_box = EmptyBoxScreen();
-  const std::vector<TermEvent> events = Decode(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::vector<TermEvent> events =
+      Decode(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-  const console::FunctionKeyTable installed = (data[0] & 1) != 0
-                                                  ? console::MakeCommandKeyTable(console::PlatformKeyTable())
-                                                  : console::PlatformKeyTable();
+  const console::FunctionKeyTable installed =
+      (data[0] & 1) != 0 ? console::MakeCommandKeyTable(console::PlatformKeyTable())
+                         : console::PlatformKeyTable();
   fuzzing::PlaybackKeySource keys(events, TermEvent::Char("\r"), 1);
   console::Ui ui(&keys, nullptr);
   console::SetFunctionKeys(ui, installed);
@@ -159,14 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "line " + Printable(destination) + ", expected " + Printable(expected.line));
   }
   if (result == 1) {
-    FUZZ_CHECK(destination.size() <= widgets::kInputLineBytes && fuzzing::IsWholeSjis(destination), Printable(destination));
+    FUZZ_CHECK(destination.size() <= widgets::kInputLineBytes && fuzzing::IsWholeSjis(destination),
+               Printable(destination));
     for (std::size_t i = 0; i < destination.size(); ++i) {
       const auto b = static_cast<unsigned char>(destination[i]);
       if (console::IsSjisLead(b)) {
         ++i;
         continue;
       }
-      FUZZ_CHECK((b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF), "control byte in " + Printable(destination));
+      FUZZ_CHECK((b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF),
+                 "control byte in " + Printable(destination));
     }
   }
 
@@ -182,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!interrupted) {
     const std::string shown = console::RowSjis(ui, kTextRow, kTextColumn, kTextCells);
     const std::string line = expected.line + std::string(kTextCells - expected.line.size(), ' ');
-    FUZZ_CHECK(shown == line, "the box shows " + Printable(shown) + " for " + Printable(expected.line));
+    FUZZ_CHECK(shown == line,
+               "the box shows " + Printable(shown) + " for " + Printable(expected.line));
   }
   FUZZ_CHECK(!ui.console.cursor_shown, "the cursor is left on");
   return 0;

@@ -4,6 +4,8 @@
 // gives (CR LF as one line end, Ctrl+Z as the end, NUL ending what is seen), their first 58
 // bytes and zeros after them, at most 100; every match fits its line's type; listing a day
 // writes nothing outside the work box and clears the first-start flag as documented.
+#include "data/recurring_events.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,6 @@
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/model.h"
-#include "data/recurring_events.h"
 #include "data/start_counter.h"
 #include "mainscreen/recurring_pane.h"
 #include "support/fuzz_support.h"
@@ -53,7 +54,8 @@ std::vector<std::string> ExpectedPieces(std::string_view file) {
 
 // The month field a line is kept by.
 int MonthField(std::string_view line) {
-  return !line.empty() && line[0] == '4' ? data::RecurringField(line, 6, 2) : data::RecurringField(line, 2, 2);
+  return !line.empty() && line[0] == '4' ? data::RecurringField(line, 6, 2)
+                                         : data::RecurringField(line, 2, 2);
 }
 
 // Checks the matches of one line on every day of the month.
@@ -62,7 +64,9 @@ void CheckMatches(std::string_view line, int month, int first_weekday) {
     const int weekday = (first_weekday + day - 1) % 7;
     const data::RecurringMatch m = data::MatchRecurringEvent(line, month, day, weekday);
     const char type = line.empty() ? '\0' : line[0];
-    auto where = [&] { return Printable(line) + " on day " + std::to_string(day); };  // only for a failure
+    auto where = [&] {
+      return Printable(line) + " on day " + std::to_string(day);
+    };  // only for a failure
     switch (m.kind) {
       case RecurringKind::kNoMatch:
         FUZZ_CHECK(m.text.empty() && m.command.empty() && m.colour == 0, where());
@@ -78,8 +82,12 @@ void CheckMatches(std::string_view line, int month, int first_weekday) {
         const bool marked = line.size() >= 7 && line[6] == data::kReservationMark;
         FUZZ_CHECK((m.kind == RecurringKind::kReservation) == marked, where());
         FUZZ_CHECK(line.size() > 6 ? m.text.size() == line.size() - 7 : m.text.empty(), where());
-        FUZZ_CHECK(std::string_view(line).substr(std::min<std::size_t>(6, line.size())).starts_with(m.text), where());
-        FUZZ_CHECK(marked && line.size() > 7 ? m.command == m.text.substr(1) : m.command.empty(), where());
+        FUZZ_CHECK(std::string_view(line)
+                       .substr(std::min<std::size_t>(6, line.size()))
+                       .starts_with(m.text),
+                   where());
+        FUZZ_CHECK(marked && line.size() > 7 ? m.command == m.text.substr(1) : m.command.empty(),
+                   where());
         break;
       }
     }
@@ -98,9 +106,11 @@ void CheckWorkBox(data::Model& model, int month, int day, int weekday, bool firs
   mainscreen::ShowRecurringEvents(ui, model, 1993, month, day, weekday);
 
   const auto& after = ui.screen.planes;
-  constexpr std::size_t kFirst = static_cast<std::size_t>(mainscreen::kRecurringFirstRow - 1) * console::kRowBytes;
+  constexpr std::size_t kFirst =
+      static_cast<std::size_t>(mainscreen::kRecurringFirstRow - 1) * console::kRowBytes;
   constexpr std::size_t kEnd =
-      static_cast<std::size_t>(mainscreen::kRecurringFirstRow + mainscreen::kRecurringShownLines) * console::kRowBytes;
+      static_cast<std::size_t>(mainscreen::kRecurringFirstRow + mainscreen::kRecurringShownLines) *
+      console::kRowBytes;
   for (std::size_t i = 0; i < console::kPlaneBytes; ++i) {
     if (i >= kFirst && i < kEnd) continue;
     FUZZ_CHECK(after.chars[i] == before.chars[i] && after.attrs[i] == before.attrs[i],
@@ -110,9 +120,12 @@ void CheckWorkBox(data::Model& model, int month, int day, int weekday, bool firs
   const data::RecurringTable& table = model.recurring;
   int matches = 0;
   for (int i = 0; i < table.count; ++i) {
-    if (data::MatchRecurringEvent(table.Line(i), month, day, weekday).kind != RecurringKind::kNoMatch) ++matches;
+    if (data::MatchRecurringEvent(table.Line(i), month, day, weekday).kind !=
+        RecurringKind::kNoMatch)
+      ++matches;
   }
-  const int expected_flag = first_start && matches >= mainscreen::kRecurringShownLines ? data::kFirstStartToday : 0;
+  const int expected_flag =
+      first_start && matches >= mainscreen::kRecurringShownLines ? data::kFirstStartToday : 0;
   FUZZ_CHECK(model.session.FirstStartToday == expected_flag,
              "first-start flag " + std::to_string(model.session.FirstStartToday) + " after " +
                  std::to_string(matches) + " matches");
@@ -141,15 +154,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& piece : ExpectedPieces(file)) {
     if (expected.size() == static_cast<std::size_t>(data::kRecurringSlotCount)) break;
     const int field = MonthField(piece);
-    if (field == 0 || field == month) expected.push_back(piece.substr(0, data::kRecurringKeptBytes));
+    if (field == 0 || field == month)
+      expected.push_back(piece.substr(0, data::kRecurringKeptBytes));
   }
   FUZZ_CHECK(table.count == static_cast<int>(expected.size()),
-             "table holds " + std::to_string(table.count) + " lines, expected " + std::to_string(expected.size()));
+             "table holds " + std::to_string(table.count) + " lines, expected " +
+                 std::to_string(expected.size()));
   for (int i = 0; i < table.count; ++i) {
     const std::string_view line = table.Line(i);
-    FUZZ_CHECK(line == expected[static_cast<std::size_t>(i)], "line " + std::to_string(i) + ": " + Printable(line));
+    FUZZ_CHECK(line == expected[static_cast<std::size_t>(i)],
+               "line " + std::to_string(i) + ": " + Printable(line));
     const auto& slot = table.slots[static_cast<std::size_t>(i)];
-    FUZZ_CHECK(std::all_of(slot.begin() + static_cast<std::ptrdiff_t>(line.size()), slot.end(), [](char c) { return c == '\0'; }),
+    FUZZ_CHECK(std::all_of(slot.begin() + static_cast<std::ptrdiff_t>(line.size()), slot.end(),
+                           [](char c) { return c == '\0'; }),
                "bytes after the kept line in slot " + std::to_string(i));
   }
   FUZZ_CHECK(table.Line(table.count).empty() && table.Line(-1).empty(), "a line outside the table");

@@ -31,10 +31,11 @@ std::vector<ScheduleEntry> ReadAll(std::string_view bytes, std::size_t* skipped 
   ScheduleEntry e;
   const std::size_t line_limit = bytes.size() + 1;  // a reader that loops runs past this
   while (reader.Next(e)) {
-    FUZZ_CHECK(entries.size() < line_limit, "the reader gives more entries than the bytes hold lines");
-    FUZZ_CHECK(e.year >= 0 && e.year <= 9999 && e.month >= 1 && e.month <= 12 && e.day >= 1 && e.day <= 31 &&
-                   e.category >= 0 && e.category <= 9 && e.secret >= 0 && e.secret <= 9 && e.notice >= 0 &&
-                   e.notice <= 9,
+    FUZZ_CHECK(entries.size() < line_limit,
+               "the reader gives more entries than the bytes hold lines");
+    FUZZ_CHECK(e.year >= 0 && e.year <= 9999 && e.month >= 1 && e.month <= 12 && e.day >= 1 &&
+                   e.day <= 31 && e.category >= 0 && e.category <= 9 && e.secret >= 0 &&
+                   e.secret <= 9 && e.notice >= 0 && e.notice <= 9,
                data::FormatScheduleEntry(e));
     FUZZ_CHECK(!e.text.empty() && e.text.size() <= data::kMaxTextBytes, Printable(e.text));
     FUZZ_CHECK(std::none_of(e.text.begin(), e.text.end(), IsSeparatorOrEnd), Printable(e.text));
@@ -57,7 +58,8 @@ void CheckReaderAndFormat(std::string_view bytes, const std::vector<ScheduleEntr
   for (std::string_view line : fuzzing::PhysicalLines(bytes)) {
     const auto entry = data::ParseScheduleEntry(line);
     if (!entry) continue;
-    FUZZ_CHECK(parsed < entries.size() && *entry == entries[parsed], "reader and parser disagree on " + Printable(line));
+    FUZZ_CHECK(parsed < entries.size() && *entry == entries[parsed],
+               "reader and parser disagree on " + Printable(line));
     ++parsed;
   }
   FUZZ_CHECK(parsed == entries.size(), "the reader found entries the parser does not");
@@ -69,24 +71,28 @@ void CheckReaderAndFormat(std::string_view bytes, const std::vector<ScheduleEntr
   }
   const std::string canonical = AsFile(entries);
   std::size_t skipped = 0;
-  FUZZ_CHECK(ReadAll(canonical, &skipped) == entries, "the fixed layout does not read back the same entries");
+  FUZZ_CHECK(ReadAll(canonical, &skipped) == entries,
+             "the fixed layout does not read back the same entries");
   FUZZ_CHECK(skipped == 0, "a line in the fixed layout was skipped");
 }
 
 // The entries of one day, formatted, in file order.
-std::vector<std::string> LinesOf(const std::vector<ScheduleEntry>& entries, int year, int month, int day) {
+std::vector<std::string> LinesOf(const std::vector<ScheduleEntry>& entries, int year, int month,
+                                 int day) {
   std::vector<std::string> lines;
   for (const auto& e : entries) {
-    if (e.year == year && e.month == month && e.day == day) lines.push_back(data::FormatScheduleEntry(e));
+    if (e.year == year && e.month == month && e.day == day)
+      lines.push_back(data::FormatScheduleEntry(e));
   }
   return lines;
 }
 
 // Loads the month and checks the table and the marks, and with `every_day` the lines of each day.
-void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& entries, int year, int month,
-                      bool every_day) {
-  FUZZ_CHECK(data::LoadMonth(s, year, month, data::MarksToLoad::kAllMonths) == data::LoadResult::kLoaded,
-             "the file was written but could not be loaded");
+void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& entries, int year,
+                      int month, bool every_day) {
+  FUZZ_CHECK(
+      data::LoadMonth(s, year, month, data::MarksToLoad::kAllMonths) == data::LoadResult::kLoaded,
+      "the file was written but could not be loaded");
   const int last = s.MonthTableLast;
   FUZZ_CHECK(last >= -1 && last < data::kMonthTableKept, std::to_string(last));
   FUZZ_CHECK(s.ScheduleFileMissing == 0, "the file was written but counts as missing");
@@ -107,19 +113,24 @@ void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& 
       expected.push_back(data::FormatScheduleEntry(e));
   }
   FUZZ_CHECK(static_cast<std::size_t>(last + 1) == expected.size(),
-             "table holds " + std::to_string(last + 1) + " lines, expected " + std::to_string(expected.size()));
+             "table holds " + std::to_string(last + 1) + " lines, expected " +
+                 std::to_string(expected.size()));
   for (int i = 0; i <= last; ++i) {
     FUZZ_CHECK(s.MonthTable[static_cast<std::size_t>(i)] == expected[static_cast<std::size_t>(i)],
-               "table line " + std::to_string(i) + ": " + Printable(s.MonthTable[static_cast<std::size_t>(i)]));
+               "table line " + std::to_string(i) + ": " +
+                   Printable(s.MonthTable[static_cast<std::size_t>(i)]));
   }
-  FUZZ_CHECK(s.previous_marks == marks[0] && s.current_marks == marks[1] && s.next_marks == marks[2], "day marks");
+  FUZZ_CHECK(
+      s.previous_marks == marks[0] && s.current_marks == marks[1] && s.next_marks == marks[2],
+      "day marks");
   // An editor rebuilds a day from these lines: they must be all of the day's stored lines.
   // Checked (each check reads the whole table or file) on the first two days with lines beyond
   // the table, the first and the last day with lines, and the first day without any.
   std::array<bool, data::kDayIndexes> check{};
   int first_with = 0, last_with = 0, first_without = 0, beyond = 0;
   for (int day = 1; day < data::kDayIndexes; ++day) {
-    if (s.lines_beyond_table[static_cast<std::size_t>(day)] && beyond++ < 2) check[static_cast<std::size_t>(day)] = true;
+    if (s.lines_beyond_table[static_cast<std::size_t>(day)] && beyond++ < 2)
+      check[static_cast<std::size_t>(day)] = true;
     const bool any = std::any_of(entries.begin(), entries.end(), [&](const ScheduleEntry& e) {
       return e.year == year && e.month == month && e.day == day;
     });
@@ -132,7 +143,8 @@ void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& 
   for (int day = 1; every_day && day < data::kDayIndexes; ++day) {
     if (!check[static_cast<std::size_t>(day)]) continue;
     const auto lines = data::LinesOfDay(s, year, month, day);
-    FUZZ_CHECK(lines && *lines == LinesOf(entries, year, month, day), "lines of day " + std::to_string(day));
+    FUZZ_CHECK(lines && *lines == LinesOf(entries, year, month, day),
+               "lines of day " + std::to_string(day));
   }
 }
 
@@ -163,7 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckLoadedMonth(s, entries, year, month, true);
 
   // A rewrite that drops nothing keeps every well-formed line and only those.
-  FUZZ_CHECK(data::DropLines(s, [](const ScheduleEntry&) { return false; }) == data::RewriteResult::kOk, "a rewrite that drops nothing failed");
+  FUZZ_CHECK(
+      data::DropLines(s, [](const ScheduleEntry&) { return false; }) == data::RewriteResult::kOk,
+      "a rewrite that drops nothing failed");
   CheckFileHolds(entries, "dropping nothing");
   CheckLoadedMonth(s, entries, year, month, false);
 
@@ -174,8 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return e.year == first.year && e.month == first.month && e.day == first.day;
     };
     std::vector<ScheduleEntry> rest;
-    std::copy_if(entries.begin(), entries.end(), std::back_inserter(rest), [&](const auto& e) { return !of_first_day(e); });
-    FUZZ_CHECK(data::DropLines(s, of_first_day) == data::RewriteResult::kOk, "dropping a day failed");
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(rest),
+                 [&](const auto& e) { return !of_first_day(e); });
+    FUZZ_CHECK(data::DropLines(s, of_first_day) == data::RewriteResult::kOk,
+               "dropping a day failed");
     CheckFileHolds(rest, "dropping a day");
     CheckLoadedMonth(s, rest, year, month, true);
   }

@@ -21,11 +21,12 @@ using fuzzing::Printable;
 
 constexpr std::size_t kChunkBytes = 64 * 1024;  // the loader's read chunk
 
-constexpr std::array<std::string_view, 10> kKeywords = {"EDITOR", "WHEN",   "WHERE",  "WHO",   "WORK",
-                                                        "PRIVATE", "ETC", "SECRET", "TIMES", "MOJISIZE"};
+constexpr std::array<std::string_view, 10> kKeywords = {
+    "EDITOR", "WHEN", "WHERE", "WHO", "WORK", "PRIVATE", "ETC", "SECRET", "TIMES", "MOJISIZE"};
 
 bool IsTokenByte(char c) {
-  return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f' && c != '\0' && c != '\x1A';
+  return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f' && c != '\0' &&
+         c != '\x1A';
 }
 
 bool IsKeyword(std::string_view word) {
@@ -41,30 +42,37 @@ void CheckList(const PhraseList& list, const PhraseList& initial, const char* na
   FUZZ_CHECK(list.count >= initial.count && list.count <= data::kPhraseCountLimit,
              std::string(name) + " count " + std::to_string(list.count));
   for (int i = 0; i <= initial.count; ++i) {
-    FUZZ_CHECK(list.items[static_cast<std::size_t>(i)] == initial.items[static_cast<std::size_t>(i)],
-               std::string(name) + ": a fixed item changed");
+    FUZZ_CHECK(
+        list.items[static_cast<std::size_t>(i)] == initial.items[static_cast<std::size_t>(i)],
+        std::string(name) + ": a fixed item changed");
   }
   for (int i = initial.count + 1; i < data::kPhraseSlots; ++i) {
     const std::string& item = list.items[static_cast<std::size_t>(i)];
     if (i > list.count) {
-      FUZZ_CHECK(item.empty(), std::string(name) + ": a slot after the last item holds " + Printable(item));
+      FUZZ_CHECK(item.empty(),
+                 std::string(name) + ": a slot after the last item holds " + Printable(item));
       continue;
     }
-    FUZZ_CHECK(!item.empty() && item.size() <= data::kPhraseBytes, std::string(name) + ": " + Printable(item));
-    FUZZ_CHECK(std::all_of(item.begin(), item.end(), IsTokenByte), std::string(name) + ": " + Printable(item));
+    FUZZ_CHECK(!item.empty() && item.size() <= data::kPhraseBytes,
+               std::string(name) + ": " + Printable(item));
+    FUZZ_CHECK(std::all_of(item.begin(), item.end(), IsTokenByte),
+               std::string(name) + ": " + Printable(item));
     FUZZ_CHECK(item.front() != ';' && !IsKeyword(item), std::string(name) + ": " + Printable(item));
   }
 }
 
 // A text without separators, NUL or the end-of-file mark, so it stays one token.
-bool IsOneToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenByte); }
+bool IsOneToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenByte);
+}
 
 // The settings as a table file that sets every one of them.
 std::string AsTable(const data::Settings& s, const data::Settings& initial) {
   std::string out;
   auto list = [&](std::string_view keyword, const PhraseList& l, int fixed_last) {
     out += keyword;
-    for (int i = fixed_last + 1; i <= l.count; ++i) out += " " + l.items[static_cast<std::size_t>(i)];
+    for (int i = fixed_last + 1; i <= l.count; ++i)
+      out += " " + l.items[static_cast<std::size_t>(i)];
     out += "\r\n";
   };
   list("WHEN", s.when, data::kChoiceFixedLast);
@@ -76,7 +84,8 @@ std::string AsTable(const data::Settings& s, const data::Settings& initial) {
   // The initial editor command holds a blank; a table never sets it, so it is left out.
   if (s.editor_command != initial.editor_command) out += "EDITOR " + s.editor_command + "\r\n";
   out += "SECRET " + s.secret_text + "\r\n";
-  out += "TIMES " + std::to_string(s.starts_per_day) + "\r\nMOJISIZE " + std::to_string(s.character_size) + "\r\n";
+  out += "TIMES " + std::to_string(s.starts_per_day) + "\r\nMOJISIZE " +
+         std::to_string(s.character_size) + "\r\n";
   return out;
 }
 
@@ -84,7 +93,8 @@ std::string AsTable(const data::Settings& s, const data::Settings& initial) {
 data::Settings Load(std::string_view file) {
   fuzzing::WriteScratchFile("YOTEIKA.TBL", file);
   data::Settings s;
-  FUZZ_CHECK(data::LoadSettingsTable(s) == data::SettingsLoad::kLoaded, "the table was written but not loaded");
+  FUZZ_CHECK(data::LoadSettingsTable(s) == data::SettingsLoad::kLoaded,
+             "the table was written but not loaded");
   const data::PhraseList choice = data::InitialChoiceList();
   const data::PhraseList category = data::InitialCategoryList();
   CheckList(s.when, choice, "WHEN");
@@ -94,23 +104,28 @@ data::Settings Load(std::string_view file) {
   CheckList(s.private_list, category, "PRIVATE");
   CheckList(s.other, category, "ETC");
   const data::Settings initial;
-  FUZZ_CHECK(s.editor_command == initial.editor_command ||
-                 (IsOneToken(s.editor_command) && s.editor_command.size() <= data::kEditorCommandBytes),
-             Printable(s.editor_command));
+  FUZZ_CHECK(
+      s.editor_command == initial.editor_command ||
+          (IsOneToken(s.editor_command) && s.editor_command.size() <= data::kEditorCommandBytes),
+      Printable(s.editor_command));
   FUZZ_CHECK(s.secret_text == initial.secret_text ||
                  (IsOneToken(s.secret_text) && s.secret_text.size() <= data::kSecretTextBytes),
              Printable(s.secret_text));
-  FUZZ_CHECK(s.starts_per_day >= -32768 && s.starts_per_day <= 32767, std::to_string(s.starts_per_day));
-  FUZZ_CHECK(s.character_size >= -32768 && s.character_size <= 32767, std::to_string(s.character_size));
+  FUZZ_CHECK(s.starts_per_day >= -32768 && s.starts_per_day <= 32767,
+             std::to_string(s.starts_per_day));
+  FUZZ_CHECK(s.character_size >= -32768 && s.character_size <= 32767,
+             std::to_string(s.character_size));
   return s;
 }
 
 bool SameSettings(const data::Settings& a, const data::Settings& b) {
-  auto same = [](const PhraseList& x, const PhraseList& y) { return x.count == y.count && x.items == y.items; };
-  return same(a.when, b.when) && same(a.where, b.where) && same(a.who, b.who) && same(a.work, b.work) &&
-         same(a.private_list, b.private_list) && same(a.other, b.other) && a.editor_command == b.editor_command &&
-         a.secret_text == b.secret_text && a.starts_per_day == b.starts_per_day &&
-         a.character_size == b.character_size;
+  auto same = [](const PhraseList& x, const PhraseList& y) {
+    return x.count == y.count && x.items == y.items;
+  };
+  return same(a.when, b.when) && same(a.where, b.where) && same(a.who, b.who) &&
+         same(a.work, b.work) && same(a.private_list, b.private_list) && same(a.other, b.other) &&
+         a.editor_command == b.editor_command && a.secret_text == b.secret_text &&
+         a.starts_per_day == b.starts_per_day && a.character_size == b.character_size;
 }
 
 }  // namespace
@@ -129,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const data::Settings first = Load(file);
   const std::string table = AsTable(first, data::Settings{});
   const data::Settings again = Load(table);
-  FUZZ_CHECK(SameSettings(first, again), "the settings written back load differently: " + Printable(table));
+  FUZZ_CHECK(SameSettings(first, again),
+             "the settings written back load differently: " + Printable(table));
   return 0;
 }

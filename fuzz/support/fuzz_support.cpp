@@ -27,7 +27,8 @@ void RemoveScratchDirectory() {
 }  // namespace
 
 void Fail(const char* file, int line, const char* condition, const std::string& detail) {
-  std::fprintf(stderr, "\n%s:%d: invariant failed: %s\n  %s\n", file, line, condition, detail.c_str());
+  std::fprintf(stderr, "\n%s:%d: invariant failed: %s\n  %s\n", file, line, condition,
+               detail.c_str());
   std::fflush(stderr);
   RemoveScratchDirectory();  // the input is what matters; the fuzzer keeps it
   std::abort();
@@ -46,7 +47,8 @@ void EnterScratchDirectory() {
 
 void ClearScratchDirectory() {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) std::filesystem::remove_all(entry.path(), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+    std::filesystem::remove_all(entry.path(), ec);
 }
 
 void WriteScratchFile(const std::string& name, std::string_view bytes) {
@@ -81,7 +83,8 @@ std::string Printable(std::string_view bytes) {
 bool IsWholeSjis(std::string_view sjis) {
   for (std::size_t i = 0; i < sjis.size(); ++i) {
     if (!console::IsSjisLead(static_cast<unsigned char>(sjis[i]))) continue;
-    if (i + 1 >= sjis.size() || !console::IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))) return false;
+    if (i + 1 >= sjis.size() || !console::IsSjisTrail(static_cast<unsigned char>(sjis[i + 1])))
+      return false;
     ++i;
   }
   return true;
@@ -98,13 +101,15 @@ std::vector<std::string_view> PhysicalLines(std::string_view bytes) {
   return lines;
 }
 
-std::optional<console::TermEvent> PlaybackKeySource::Read(std::optional<std::chrono::milliseconds> /*timeout*/) {
+std::optional<console::TermEvent> PlaybackKeySource::Read(
+    std::optional<std::chrono::milliseconds> /*timeout*/) {
   if (!events_.empty()) {
     console::TermEvent e = std::move(events_.front());
     events_.pop_front();
     return e;
   }
-  if (fallbacks_left_ == 0) Fail(__FILE__, __LINE__, "fallbacks_left_ > 0", "the screen keeps waiting for keys");
+  if (fallbacks_left_ == 0)
+    Fail(__FILE__, __LINE__, "fallbacks_left_ > 0", "the screen keeps waiting for keys");
   --fallbacks_left_;
   return fallback_;
 }

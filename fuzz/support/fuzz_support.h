@@ -16,10 +16,11 @@
 namespace fuzzing {
 
 // Prints the failed invariant and aborts, so that the fuzzer reports the input.
-[[noreturn]] void Fail(const char* file, int line, const char* condition, const std::string& detail);
+[[noreturn]] void Fail(const char* file, int line, const char* condition,
+                       const std::string& detail);
 
-#define FUZZ_CHECK(condition, detail)                                    \
-  do {                                                                   \
+#define FUZZ_CHECK(condition, detail)                                          \
+  do {                                                                         \
     if (!(condition)) ::fuzzing::Fail(__FILE__, __LINE__, #condition, detail); \
   } while (false)
 
@@ -46,8 +47,11 @@ std::vector<std::string_view> PhysicalLines(std::string_view bytes);
 // `fallbacks` times: a screen that asks for more never ends on that key, which is a failure.
 class PlaybackKeySource final : public console::KeySource {
  public:
-  PlaybackKeySource(std::vector<console::TermEvent> events, console::TermEvent fallback, std::size_t fallbacks)
-      : events_(events.begin(), events.end()), fallback_(std::move(fallback)), fallbacks_left_(fallbacks) {}
+  PlaybackKeySource(std::vector<console::TermEvent> events, console::TermEvent fallback,
+                    std::size_t fallbacks)
+      : events_(events.begin(), events.end()),
+        fallback_(std::move(fallback)),
+        fallbacks_left_(fallbacks) {}
   std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
   void Flush() override {}
 

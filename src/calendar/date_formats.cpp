@@ -43,9 +43,9 @@ std::string ShownEraYearTwoChar(CalendarMode mode, int year, int month, int day)
 }
 
 std::string MonthHeading(CalendarMode mode, int year, int month) {
-  return std::string(ShownEra(mode, year, month, 1).era_name) + ShownEraYearFullWidth(mode, year, month, 1) +
-         std::string("年"_sj) + "(" + FourDigits(year) + ")" + FullWidth(month) +
-         std::string("月"_sj);
+  return std::string(ShownEra(mode, year, month, 1).era_name) +
+         ShownEraYearFullWidth(mode, year, month, 1) + std::string("年"_sj) + "(" +
+         FourDigits(year) + ")" + FullWidth(month) + std::string("月"_sj);
 }
 
 std::string ShortDateHeading(CalendarMode mode, int year, int month, int day, int weekday_index) {
@@ -64,14 +64,16 @@ std::string SpacedDate(CalendarMode mode, int year, int month, int day, int week
 }
 
 std::string WeekYearLine(CalendarMode mode, int year, int month, int day) {
-  return std::string(ShownEra(mode, year, month, day).era_name) + ShownEraYearTwoChar(mode, year, month, day) +
-         std::string("年("_sj) + FourDigits(year) + std::string("年)"_sj);
+  return std::string(ShownEra(mode, year, month, day).era_name) +
+         ShownEraYearTwoChar(mode, year, month, day) + std::string("年("_sj) + FourDigits(year) +
+         std::string("年)"_sj);
 }
 
 std::string NumericDate(CalendarMode mode, int year, int month, int day) {
   const EraYear era = ShownEra(mode, year, month, day);
-  const std::string era_year =
-      mode == CalendarMode::kModern && era.year == 1 ? std::string("元"_sj) : std::to_string(era.year);
+  const std::string era_year = mode == CalendarMode::kModern && era.year == 1
+                                   ? std::string("元"_sj)
+                                   : std::to_string(era.year);
   char rest[48];
   std::snprintf(rest, sizeof rest, "(%4d)/%2d/%2d", year, month, day);
   return std::string(1, era.initial) + "." + era_year + rest;

@@ -8,13 +8,16 @@
 namespace calendar {
 namespace {
 
-constexpr std::array<int, 14> kDaysPerMonth = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0};
-constexpr std::array<int, 14> kDaysBeforeMonth = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 0};
+constexpr std::array<int, 14> kDaysPerMonth = {0,  31, 28, 31, 30, 31, 30,
+                                               31, 31, 30, 31, 30, 31, 0};
+constexpr std::array<int, 14> kDaysBeforeMonth = {0,   0,   31,  59,  90,  120, 151,
+                                                  181, 212, 243, 273, 304, 334, 0};
 
 int MonthIndex(int month) { return month >= 0 && month <= 13 ? month : 0; }
 
 std::string_view FullWidthDigit(int d) {
-  static constexpr std::array<const char*, 10> kDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+  static constexpr std::array<const char*, 10> kDigits = {"０", "１", "２", "３", "４",
+                                                          "５", "６", "７", "８", "９"};
   static const std::array<std::string, 10> kSjis = [] {
     std::array<std::string, 10> out;
     for (std::size_t i = 0; i < 10; ++i) out[i] = console::SjisFromSource(kDigits[i]);
@@ -42,24 +45,31 @@ int DaysInMonth(int year, int month) {
 SerialDay FirstDaySerial(int year, int month) {
   const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(year) - 1901);
   const auto base = static_cast<std::uint32_t>(693960.75);
-  const std::uint32_t years = 365u * c + c / 4u - c / 100u +
-                              static_cast<std::uint32_t>(static_cast<std::int16_t>(year - 1) / 400) - 4u;
+  const std::uint32_t years =
+      365u * c + c / 4u - c / 100u +
+      static_cast<std::uint32_t>(static_cast<std::int16_t>(year - 1) / 400) - 4u;
   const int m = MonthIndex(month);
-  return base + years + static_cast<std::uint32_t>(kDaysBeforeMonth[static_cast<std::size_t>(m)]) + 1u +
-         static_cast<std::uint32_t>(m > 2 ? LeapDays(year) : 0);
+  return base + years + static_cast<std::uint32_t>(kDaysBeforeMonth[static_cast<std::size_t>(m)]) +
+         1u + static_cast<std::uint32_t>(m > 2 ? LeapDays(year) : 0);
 }
 
 int WeekdayIndex(int year, int month, int day) {
-  return static_cast<int>((FirstDaySerial(year, month) + static_cast<std::uint32_t>(day) - 2u) % 7u);
+  return static_cast<int>((FirstDaySerial(year, month) + static_cast<std::uint32_t>(day) - 2u) %
+                          7u);
 }
 
 int SundayFirstWeekday(int year, int month, int day) {
-  return static_cast<int>((FirstDaySerial(year, month) + static_cast<std::uint32_t>(day) - 1u) % 7u);
+  return static_cast<int>((FirstDaySerial(year, month) + static_cast<std::uint32_t>(day) - 1u) %
+                          7u);
 }
 
-Date PreviousMonth(int year, int month) { return month <= 1 ? Date{year - 1, 12, 1} : Date{year, month - 1, 1}; }
+Date PreviousMonth(int year, int month) {
+  return month <= 1 ? Date{year - 1, 12, 1} : Date{year, month - 1, 1};
+}
 
-Date NextMonth(int year, int month) { return month >= 12 ? Date{year + 1, 1, 1} : Date{year, month + 1, 1}; }
+Date NextMonth(int year, int month) {
+  return month >= 12 ? Date{year + 1, 1, 1} : Date{year, month + 1, 1};
+}
 
 std::string_view WeekdayName(int weekday_index) {
   static const std::array<std::string_view, 7> kNames = {"月"_sj, "火"_sj, "水"_sj, "木"_sj,
@@ -77,7 +87,8 @@ std::string FullWidthTens(int n) {
   if (n < 0 || n >= 100) {
     // Outside the two-place tables: every digit in full width (a sign as a half-width minus).
     std::string out = n < 0 ? "-" : "";
-    for (char ch : std::to_string(n < 0 ? -static_cast<long>(n) : n)) out += FullWidthDigit(ch - '0');
+    for (char ch : std::to_string(n < 0 ? -static_cast<long>(n) : n))
+      out += FullWidthDigit(ch - '0');
     return out;
   }
   return n / 10 == 0 ? std::string("  ") : std::string(FullWidthDigit(n / 10));
@@ -112,7 +123,8 @@ std::string LongDateWithoutWeekday(CalendarMode mode, int year, int month, int d
 }
 
 std::string LongDateHeading(CalendarMode mode, int year, int month, int day) {
-  return LongDate(mode, year, month, day) + std::string(WeekdayName(WeekdayIndex(year, month, day))) + ")";
+  return LongDate(mode, year, month, day) +
+         std::string(WeekdayName(WeekdayIndex(year, month, day))) + ")";
 }
 
 }  // namespace calendar

@@ -1,11 +1,10 @@
 #include "calendar/holidays.h"
 
-#include "calendar/dates.h"
-
 #include <algorithm>
 #include <array>
 
 #include "calendar/date_formats.h"
+#include "calendar/dates.h"
 #include "console/encoding.h"
 
 namespace calendar {
@@ -59,8 +58,8 @@ const std::array<HolidayRow, 15>& HolidayTable() {
 int HolidayDayInYear(const HolidayRow& row, int year) {
   if (row.year != kEveryYear && row.year != year) return 0;
   if (row.day != kEquinoxDay) return row.day;
-  const bool twentieth = std::find(kEquinoxOnTwentiethYears.begin(), kEquinoxOnTwentiethYears.end(), year) !=
-                         kEquinoxOnTwentiethYears.end();
+  const bool twentieth = std::find(kEquinoxOnTwentiethYears.begin(), kEquinoxOnTwentiethYears.end(),
+                                   year) != kEquinoxOnTwentiethYears.end();
   return twentieth ? 20 : 21;
 }
 
@@ -69,7 +68,8 @@ int HolidayDayInYear(const HolidayRow& row, int year) {
 HolidayLookup LookUpHoliday(int year, int month, int day, bool is_monday) {
   const auto& table = HolidayTable();
   for (const HolidayRow& row : table) {
-    if (row.month == month && HolidayDayInYear(row, year) == day) return {HolidayKind::kHoliday, row.name};
+    if (row.month == month && HolidayDayInYear(row, year) == day)
+      return {HolidayKind::kHoliday, row.name};
   }
   if (!is_monday) return {};
   for (const HolidayRow& row : table) {
@@ -101,8 +101,8 @@ console::ColorCode WeekdayColour(int weekday_index) {
   return console::kWhite;
 }
 
-console::ColorCode DayColour(CalendarMode mode, int year, int month, int day, int sunday_first_weekday,
-                             console::ColorCode default_colour) {
+console::ColorCode DayColour(CalendarMode mode, int year, int month, int day,
+                             int sunday_first_weekday, console::ColorCode default_colour) {
   const HolidayLookup found = HolidayOf(mode, year, month, day, sunday_first_weekday == 1);
   return found.kind == HolidayKind::kOrdinary ? default_colour : console::kRed;
 }
@@ -112,7 +112,8 @@ console::ColorCode DisplayedDayColour(CalendarMode mode, int year, int month, in
                    WeekdayColour(WeekdayIndex(year, month, day)));
 }
 
-ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index, int place) {
+ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index,
+                              int place) {
   const HolidayLookup found = HolidayOf(mode, year, month, day, weekday_index == 0);
   if (found.kind == HolidayKind::kOrdinary) return {};
   const std::size_t room = place == kHolidayNameLowerPane ? kLowerPaneNameBytes : kInlineNameBytes;
@@ -120,7 +121,8 @@ ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, i
   return {found.kind, mark, found.name.substr(0, console::SjisCutLength(found.name, room))};
 }
 
-console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2, console::ColorCode colour) {
+console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2,
+                                      console::ColorCode colour) {
   return (y1 == y2 && m1 == m2 && d1 == d2) ? colour + console::kReverse : colour;
 }
 

@@ -30,8 +30,8 @@ HolidayLookup HolidayOf(CalendarMode mode, int year, int month, int day, bool is
 console::ColorCode WeekdayColour(int weekday_index);
 // Red for a holiday or substitute holiday of the mode's calendar, else the default colour
 // (Sunday-first weekday).
-console::ColorCode DayColour(CalendarMode mode, int year, int month, int day, int sunday_first_weekday,
-                             console::ColorCode default_colour);
+console::ColorCode DayColour(CalendarMode mode, int year, int month, int day,
+                             int sunday_first_weekday, console::ColorCode default_colour);
 // The colour a day's label is shown in: DayColour of its weekday colour.
 console::ColorCode DisplayedDayColour(CalendarMode mode, int year, int month, int day);
 
@@ -46,8 +46,10 @@ struct ShownHoliday {
 };
 // The day's holiday name by the mode's calendar for the place (kHolidayNameLowerPane or
 // kHolidayNameInline); the day after a holiday is its substitute when weekday_index is 0.
-ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index, int place);
+ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index,
+                              int place);
 // colour + 8 when the two dates are the same day, else colour.
-console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2, console::ColorCode colour);
+console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2,
+                                      console::ColorCode colour);
 
 }  // namespace calendar

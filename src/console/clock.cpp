@@ -1,10 +1,10 @@
 #include "console/clock.h"
-#include "console/ui.h"
 
 #include <cstdio>
 #include <ctime>
 
 #include "console/screen.h"
+#include "console/ui.h"
 
 namespace console {
 
@@ -13,8 +13,14 @@ LocalTime SystemClock::Now() const {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return {tm.tm_year + 1900,
+          tm.tm_mon + 1,
+          tm.tm_mday,
+          tm.tm_hour,
+          tm.tm_min,
+          tm.tm_sec,
           static_cast<int>(ms < 0 ? ms + 1000 : ms)};
 }
 

@@ -1,5 +1,4 @@
 #include "console/console_text.h"
-#include "console/ui.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -9,6 +8,7 @@
 
 #include "console/encoding.h"
 #include "console/screen.h"
+#include "console/ui.h"
 
 namespace console {
 
@@ -20,8 +20,10 @@ namespace {
 void ScrollUp(Ui& ui) {
   auto& p = ui.screen.planes;
   const int bottom = ConsoleBottomRow(ui);
-  std::memmove(p.chars.data(), p.chars.data() + kRowBytes, static_cast<std::size_t>(bottom) * kRowBytes);
-  std::memmove(p.attrs.data(), p.attrs.data() + kRowBytes, static_cast<std::size_t>(bottom) * kRowBytes);
+  std::memmove(p.chars.data(), p.chars.data() + kRowBytes,
+               static_cast<std::size_t>(bottom) * kRowBytes);
+  std::memmove(p.attrs.data(), p.attrs.data() + kRowBytes,
+               static_cast<std::size_t>(bottom) * kRowBytes);
   for (int c = 0; c < kColumns; ++c) {
     const std::size_t off = static_cast<std::size_t>(bottom) * kRowBytes + c * 2;
     p.chars[off] = ' ';
@@ -252,7 +254,9 @@ void ConsolePrint(Ui& ui, const char* format, ...) {
   va_start(args, format);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n > 0) ConsoleWrite(ui, std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)));
+  if (n > 0)
+    ConsoleWrite(ui, std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n),
+                                                                    sizeof buffer - 1)));
 }
 
 }  // namespace console

@@ -27,15 +27,19 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
-std::optional<std::string> Utf8ToSjis(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8); }
+std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
+  return Convert("CP932", "UTF-8", utf8);
+}
 
-std::optional<std::string> SjisToUtf8(std::string_view sjis) { return Convert("UTF-8", "CP932", sjis); }
+std::optional<std::string> SjisToUtf8(std::string_view sjis) {
+  return Convert("UTF-8", "CP932", sjis);
+}
 
 std::string SjisFromSource(std::string_view utf8) {
   auto converted = Utf8ToSjis(utf8);
   if (!converted) {
-    std::fprintf(stderr, "internal error: text has no Shift-JIS form: %.*s\n", static_cast<int>(utf8.size()),
-                 utf8.data());
+    std::fprintf(stderr, "internal error: text has no Shift-JIS form: %.*s\n",
+                 static_cast<int>(utf8.size()), utf8.data());
     std::abort();
   }
   return *converted;
@@ -46,7 +50,9 @@ std::size_t SjisCutLength(std::string_view sjis, std::size_t max_bytes) {
   while (i < sjis.size()) {
     const auto b = static_cast<unsigned char>(sjis[i]);
     std::size_t width = 1;
-    if (IsSjisLead(b) && i + 1 < sjis.size() && IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))) width = 2;
+    if (IsSjisLead(b) && i + 1 < sjis.size() &&
+        IsSjisTrail(static_cast<unsigned char>(sjis[i + 1])))
+      width = 2;
     if (i + width > max_bytes) break;
     i += width;
   }

@@ -11,9 +11,13 @@
 namespace console {
 
 // True for a byte that starts a double-byte Shift-JIS character.
-constexpr bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsSjisLead(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 // True for a byte that may end a double-byte Shift-JIS character.
-constexpr bool IsSjisTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+constexpr bool IsSjisTrail(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // Converts UTF-8 to Shift-JIS (CP932); nullopt when a character has no Shift-JIS form.
 std::optional<std::string> Utf8ToSjis(std::string_view utf8);
@@ -36,7 +40,8 @@ struct SourceText {
 
 template <SourceText S>
 std::string_view operator""_sj() {
-  static const std::string converted = SjisFromSource(std::string_view(S.bytes, sizeof(S.bytes) - 1));
+  static const std::string converted =
+      SjisFromSource(std::string_view(S.bytes, sizeof(S.bytes) - 1));
   return converted;
 }
 

@@ -12,16 +12,45 @@ namespace console {
 
 // The redefinable keys, numbered as the entries of the function-key table.
 enum class PcKey : std::uint8_t {
-  F1 = 0, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-  ShiftF1, ShiftF2, ShiftF3, ShiftF4, ShiftF5, ShiftF6, ShiftF7, ShiftF8, ShiftF9, ShiftF10,
-  RollUp, RollDown, Ins, Del, Up, Left, Right, Down, HomeClr, Help, ShiftHomeClr,
+  F1 = 0,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  ShiftF1,
+  ShiftF2,
+  ShiftF3,
+  ShiftF4,
+  ShiftF5,
+  ShiftF6,
+  ShiftF7,
+  ShiftF8,
+  ShiftF9,
+  ShiftF10,
+  RollUp,
+  RollDown,
+  Ins,
+  Del,
+  Up,
+  Left,
+  Right,
+  Down,
+  HomeClr,
+  Help,
+  ShiftHomeClr,
 };
 inline constexpr int kPcKeyCount = 31;
 
 struct TermEvent {
   enum class Kind : std::uint8_t {
-    Text,       // one character: a single byte (ASCII, control code, half-width kana) or a double-byte pair
-    Key,        // a PC-98 key (function, roll, editing or cursor key)
+    Text,  // one character: a single byte (ASCII, control code, half-width kana) or a double-byte
+           // pair
+    Key,   // a PC-98 key (function, roll, editing or cursor key)
     Interrupt,  // Ctrl+C, SIGTERM, SIGHUP or SIGINT: the program ends cleanly from any screen
   };
   Kind kind = Kind::Text;

@@ -1,8 +1,8 @@
 #include "console/keyboard.h"
-#include "console/ui.h"
 
 #include "console/clock.h"
 #include "console/screen.h"
+#include "console/ui.h"
 
 namespace console {
 
@@ -13,9 +13,7 @@ std::string_view FunctionKeyTable::Sends(int entry) const {
 
 FunctionKeyTable PlatformKeyTable() {
   FunctionKeyTable t;
-  const auto set = [&t](PcKey key, char code) {
-    t.Entry(static_cast<int>(key))[0] = code;
-  };
+  const auto set = [&t](PcKey key, char code) { t.Entry(static_cast<int>(key))[0] = code; };
   set(PcKey::Up, static_cast<char>(kKeyUp));
   set(PcKey::Left, static_cast<char>(kKeyLeft));
   set(PcKey::Right, static_cast<char>(kKeyRight));
@@ -26,13 +24,13 @@ FunctionKeyTable PlatformKeyTable() {
 FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user) {
   FunctionKeyTable t = user;
   static constexpr std::array<std::pair<PcKey, const char*>, 26> kCommands = {{
-      {PcKey::F1, "\x7c"},     {PcKey::F2, "b"},        {PcKey::F3, "z"},        {PcKey::F4, "n"},
-      {PcKey::F5, "j"},        {PcKey::F6, "w"},        {PcKey::F7, " "},        {PcKey::F8, "l"},
-      {PcKey::F9, "_"},        {PcKey::F10, "q"},       {PcKey::ShiftF1, "d"},   {PcKey::ShiftF2, "d"},
-      {PcKey::ShiftF3, "d"},   {PcKey::ShiftF4, "d"},   {PcKey::ShiftF5, "d"},   {PcKey::ShiftF6, "d"},
-      {PcKey::ShiftF7, "/"},   {PcKey::ShiftF8, "m"},   {PcKey::ShiftF9, "c"},   {PcKey::ShiftF10, "c"},
-      {PcKey::RollUp, "b"},    {PcKey::RollDown, "n"},  {PcKey::Ins, "o"},       {PcKey::Del, "x"},
-      {PcKey::HomeClr, "f"},   {PcKey::Help, "h"},
+      {PcKey::F1, "\x7c"},   {PcKey::F2, "b"},       {PcKey::F3, "z"},      {PcKey::F4, "n"},
+      {PcKey::F5, "j"},      {PcKey::F6, "w"},       {PcKey::F7, " "},      {PcKey::F8, "l"},
+      {PcKey::F9, "_"},      {PcKey::F10, "q"},      {PcKey::ShiftF1, "d"}, {PcKey::ShiftF2, "d"},
+      {PcKey::ShiftF3, "d"}, {PcKey::ShiftF4, "d"},  {PcKey::ShiftF5, "d"}, {PcKey::ShiftF6, "d"},
+      {PcKey::ShiftF7, "/"}, {PcKey::ShiftF8, "m"},  {PcKey::ShiftF9, "c"}, {PcKey::ShiftF10, "c"},
+      {PcKey::RollUp, "b"},  {PcKey::RollDown, "n"}, {PcKey::Ins, "o"},     {PcKey::Del, "x"},
+      {PcKey::HomeClr, "f"}, {PcKey::Help, "h"},
   }};
   for (const auto& [key, text] : kCommands) ClearAndCopy(t.Entry(static_cast<int>(key)), text);
   return t;
@@ -63,7 +61,8 @@ std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::millisec
       case TermEvent::Kind::Interrupt:
         throw QuitRequest();
       case TermEvent::Kind::Text:
-        if (!event->text.empty()) return KeyPress{static_cast<std::uint8_t>(event->text[0]), event->text};
+        if (!event->text.empty())
+          return KeyPress{static_cast<std::uint8_t>(event->text[0]), event->text};
         break;
       case TermEvent::Kind::Key:
         // A key sends the text of its entry in the table in force; an empty entry sends nothing.

@@ -36,10 +36,13 @@ struct FunctionKeyTable {
   std::array<char, kBytes> bytes{};
 
   static constexpr std::size_t EntryOffset(int entry) {
-    return entry < 20 ? static_cast<std::size_t>(entry) * 16 : 320 + static_cast<std::size_t>(entry - 20) * 6;
+    return entry < 20 ? static_cast<std::size_t>(entry) * 16
+                      : 320 + static_cast<std::size_t>(entry - 20) * 6;
   }
   static constexpr std::size_t EntryWidth(int entry) { return entry < 20 ? 16 : 6; }
-  std::span<char> Entry(int entry) { return {bytes.data() + EntryOffset(entry), EntryWidth(entry)}; }
+  std::span<char> Entry(int entry) {
+    return {bytes.data() + EntryOffset(entry), EntryWidth(entry)};
+  }
   // The text the key sends (up to the zero byte).
   std::string_view Sends(int entry) const;
   bool operator==(const FunctionKeyTable&) const = default;

@@ -1,5 +1,4 @@
 #include "console/outside.h"
-#include "console/ui.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -17,10 +16,10 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
 
 namespace console {
 namespace {
-
 
 // Ignores SIGINT and SIGQUIT while the object lives (the child gets them from the terminal
 // and ends; the program must not), as system() does.
@@ -108,7 +107,6 @@ int RunChild(std::string_view line) {
 }
 
 }  // namespace
-
 
 int RunCommandLine(Ui& ui, std::string_view line) {
   ChildTerminal* terminal = ui.child;

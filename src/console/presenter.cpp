@@ -167,7 +167,8 @@ void Presenter::MoveTo(std::string& out, int column, int row) {
       }
     }
   } else if (cursor_row_ >= 0 && cursor_column_ == column) {
-    consider(cursor_row_ < row ? CursorStep(row - cursor_row_, 'B') : CursorStep(cursor_row_ - row, 'A'));
+    consider(cursor_row_ < row ? CursorStep(row - cursor_row_, 'B')
+                               : CursorStep(cursor_row_ - row, 'A'));
   }
   out += best;
   cursor_column_ = column;

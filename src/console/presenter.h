@@ -80,7 +80,7 @@ class Presenter {
   Grid next_;               // the frame being presented
   int cursor_column_ = -1;  // the terminal cursor, -1 when unknown (the row may be known
   int cursor_row_ = -1;     // without the column, after a glyph of uncertain width)
-  std::optional<Pen> pen_;              // the terminal's SGR state, unknown when empty
+  std::optional<Pen> pen_;  // the terminal's SGR state, unknown when empty
   std::optional<bool> cursor_visible_;  // the terminal cursor's visibility, unknown when empty
 };
 

@@ -1,11 +1,11 @@
 #include "console/screen.h"
-#include "console/ui.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/console_text.h"
 #include "console/encoding.h"
+#include "console/ui.h"
 
 namespace console {
 
@@ -19,8 +19,9 @@ Planes BlankPlanes() {
 }
 
 std::uint8_t AttributeByte(ColorCode color) {
-  static constexpr std::array<std::uint8_t, 16> kTable = {0xE1, 0x21, 0x41, 0x61, 0x81, 0xA1, 0xC1, 0xE1,
-                                                          0xE5, 0x25, 0x45, 0x65, 0x85, 0xA5, 0xC5, 0xE5};
+  static constexpr std::array<std::uint8_t, 16> kTable = {0xE1, 0x21, 0x41, 0x61, 0x81, 0xA1,
+                                                          0xC1, 0xE1, 0xE5, 0x25, 0x45, 0x65,
+                                                          0x85, 0xA5, 0xC5, 0xE5};
   if (color < 0 || color >= static_cast<ColorCode>(kTable.size())) return kAttrWhite;
   return kTable[static_cast<std::size_t>(color)];
 }
@@ -136,7 +137,8 @@ std::string CopySubstring(std::string_view source, int position, int n) {
   std::string out;
   if (position < 1 || n <= 0) return out;
   const std::size_t end = std::min(source.size(), source.find('\0'));
-  for (std::size_t i = static_cast<std::size_t>(position - 1); i < end && out.size() < static_cast<std::size_t>(n); ++i)
+  for (std::size_t i = static_cast<std::size_t>(position - 1);
+       i < end && out.size() < static_cast<std::size_t>(n); ++i)
     out.push_back(source[i]);
   return out;
 }

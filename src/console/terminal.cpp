@@ -163,7 +163,8 @@ struct Terminal::Impl {
       : sjis(sjis_terminal),
         erase_characters(erase_characters),
         presenter(PresenterOptions{sjis_terminal, sjis_terminal, erase_characters}),
-        decoder(BuildKeyTable(ReadTerminfoKeys()), sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase),
+        decoder(BuildKeyTable(ReadTerminfoKeys()),
+                sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase),
         ui(shown) {}
 
   void ReadSize() {
@@ -200,7 +201,8 @@ struct Terminal::Impl {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     std::string other;  // anything typed meanwhile goes to the decoder afterwards
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
       if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
@@ -294,9 +296,11 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   int err = 0;
   const bool have_terminfo = setupterm(nullptr, STDOUT_FILENO, &err) == OK;
   const bool sjis = IsShiftJisCodeset(nl_langinfo(CODESET));
-  const unsigned char erase = original.c_cc[VERASE] != _POSIX_VDISABLE ? original.c_cc[VERASE] : 0x7F;
+  const unsigned char erase =
+      original.c_cc[VERASE] != _POSIX_VDISABLE ? original.c_cc[VERASE] : 0x7F;
 
-  // ECH is taken where terminfo lists it, or where there is no terminfo to ask (an ECMA-48 terminal).
+  // ECH is taken where terminfo lists it, or where there is no terminfo to ask (an ECMA-48
+  // terminal).
   const bool erase_characters = !have_terminfo || !Capability("ech", "").empty();
   auto impl = std::make_unique<Impl>(ui, sjis, erase_characters, erase);
   impl->original = original;
@@ -318,7 +322,8 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   g_enter_length = std::min(impl->enter_modes.size(), sizeof g_enter_bytes);
   std::memcpy(g_enter_bytes, impl->enter_modes.data(), g_enter_length);
 
-  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnQuitSignal;
@@ -348,7 +353,8 @@ Terminal::~Terminal() { impl_->LeaveRaw(); }
 
 std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds> timeout) {
   using Steady = std::chrono::steady_clock;
-  const auto until = timeout ? std::optional<Steady::time_point>(Steady::now() + *timeout) : std::nullopt;
+  const auto until =
+      timeout ? std::optional<Steady::time_point>(Steady::now() + *timeout) : std::nullopt;
   bool presented = false;
   for (;;) {
     if (g_quit_signal) return TermEvent::Quit();
@@ -372,8 +378,10 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return TermEvent::Quit();  // terminal gone
-      if (n > 0) impl_->decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Steady::now());
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+        return TermEvent::Quit();  // terminal gone
+      if (n > 0)
+        impl_->decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Steady::now());
       continue;
     }
     if (auto event = impl_->decoder.Next(Steady::now())) return event;
@@ -398,7 +406,8 @@ void Terminal::Resume() {
 }
 
 void Terminal::PromptAndResume(std::string_view prompt) {
-  const std::string text = impl_->sjis ? std::string(prompt) : SjisToUtf8(prompt).value_or(std::string(prompt));
+  const std::string text =
+      impl_->sjis ? std::string(prompt) : SjisToUtf8(prompt).value_or(std::string(prompt));
   // Raw input without the alternate screen, so the child's output stays in view.
   ::tcsetattr(STDIN_FILENO, TCSANOW, &impl_->raw);
   g_raw_active = 1;

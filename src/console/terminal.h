@@ -16,8 +16,8 @@ struct Ui;
 
 class Terminal final : public KeySource, public ChildTerminal {
  public:
-  // Takes over the terminal on standard input/output to show the planes of ui; nullptr (with a message on standard
-  // error) when they are not a terminal.
+  // Takes over the terminal on standard input/output to show the planes of ui; nullptr (with a
+  // message on standard error) when they are not a terminal.
   static std::unique_ptr<Terminal> Start(Ui& ui);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;

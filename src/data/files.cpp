@@ -2,10 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -41,14 +41,17 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".yoteika-new-";
 }  // namespace
 
-bool IsOwnTemporaryFile(std::string_view name) { return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix; }
+bool IsOwnTemporaryFile(std::string_view name) {
+  return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
+}
 
-bool WriteFileAtomically(const std::string& name, std::string_view content, const WriteAccess& access) {
+bool WriteFileAtomically(const std::string& name, std::string_view content,
+                         const WriteAccess& access) {
   return WriteFileAtomically(name, content, name, access);
 }
 
-bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of,
-                         const WriteAccess& access) {
+bool WriteFileAtomically(const std::string& name, std::string_view content,
+                         const std::string& permissions_of, const WriteAccess& access) {
   const WriteScope scope(access);
   // True when the test seam asks for this step to fail.
   const auto injected = [fault = access.fault](AtomicWriteStep step) {
@@ -86,7 +89,8 @@ bool WriteFileAtomically(const std::string& name, std::string_view content, cons
   if (ok && ::fchmod(fd, mode) != 0) ok = false;
   if (ok && (injected(AtomicWriteStep::kSync) || ::fsync(fd) != 0)) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && (injected(AtomicWriteStep::kRename) || ::rename(temp.c_str(), name.c_str()) != 0)) ok = false;
+  if (ok && (injected(AtomicWriteStep::kRename) || ::rename(temp.c_str(), name.c_str()) != 0))
+    ok = false;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
@@ -108,8 +112,10 @@ FileIdentity IdentityFromStat(const struct stat& st) {
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
   id.size = static_cast<std::int64_t>(st.st_size);
-  id.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
-  id.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
+  id.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+  id.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
   return id;
 }
 
@@ -127,15 +133,18 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& name) {
   return IdentityFromStat(st);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& name, std::optional<FileIdentity>* identity) {
+std::optional<std::string> ReadWholeFile(const std::string& name,
+                                         std::optional<FileIdentity>* identity) {
   const int fd = ::open(name.c_str(), O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::string out;
   // Room for the whole file at once, so that it is never copied while it grows.
   struct stat st {};
   const bool examined = ::fstat(fd, &st) == 0;
-  if (identity != nullptr) *identity = examined ? std::optional(IdentityFromStat(st)) : std::nullopt;
-  if (examined && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (identity != nullptr)
+    *identity = examined ? std::optional(IdentityFromStat(st)) : std::nullopt;
+  if (examined && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -209,6 +218,8 @@ bool SeenVersion::ChangedSince(const std::optional<std::string>& content) const 
   return content && (content->size() != size_ || Digest(*content) != digest_);
 }
 
-bool SeenVersion::InCurrentDirectory() const { return known_ && directory_ == CurrentDirectoryIdentity(); }
+bool SeenVersion::InCurrentDirectory() const {
+  return known_ && directory_ == CurrentDirectoryIdentity();
+}
 
 }  // namespace data

@@ -40,11 +40,12 @@ struct WriteAccess {
 // written: the content goes to a unique temporary file of our own in the same directory,
 // is flushed to disk and then renamed over the file, under the directory lock. On any failure
 // the old file is left exactly as it was, the temporary file is removed, and false is returned.
-bool WriteFileAtomically(const std::string& name, std::string_view content, const WriteAccess& access = {});
+bool WriteFileAtomically(const std::string& name, std::string_view content,
+                         const WriteAccess& access = {});
 // The same, and the file gets the permissions of `permissions_of` when that file exists (a
 // copy of a private file stays private).
-bool WriteFileAtomically(const std::string& name, std::string_view content, const std::string& permissions_of,
-                         const WriteAccess& access = {});
+bool WriteFileAtomically(const std::string& name, std::string_view content,
+                         const std::string& permissions_of, const WriteAccess& access = {});
 
 // True for the names of our own temporary files, which are never taken for data.
 bool IsOwnTemporaryFile(std::string_view name);
@@ -68,7 +69,8 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& name);
 
 // Reads a whole file; nullopt when it cannot be opened or read. With `identity`, that is set
 // to the identity of the file as it was opened.
-std::optional<std::string> ReadWholeFile(const std::string& name, std::optional<FileIdentity>* identity = nullptr);
+std::optional<std::string> ReadWholeFile(const std::string& name,
+                                         std::optional<FileIdentity>* identity = nullptr);
 
 // The advisory lock on the data files of the current directory, held for the holder's
 // lifetime: an exclusive flock on the directory itself, so that no lock file is ever left

@@ -12,7 +12,9 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 // White space as the scanf conversions skip it.
-constexpr bool IsFormatSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool IsFormatSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Moves pos past any white space.
 void SkipSpace(std::string_view s, std::size_t& pos) {
@@ -84,13 +86,15 @@ FuzzyFile ReadFuzzyFile(FuzzySeen& seen) {
   return ParseFuzzyFile(*content);
 }
 
-FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines, const WriteAccess& access) {
+FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines,
+                                const WriteAccess& access) {
   const WriteScope scope(access);
   std::vector<std::string> kept;
   std::optional<std::string> content;
   if (const auto existing = FindFileNoCase(kFuzzyFileName)) {
     content = ReadWholeFile(*existing);
-    if (!content) return FuzzyWriteResult::kFailed;  // writing now could lose the lines after the seventh plan
+    if (!content)
+      return FuzzyWriteResult::kFailed;  // writing now could lose the lines after the seventh plan
     kept = ParseFuzzyFile(*content).beyond_seven;
   }
   // The plans were read before another program changed the file: writing them would undo
@@ -105,7 +109,8 @@ FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>&
     out += line;
     out += kLineEnd;
   }
-  if (!WriteFileAtomically(DataFileName(kFuzzyFileName), out, scope.Access())) return FuzzyWriteResult::kFailed;
+  if (!WriteFileAtomically(DataFileName(kFuzzyFileName), out, scope.Access()))
+    return FuzzyWriteResult::kFailed;
   seen.version.Refresh(out);
   return FuzzyWriteResult::kOk;
 }

@@ -21,8 +21,9 @@ inline constexpr int kMaxFuzzyPlans = 7;
 // and every write puts them back at the end of the file, so no write loses them (a plan removed
 // from the first seven lets the next one move up).
 struct FuzzyFile {
-  std::vector<std::string> lines;         // the plans, re-formatted with "%1d %1d %1d %s", at most 7
-  std::vector<std::string> beyond_seven;  // non-blank lines after the seventh plan, without line ends
+  std::vector<std::string> lines;  // the plans, re-formatted with "%1d %1d %1d %s", at most 7
+  std::vector<std::string>
+      beyond_seven;  // non-blank lines after the seventh plan, without line ends
 };
 
 // The fuzzy file as this process last read or wrote it, so that a write can tell whether another

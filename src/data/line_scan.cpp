@@ -31,8 +31,12 @@ void ScanBlocksPortable(const char* p, std::size_t blocks, std::uint32_t head, s
 #if defined(YOTEIKA_X86_SCANS)
 
 // The bits of a compare of 16 (32) bytes as the low bits of a mask.
-std::uint64_t Bits16(int movemask) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(movemask)); }
-std::uint64_t Bits32(int movemask) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(movemask)); }
+std::uint64_t Bits16(int movemask) {
+  return static_cast<std::uint64_t>(static_cast<std::uint16_t>(movemask));
+}
+std::uint64_t Bits32(int movemask) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(movemask));
+}
 
 // The bytes of a head with their top bits flipped, so that signed byte compares order them as
 // unsigned bytes.
@@ -41,8 +45,8 @@ constexpr char Flipped(std::uint32_t head, int byte) {
 }
 constexpr char kFlippedBelowZero = static_cast<char>(('0' - 1) ^ 0x80);
 
-void ScanBlocksSse2(const char* p, std::size_t blocks, std::uint32_t head, std::uint64_t* cr, std::uint64_t* lf,
-                    std::uint64_t* below) {
+void ScanBlocksSse2(const char* p, std::size_t blocks, std::uint32_t head, std::uint64_t* cr,
+                    std::uint64_t* lf, std::uint64_t* below) {
   const __m128i crs = _mm_set1_epi8('\r');
   const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
@@ -67,7 +71,8 @@ void ScanBlocksSse2(const char* p, std::size_t blocks, std::uint32_t head, std::
       __m128i lt[4];
       __m128i eq[4];
       for (int j = 0; j < 4; ++j) {
-        const __m128i x = j == 0 ? bytes : _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+        const __m128i x =
+            j == 0 ? bytes : _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
         lt[j] = _mm_cmpgt_epi8(heads[j], _mm_xor_si128(x, flip));
         eq[j] = _mm_cmpeq_epi8(x, plain[j]);
       }
@@ -83,8 +88,9 @@ void ScanBlocksSse2(const char* p, std::size_t blocks, std::uint32_t head, std::
   }
 }
 
-__attribute__((target("avx2"))) void ScanBlocksAvx2(const char* p, std::size_t blocks, std::uint32_t head,
-                                                    std::uint64_t* cr, std::uint64_t* lf, std::uint64_t* below) {
+__attribute__((target("avx2"))) void ScanBlocksAvx2(const char* p, std::size_t blocks,
+                                                    std::uint32_t head, std::uint64_t* cr,
+                                                    std::uint64_t* lf, std::uint64_t* below) {
   const __m256i crs = _mm256_set1_epi8('\r');
   const __m256i lfs = _mm256_set1_epi8('\n');
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
@@ -108,7 +114,8 @@ __attribute__((target("avx2"))) void ScanBlocksAvx2(const char* p, std::size_t b
       __m256i lt[4];
       __m256i eq[4];
       for (int j = 0; j < 4; ++j) {
-        const __m256i x = j == 0 ? bytes : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
+        const __m256i x =
+            j == 0 ? bytes : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
         lt[j] = _mm256_cmpgt_epi8(heads[j], _mm256_xor_si256(x, flip));
         eq[j] = _mm256_cmpeq_epi8(x, plain[j]);
       }
@@ -124,9 +131,9 @@ __attribute__((target("avx2"))) void ScanBlocksAvx2(const char* p, std::size_t b
   }
 }
 
-__attribute__((target("avx512f,avx512bw,bmi2"))) void ScanBlocksAvx512(const char* p, std::size_t blocks,
-                                                                       std::uint32_t head, std::uint64_t* cr,
-                                                                       std::uint64_t* lf, std::uint64_t* below) {
+__attribute__((target("avx512f,avx512bw,bmi2"))) void ScanBlocksAvx512(
+    const char* p, std::size_t blocks, std::uint32_t head, std::uint64_t* cr, std::uint64_t* lf,
+    std::uint64_t* below) {
   const __m512i crs = _mm512_set1_epi8('\r');
   const __m512i lfs = _mm512_set1_epi8('\n');
   // The four bytes from each offset as one big-endian number: a digit first and below the
@@ -178,14 +185,14 @@ bool Supported(BlockScan scan) {
 
 BlockScan BestBlockScan() {
   static const BlockScan best = Supported(BlockScan::kAvx512) ? BlockScan::kAvx512
-                                : Supported(BlockScan::kAvx2)   ? BlockScan::kAvx2
+                                : Supported(BlockScan::kAvx2) ? BlockScan::kAvx2
                                 : Supported(BlockScan::kSse2) ? BlockScan::kSse2
                                                               : BlockScan::kPortable;
   return best;
 }
 
-void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t head, std::uint64_t* cr,
-                std::uint64_t* lf, std::uint64_t* below) {
+void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t head,
+                std::uint64_t* cr, std::uint64_t* lf, std::uint64_t* below) {
   switch (scan) {
 #if defined(YOTEIKA_X86_SCANS)
     case BlockScan::kAvx512:

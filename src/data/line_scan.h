@@ -26,7 +26,8 @@ BlockScan BestBlockScan();
 inline std::uint32_t HeadOf(const char* p) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 24 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 8 | static_cast<unsigned char>(p[3]);
+         static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 8 |
+         static_cast<unsigned char>(p[3]);
 }
 
 // True when the four bytes at `p` start with a digit and compare below `below` (a head of
@@ -38,8 +39,8 @@ inline bool DigitHeadBelow(const char* p, std::uint32_t below) {
 // For each of `blocks` blocks of kScanBlockBytes at `p`: bit i of cr[b] (lf[b]) is set when
 // byte i of block b is a CR (an LF), and bit i of below[b] when DigitHeadBelow holds at byte i
 // (never when `head` is 0). Three bytes after the last block must be readable.
-void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t head, std::uint64_t* cr,
-                std::uint64_t* lf, std::uint64_t* below);
+void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t head,
+                std::uint64_t* cr, std::uint64_t* lf, std::uint64_t* below);
 
 // Calls visit(start) with the start of every physical line of `text` but the first, in order:
 // a line ends at an LF, a CR LF or a lone CR, and no line starts at the end of the text. With
@@ -67,7 +68,8 @@ void ForEachLaterLineStart(std::string_view text, Visit&& visit, std::uint32_t p
       // A CR ends a line unless an LF follows it, which may be the next block's first byte.
       const std::size_t after = window + (b + 1) * kScanBlockBytes;
       const bool lf_next = b + 1 < blocks ? (lf[b + 1] & 1) != 0 : after < n && p[after] == '\n';
-      const std::uint64_t lf_after = (lf[b] >> 1) | (lf_next ? std::uint64_t{1} << (kScanBlockBytes - 1) : 0);
+      const std::uint64_t lf_after =
+          (lf[b] >> 1) | (lf_next ? std::uint64_t{1} << (kScanBlockBytes - 1) : 0);
       // Lines start after their ends; a start in the next block is always visited.
       const std::uint64_t passed = below[b] >> 1;
       std::uint64_t mask = (lf[b] | (cr[b] & ~lf_after)) & ~passed;
@@ -79,7 +81,8 @@ void ForEachLaterLineStart(std::string_view text, Visit&& visit, std::uint32_t p
         listed += mask != 0 ? 1 : 0;
         mask &= mask - 1;
       }
-      for (; mask != 0; mask &= mask - 1) ends[listed++] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
+      for (; mask != 0; mask &= mask - 1)
+        ends[listed++] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
     }
     for (std::size_t i = 0; i < listed; ++i) {
       const std::size_t start = window + ends[i] + 1;

@@ -57,7 +57,8 @@ std::uint64_t MonthHeadOrder(const char* p) {
   constexpr std::uint64_t kDigitBytes = 0xFFFFFFFF0000FF00ull;
   constexpr std::uint64_t kBlankBytes = 0x00000000FF0000FFull;
   const std::uint64_t values = (head ^ 0x3030303030303030ull) & kDigitBytes;
-  const bool digits = (((values + 0x7676767676767676ull) | values) & 0x8080808080808080ull & kDigitBytes) == 0;
+  const bool digits =
+      (((values + 0x7676767676767676ull) | values) & 0x8080808080808080ull & kDigitBytes) == 0;
   const bool blanks = (head & kBlankBytes) == 0x0000000020000020ull;
   const auto first = static_cast<unsigned char>(head >> 56);
   const auto tens = static_cast<unsigned char>(head >> 16);
@@ -134,8 +135,8 @@ void ClearMarks(ScheduleState& s, bool all_marks) {
 }
 
 // Remembers what the file holds now, for the month being loaded.
-void RememberVersion(LoadedVersion& v, const DayDigests& d, const std::optional<FileIdentity>& file, int year,
-                     int month) {
+void RememberVersion(LoadedVersion& v, const DayDigests& d, const std::optional<FileIdentity>& file,
+                     int year, int month) {
   v.directory = CurrentDirectoryIdentity();
   v.known = !v.directory.empty();
   v.year = year;
@@ -149,7 +150,8 @@ void RememberVersion(LoadedVersion& v, const DayDigests& d, const std::optional<
 // the digests of the loaded month's days.
 class MonthCollector {
  public:
-  MonthCollector(ScheduleState& s, const MonthWindow& w, bool all_marks) : s_(s), w_(w), all_marks_(all_marks) {}
+  MonthCollector(ScheduleState& s, const MonthWindow& w, bool all_marks)
+      : s_(s), w_(w), all_marks_(all_marks) {}
 
   // Takes the physical line that starts at `start` of the text (inlined into the line scan's
   // loop, which visits most lines of a large file).
@@ -183,7 +185,8 @@ class MonthCollector {
 
   // Moves the collected lines into the table; the number of lines.
   int MoveIntoTable() {
-    for (int i = 0; i < k_; ++i) s_.MonthTable[static_cast<std::size_t>(i)].swap(lines_[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < k_; ++i)
+      s_.MonthTable[static_cast<std::size_t>(i)].swap(lines_[static_cast<std::size_t>(i)]);
     return k_;
   }
   const DayDigests& Digests() const { return digests_; }
@@ -220,7 +223,8 @@ bool CollectLines(ScheduleFileReader& reader, MonthCollector& collector, std::ui
   std::string_view text;
   while (reader.NextLines(text)) {
     collector.Take(text, 0);
-    ForEachLaterLineStart(text, [&](std::size_t start) { collector.Take(text, start); }, pass_below);
+    ForEachLaterLineStart(
+        text, [&](std::size_t start) { collector.Take(text, start); }, pass_below);
   }
   return reader.Open() && !reader.Failed();
 }
@@ -272,7 +276,8 @@ LoadResult LoadMonth(ScheduleState& s, int year, int month, MarksToLoad marks) {
   return LoadResult::kLoaded;
 }
 
-std::optional<std::vector<std::string>> LinesOfDay(const ScheduleState& s, int year, int month, int day) {
+std::optional<std::vector<std::string>> LinesOfDay(const ScheduleState& s, int year, int month,
+                                                   int day) {
   if (s.ScheduleFileMissing == 1) return std::vector<std::string>{};
   const bool loaded = year == s.loaded_year && month == s.loaded_month;
   if (loaded && (day < 1 || day >= kDayIndexes)) return std::vector<std::string>{};

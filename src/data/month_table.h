@@ -66,7 +66,7 @@ struct ScheduleState {
   int loaded_year = 0;  // the month of the last LoadMonth
   int loaded_month = 0;
   std::array<bool, kDayIndexes> lines_beyond_table{};  // the day has lines the table did not keep
-  LoadedVersion version;  // the entries as the last LoadMonth saw them
+  LoadedVersion version;                               // the entries as the last LoadMonth saw them
 };
 
 // Which day marks LoadMonth rebuilds.
@@ -90,6 +90,7 @@ LoadResult LoadMonth(ScheduleState& s, int year, int month, MarksToLoad marks);
 // (ScheduleFileMissing); for a day of the loaded month from the table when it holds all of
 // them; else read from the file. nullopt when the day's lines cannot all be known (the file
 // became unreadable); an editor then refuses the edit with a beep.
-std::optional<std::vector<std::string>> LinesOfDay(const ScheduleState& s, int year, int month, int day);
+std::optional<std::vector<std::string>> LinesOfDay(const ScheduleState& s, int year, int month,
+                                                   int day);
 
 }  // namespace data

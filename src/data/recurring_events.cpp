@@ -87,7 +87,8 @@ std::string WithoutLastByte(std::string_view text) {
 
 // The month field a line is kept by.
 int MonthField(std::string_view line) {
-  return !line.empty() && line[0] == kBirthdayWithAgeType ? RecurringField(line, 6, 2) : RecurringField(line, 2, 2);
+  return !line.empty() && line[0] == kBirthdayWithAgeType ? RecurringField(line, 6, 2)
+                                                          : RecurringField(line, 2, 2);
 }
 
 // Copies the first kept bytes of the line into the next slot.
@@ -123,13 +124,15 @@ void LoadRecurringEvents(RecurringTable& table, int month) {
 }
 
 int RecurringField(std::string_view line, int column, int width) {
-  const std::string_view field = FromColumn(line, column).substr(0, static_cast<std::size_t>(width));
+  const std::string_view field =
+      FromColumn(line, column).substr(0, static_cast<std::size_t>(width));
   std::size_t i = 0;
   while (i < field.size() && IsConversionSpace(field[i])) ++i;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
   int value = 0;
-  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) value = value * 10 + (field[i] - '0');
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+    value = value * 10 + (field[i] - '0');
   return negative ? -value : value;
 }
 

@@ -12,7 +12,8 @@ namespace data {
 
 ScheduleFileReader::ScheduleFileReader() {
   RecoverScheduleFile();
-  if (const auto name = FindFileNoCase(kScheduleFileName)) fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
+  if (const auto name = FindFileNoCase(kScheduleFileName))
+    fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ >= 0) identity_ = IdentityOf(fd_);
 }
 

@@ -17,7 +17,8 @@
 namespace data {
 
 inline constexpr std::string_view kScheduleFileName = "YOTEIKA.DAT";  // canonical spelling
-inline constexpr std::string_view kOldTemporaryName = "yoteika.tmp";  // the old program's rewrite name
+inline constexpr std::string_view kOldTemporaryName =
+    "yoteika.tmp";  // the old program's rewrite name
 
 // Reads the schedule file (after RecoverScheduleFile) in file order through a buffer of a fixed
 // size, so that the file is read but never held whole; only a line longer than the buffer
@@ -46,7 +47,7 @@ class ScheduleFileReader {
   bool Finish();
 
  private:
-  static constexpr std::size_t kChunkBytes = 65536;   // the buffer's size
+  static constexpr std::size_t kChunkBytes = 65536;    // the buffer's size
   static constexpr std::size_t kMinReadBytes = 16384;  // the least room a read is given
 
   int fd_ = -1;

@@ -42,7 +42,8 @@ bool ScheduleReader::Next(ScheduleEntry& entry) {
     const std::size_t end = FindLineEnd(rest_);
     const std::string_view line = rest_.substr(0, end);
     // A CR LF ends one line (the empty line between the two would be passed over anyway).
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + LineEndLength(rest_, end));
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size()
+                                                      : end + LineEndLength(rest_, end));
     if (ParseInto(line, entry)) return true;
     if (!std::all_of(line.begin(), line.end(), IsFieldSeparator)) ++skipped_;
   }

@@ -19,8 +19,9 @@ namespace data {
 
 inline constexpr int kDayIndexes = 32;  // index = day of the month, 0 unused
 inline constexpr std::size_t kMaxTextBytes = 82;
-inline constexpr std::size_t kMaxLineBytes = 17 + kMaxTextBytes;  // a stored line without its line end
-inline constexpr std::string_view kScheduleLineEnd = "\r\n";       // the line end of every line written
+inline constexpr std::size_t kMaxLineBytes =
+    17 + kMaxTextBytes;                                       // a stored line without its line end
+inline constexpr std::string_view kScheduleLineEnd = "\r\n";  // the line end of every line written
 
 // One line of the schedule file.
 struct ScheduleEntry {

@@ -42,12 +42,15 @@ using Numbers = std::array<int, 6>;
 inline bool ReadNumbers(std::string_view line, std::size_t& pos, Numbers& n) {
   pos = 0;
   while (pos < line.size() && IsFieldSeparator(line[pos])) ++pos;
-  return ReadNumber(line, pos, 4, n[0]) && ReadNumber(line, pos, 2, n[1]) && ReadNumber(line, pos, 2, n[2]) &&
-         ReadNumber(line, pos, 1, n[3]) && ReadNumber(line, pos, 1, n[4]) && ReadNumber(line, pos, 1, n[5]);
+  return ReadNumber(line, pos, 4, n[0]) && ReadNumber(line, pos, 2, n[1]) &&
+         ReadNumber(line, pos, 2, n[2]) && ReadNumber(line, pos, 1, n[3]) &&
+         ReadNumber(line, pos, 1, n[4]) && ReadNumber(line, pos, 1, n[5]);
 }
 
 // True when the month and the day are ones an entry can have.
-inline bool InRange(const Numbers& n) { return n[1] >= 1 && n[1] <= 12 && n[2] >= 1 && n[2] < kDayIndexes; }
+inline bool InRange(const Numbers& n) {
+  return n[1] >= 1 && n[1] <= 12 && n[2] >= 1 && n[2] < kDayIndexes;
+}
 
 // Stores the numbers and the text in the entry, reusing its text buffer.
 inline void Store(const Numbers& n, std::string_view text, ScheduleEntry& entry) {
@@ -70,7 +73,8 @@ inline bool ParseInto(std::string_view line, ScheduleEntry& entry) {
   const std::size_t start = pos;
   const std::size_t limit = std::min(line.size(), start + kMaxTextBytes + 1);
   while (pos < limit && !IsFieldSeparator(line[pos]) && line[pos] != '\0') ++pos;
-  if (pos == start || pos - start > kMaxTextBytes || (pos < line.size() && line[pos] == '\0')) return false;
+  if (pos == start || pos - start > kMaxTextBytes || (pos < line.size() && line[pos] == '\0'))
+    return false;
   Store(n, line.substr(start, pos - start), entry);
   return true;
 }
@@ -88,7 +92,8 @@ inline bool ReadFixedField(const char* field, int width, int& value) {
   return true;
 }
 
-// The length of the line end at `pos`: a CR LF is one line end, so is a lone CR or LF; 0 at the end.
+// The length of the line end at `pos`: a CR LF is one line end, so is a lone CR or LF; 0 at the
+// end.
 inline std::size_t LineEndLength(std::string_view bytes, std::size_t pos) {
   if (pos >= bytes.size()) return 0;
   return bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
@@ -105,14 +110,14 @@ inline bool ReadFixedLine(std::string_view bytes, ScheduleEntry& entry, std::siz
   Numbers n{};
   // Every head byte is a digit or a blank, so no line end can hide in it.
   if (p[4] != ' ' || p[7] != ' ' || p[10] != ' ' || p[12] != ' ' || p[14] != ' ' || p[16] != ' ' ||
-      !ReadFixedField(p, 4, n[0]) || !ReadFixedField(p + 5, 2, n[1]) || !ReadFixedField(p + 8, 2, n[2]) ||
-      !ReadFixedField(p + 11, 1, n[3]) || !ReadFixedField(p + 13, 1, n[4]) || !ReadFixedField(p + 15, 1, n[5]) ||
-      !InRange(n)) {
+      !ReadFixedField(p, 4, n[0]) || !ReadFixedField(p + 5, 2, n[1]) ||
+      !ReadFixedField(p + 8, 2, n[2]) || !ReadFixedField(p + 11, 1, n[3]) ||
+      !ReadFixedField(p + 13, 1, n[4]) || !ReadFixedField(p + 15, 1, n[5]) || !InRange(n)) {
     return false;
   }
   const std::size_t limit = std::min(bytes.size(), kHeadBytes + kMaxTextBytes + 1);
   std::size_t pos = kHeadBytes;
-  while (pos < limit && static_cast<unsigned char>(bytes[pos]) > ' ') ++pos;
+  while (pos<limit&& static_cast<unsigned char>(bytes[pos])> ' ') ++pos;
   if (pos == kHeadBytes || pos - kHeadBytes > kMaxTextBytes) return false;
   if (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n') return false;
   Store(n, bytes.substr(kHeadBytes, pos - kHeadBytes), entry);
@@ -129,14 +134,17 @@ inline std::size_t FindLineEnd(std::string_view text) {
     const std::size_t n = std::min(kWindow, text.size() - base);
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n));
     const std::size_t limit = lf != nullptr ? static_cast<std::size_t>(lf - p) : n;
-    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', limit))) return base + static_cast<std::size_t>(cr - p);
+    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', limit)))
+      return base + static_cast<std::size_t>(cr - p);
     if (lf != nullptr) return base + limit;
   }
   return std::string_view::npos;
 }
 
 // The line without anything from its first line end on.
-inline std::string_view CutAtLineEnd(std::string_view line) { return line.substr(0, FindLineEnd(line)); }
+inline std::string_view CutAtLineEnd(std::string_view line) {
+  return line.substr(0, FindLineEnd(line));
+}
 
 // Writes the number right-aligned in `width` columns as "%*d" does; it has at most `width` digits.
 inline void PutDigits(char* field, int width, int value) {
@@ -152,8 +160,8 @@ inline void PutDigits(char* field, int width, int value) {
 // digit (the common case, many times per rewrite), anything else through snprintf.
 inline void AppendFormatted(const ScheduleEntry& e, std::string& out) {
   const auto fits = [](int v, int limit) { return v >= 0 && v <= limit; };
-  if (fits(e.year, 9999) && fits(e.month, 99) && fits(e.day, 99) && fits(e.category, 9) && fits(e.secret, 9) &&
-      fits(e.notice, 9)) {
+  if (fits(e.year, 9999) && fits(e.month, 99) && fits(e.day, 99) && fits(e.category, 9) &&
+      fits(e.secret, 9) && fits(e.notice, 9)) {
     char head[] = "YYYY MM DD C S N ";
     PutDigits(head, 4, e.year);
     PutDigits(head + 5, 2, e.month);
@@ -164,8 +172,8 @@ inline void AppendFormatted(const ScheduleEntry& e, std::string& out) {
     out.append(head, sizeof head - 1);
   } else {
     char head[96];
-    const int n = std::snprintf(head, sizeof head, "%4d %2d %2d %1d %1d %1d ", e.year, e.month, e.day, e.category,
-                                e.secret, e.notice);
+    const int n = std::snprintf(head, sizeof head, "%4d %2d %2d %1d %1d %1d ", e.year, e.month,
+                                e.day, e.category, e.secret, e.notice);
     out.append(head, static_cast<std::size_t>(std::max(n, 0)));
   }
   out += e.text;

@@ -14,7 +14,8 @@ namespace {
 bool LinesOfDate(const std::vector<std::string>& lines, int year, int month, int day) {
   return std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
     const auto entry = ParseScheduleEntry(line);
-    return IsStorableLine(line) && entry->year == year && entry->month == month && entry->day == day;
+    return IsStorableLine(line) && entry->year == year && entry->month == month &&
+           entry->day == day;
   });
 }
 
@@ -36,7 +37,8 @@ class PendingLines {
 // The day's old lines give way to its new lines, placed by date.
 class ReplaceByPositionRule final : public RewriteRule {
  public:
-  ReplaceByPositionRule(int key, const std::vector<std::string>& lines) : key_(key), pending_(lines) {}
+  ReplaceByPositionRule(int key, const std::vector<std::string>& lines)
+      : key_(key), pending_(lines) {}
   Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
     const int key = DateKey(entry);
     if (key < key_) return Action::kCopy;
@@ -88,7 +90,9 @@ class AppendRule final : public RewriteRule {
   }
 
  private:
-  int KeyOf(std::size_t i) const { return DateKey(targets_[i]->year, targets_[i]->month, targets_[i]->day); }
+  int KeyOf(std::size_t i) const {
+    return DateKey(targets_[i]->year, targets_[i]->month, targets_[i]->day);
+  }
 
   // Writes the next target's lines while its day has room; the count carries over to a
   // further target of the same day.
@@ -114,7 +118,8 @@ class AppendRule final : public RewriteRule {
 class ConflictScope {
  public:
   enum class Kind { kNone, kDays, kWhole };
-  explicit ConflictScope(const LoadedVersion& loaded, Kind kind = Kind::kNone) : loaded_(loaded), kind_(kind) {}
+  explicit ConflictScope(const LoadedVersion& loaded, Kind kind = Kind::kNone)
+      : loaded_(loaded), kind_(kind) {}
   // Adds a date: a day of the loaded month, or the whole file for any other date.
   void Add(int year, int month, int day) {
     const LoadedVersion& v = loaded_;
@@ -170,10 +175,12 @@ std::string LinesAsFile(const std::vector<std::string>& lines) {
 // True when the lines in the scope changed on disk since the month was loaded (another program
 // wrote them); the month is then reloaded, so that the editor's next attempt starts from the
 // file as it is.
-bool RefusedAsChanged(ScheduleState& s, const DayDigests& now, const std::optional<FileIdentity>& file,
-                      const ConflictScope& scope) {
+bool RefusedAsChanged(ScheduleState& s, const DayDigests& now,
+                      const std::optional<FileIdentity>& file, const ConflictScope& scope) {
   const LoadedVersion& v = s.version;
-  if (scope.kind() == ConflictScope::Kind::kNone || !v.known || v.directory != CurrentDirectoryIdentity()) return false;
+  if (scope.kind() == ConflictScope::Kind::kNone || !v.known ||
+      v.directory != CurrentDirectoryIdentity())
+    return false;
   bool changed = scope.kind() == ConflictScope::Kind::kWhole && file != v.file;
   for (std::size_t day = 0; day < v.days.size(); ++day) {
     if (scope.Has(day) && now.days[day] != v.days[day]) changed = true;
@@ -189,7 +196,9 @@ bool RefusedAsChanged(ScheduleState& s, const DayDigests& now, const std::option
 // change another program made to lines of other months still counts).
 void RefreshVersion(LoadedVersion& v, const std::string& written, const ConflictScope& scope,
                     const std::optional<FileIdentity>& read, const std::string& name) {
-  if (scope.kind() == ConflictScope::Kind::kNone || !v.known || v.directory != CurrentDirectoryIdentity()) return;
+  if (scope.kind() == ConflictScope::Kind::kNone || !v.known ||
+      v.directory != CurrentDirectoryIdentity())
+    return;
   const DayDigests d = DigestDays(written, v.year, v.month);
   for (std::size_t day = 0; day < v.days.size(); ++day) {
     if (scope.Has(day)) v.days[day] = d.days[day];
@@ -199,7 +208,8 @@ void RefreshVersion(LoadedVersion& v, const std::string& written, const Conflict
 
 // The rewrite with the lines it depends on, under the directory lock the access holds; `scope`
 // may be filled in by the rule meanwhile.
-RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& scope, const WriteAccess& access) {
+RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& scope,
+                            const WriteAccess& access) {
   RecoverScheduleFile();
   const auto name = FindFileNoCase(kScheduleFileName);
   if (!name) return RewriteResult::kMissing;
@@ -220,7 +230,8 @@ RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& 
   if (!out.Ok()) return RewriteResult::kRejected;
   if (RefusedAsChanged(s, now, identity, scope)) return RewriteResult::kConflict;
   if (out.Bytes() == *bytes) return RewriteResult::kOk;
-  if (!WriteFileAtomically(DataFileName(kBackupFileName), *bytes, *name, access)) return RewriteResult::kIoError;
+  if (!WriteFileAtomically(DataFileName(kBackupFileName), *bytes, *name, access))
+    return RewriteResult::kIoError;
   if (!WriteFileAtomically(*name, out.Bytes(), access)) return RewriteResult::kIoError;
   RefreshVersion(s.version, out.Bytes(), scope, identity, *name);
   return RewriteResult::kOk;
@@ -228,7 +239,8 @@ RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& 
 
 // ReplaceDayByPosition of checked lines under the directory lock the access holds.
 RewriteResult ReplaceByPositionWithin(ScheduleState& s, int year, int month, int day,
-                                      const std::vector<std::string>& lines, const WriteAccess& access) {
+                                      const std::vector<std::string>& lines,
+                                      const WriteAccess& access) {
   ReplaceByPositionRule rule(DateKey(year, month, day), lines);
   ConflictScope scope = DayScope(s.version, year, month, day);
   return RewriteWithin(s, rule, scope, access);
@@ -257,14 +269,15 @@ RewriteResult ScheduleRewrite(ScheduleState& s, RewriteRule& rule, const WriteAc
 }
 
 RewriteResult ReplaceDayByPosition(ScheduleState& s, int year, int month, int day,
-                                   const std::vector<std::string>& lines, const WriteAccess& access) {
+                                   const std::vector<std::string>& lines,
+                                   const WriteAccess& access) {
   if (!LinesOfDate(lines, year, month, day)) return RewriteResult::kRejected;
   const WriteScope lock(access);
   return ReplaceByPositionWithin(s, year, month, day, lines, lock.Access());
 }
 
-RewriteResult ReplaceDayInPlace(ScheduleState& s, int year, int month, int day, const std::vector<std::string>& lines,
-                                const WriteAccess& access) {
+RewriteResult ReplaceDayInPlace(ScheduleState& s, int year, int month, int day,
+                                const std::vector<std::string>& lines, const WriteAccess& access) {
   if (!LinesOfDate(lines, year, month, day)) return RewriteResult::kRejected;
   const WriteScope lock(access);
   ReplaceInPlaceRule rule(DateKey(year, month, day), lines);
@@ -272,7 +285,8 @@ RewriteResult ReplaceDayInPlace(ScheduleState& s, int year, int month, int day, 
   return RewriteWithin(s, rule, scope, lock.Access());
 }
 
-RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets, const WriteAccess& access) {
+RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
+                           const WriteAccess& access) {
   for (auto& t : targets) {
     t.appended = 0;
     if (!LinesOfDate(t.lines, t.year, t.month, t.day)) return RewriteResult::kRejected;
@@ -287,7 +301,8 @@ RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets, co
   return result;
 }
 
-RewriteResult DropLines(ScheduleState& s, const std::function<bool(const ScheduleEntry&)>& criterion,
+RewriteResult DropLines(ScheduleState& s,
+                        const std::function<bool(const ScheduleEntry&)>& criterion,
                         const WriteAccess& access) {
   const WriteScope lock(access);
   ConflictScope scope(s.version);
@@ -295,12 +310,13 @@ RewriteResult DropLines(ScheduleState& s, const std::function<bool(const Schedul
   return RewriteWithin(s, rule, scope, lock.Access());
 }
 
-RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day, const std::vector<std::string>& lines,
-                                 const WriteAccess& access) {
+RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day,
+                                 const std::vector<std::string>& lines, const WriteAccess& access) {
   if (!LinesOfDate(lines, year, month, day)) return RewriteResult::kRejected;
   const WriteScope lock(access);
   RecoverScheduleFile();
-  if (FindFileNoCase(kScheduleFileName)) return ReplaceByPositionWithin(s, year, month, day, lines, lock.Access());
+  if (FindFileNoCase(kScheduleFileName))
+    return ReplaceByPositionWithin(s, year, month, day, lines, lock.Access());
   const ConflictScope scope = DayScope(s.version, year, month, day);
   if (RefusedAsChanged(s, DayDigests(), std::nullopt, scope)) return RewriteResult::kConflict;
   const std::string bytes = LinesAsFile(lines);

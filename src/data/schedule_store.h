@@ -31,7 +31,8 @@
 namespace data {
 
 inline constexpr int kMaxLinesPerDay = 7;  // the limit of the append rule
-inline constexpr std::string_view kBackupFileName = "YOTEIKA.BAK";  // the file before the last rewrite
+inline constexpr std::string_view kBackupFileName =
+    "YOTEIKA.BAK";  // the file before the last rewrite
 
 // What the editors, the line operations and the deletions report to their callers (the numbers
 // are the program's own).
@@ -89,10 +90,12 @@ RewriteResult ScheduleRewrite(ScheduleState& s, RewriteRule& rule, const WriteAc
 // The day entry editor's rule: the day's old lines are replaced by `lines`, which stand where
 // the day's lines stood or where the day belongs. Every line must be storable and of that day.
 RewriteResult ReplaceDayByPosition(ScheduleState& s, int year, int month, int day,
-                                   const std::vector<std::string>& lines, const WriteAccess& access = {});
+                                   const std::vector<std::string>& lines,
+                                   const WriteAccess& access = {});
 // The line operations' rule: at the day's first stored line its new lines are written and
 // every old line of the day is dropped; a day without stored lines gets none.
-RewriteResult ReplaceDayInPlace(ScheduleState& s, int year, int month, int day, const std::vector<std::string>& lines,
+RewriteResult ReplaceDayInPlace(ScheduleState& s, int year, int month, int day,
+                                const std::vector<std::string>& lines,
                                 const WriteAccess& access = {});
 
 // One target day of the append rule; `appended` tells how many of its lines went in.
@@ -106,9 +109,11 @@ struct DayAppend {
 // The fuzzy registrations' rule: each target's lines go after its day's stored lines, only
 // while the day then holds at most kMaxLinesPerDay lines; all targets in one ascending pass.
 // Never a conflict. On failure every `appended` is 0.
-RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets, const WriteAccess& access = {});
+RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
+                           const WriteAccess& access = {});
 // The deletions' rule: entries that meet the criterion are dropped.
-RewriteResult DropLines(ScheduleState& s, const std::function<bool(const ScheduleEntry&)>& criterion,
+RewriteResult DropLines(ScheduleState& s,
+                        const std::function<bool(const ScheduleEntry&)>& criterion,
                         const WriteAccess& access = {});
 
 // The day entry editor's write when ScheduleFileMissing is 1: creates YOTEIKA.DAT with the
@@ -116,7 +121,8 @@ RewriteResult DropLines(ScheduleState& s, const std::function<bool(const Schedul
 // it as ReplaceDayByPosition does, so an existing file is never overwritten; when another
 // program's new file already holds lines of that day, it is a conflict as a rewrite of changed
 // lines is.
-RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day, const std::vector<std::string>& lines,
+RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day,
+                                 const std::vector<std::string>& lines,
                                  const WriteAccess& access = {});
 
 }  // namespace data

@@ -155,7 +155,7 @@ void HandleToken(Settings& s, Section& section, std::string_view token) {
       break;
     case Section::kCalendar:
       s.calendar = EqualsIgnoringCase(token, "MODERN") ? calendar::CalendarMode::kModern
-                                                        : calendar::CalendarMode::kHeisei;
+                                                       : calendar::CalendarMode::kHeisei;
       break;
     case Section::kNone:
       break;

@@ -23,7 +23,9 @@ struct StartRecord {
 };
 
 // True for the bytes the formatted input skips as white space.
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Reads one decimal number as "%d" does (white space, optional sign, digits) from the stream;
 // a value beyond the int range is held at the nearest limit. Returns nullopt when no number
@@ -42,7 +44,8 @@ std::optional<int> ReadNumber(std::FILE* in) {
   }
   constexpr std::int64_t kLimit = static_cast<std::int64_t>(std::numeric_limits<int>::max()) + 1;
   std::int64_t value = 0;
-  for (; c >= '0' && c <= '9'; c = std::getc(in)) value = std::min<std::int64_t>(value * 10 + (c - '0'), kLimit);
+  for (; c >= '0' && c <= '9'; c = std::getc(in))
+    value = std::min<std::int64_t>(value * 10 + (c - '0'), kLimit);
   if (c != EOF) std::ungetc(c, in);
   if (negative) return static_cast<int>(-value);
   return static_cast<int>(std::min<std::int64_t>(value, std::numeric_limits<int>::max()));
@@ -77,7 +80,8 @@ bool IsOccupiedByOther(const std::string& name) {
 // a counter that cannot be written (write-protected directory or disk) still gives the result
 // it computed, which is then simply not stored. The count is raised only while it is below the
 // limit, so a huge count in the file is refused and never wraps.
-int CheckDailyStarts(const Settings& settings, int year, int month, int day, const WriteAccess& access) {
+int CheckDailyStarts(const Settings& settings, int year, int month, int day,
+                     const WriteAccess& access) {
   const WriteScope scope(access);  // two programs starting at once count two starts
   StartRecord record;
   const std::optional<std::string> existing = FindFileNoCase(kStartCounterFileName);
@@ -94,8 +98,11 @@ int CheckDailyStarts(const Settings& settings, int year, int month, int day, con
   const std::string name = existing ? *existing : std::string(kStartCounterFileName);
   if (!IsOccupiedByOther(name)) {
     std::array<char, 64> line{};
-    const int length = std::snprintf(line.data(), line.size(), "%d %d %d %d\r\n", year, month, day, count);
-    if (length > 0) WriteFileAtomically(name, std::string_view(line.data(), static_cast<std::size_t>(length)), scope.Access());
+    const int length =
+        std::snprintf(line.data(), line.size(), "%d %d %d %d\r\n", year, month, day, count);
+    if (length > 0)
+      WriteFileAtomically(name, std::string_view(line.data(), static_cast<std::size_t>(length)),
+                          scope.Access());
   }
   return count == 1 ? kFirstStartToday : kFurtherStart;
 }

@@ -19,6 +19,7 @@ inline constexpr std::string_view kStartCounterFileName = "yoteika.cnt";
 
 // Counts this start against the settings' starts per day for the given date (today) and
 // returns kStartRefused, kFirstStartToday or kFurtherStart.
-int CheckDailyStarts(const Settings& settings, int year, int month, int day, const WriteAccess& access = {});
+int CheckDailyStarts(const Settings& settings, int year, int month, int day,
+                     const WriteAccess& access = {});
 
 }  // namespace data

@@ -1,8 +1,8 @@
 #include "editing/compose.h"
 
 #include "console/encoding.h"
-#include "data/settings.h"
 #include "data/model.h"
+#include "data/settings.h"
 
 namespace editing {
 namespace {
@@ -39,8 +39,8 @@ bool HasTimeParticle(std::string_view when) {
 
 }  // namespace
 
-int ComposeSentence(data::Model& model, int category, int what, int when, int where, int who, int possessive,
-                    int no_kara, std::string& destination) {
+int ComposeSentence(data::Model& model, int category, int what, int when, int where, int who,
+                    int possessive, int no_kara, std::string& destination) {
   const data::Settings& s = model.settings;
   const std::string_view what_text = Item(s.Category(category), what);
   destination.assign(what_text);

@@ -2,11 +2,11 @@
 // particles into the one text that an entry stores.
 #pragma once
 
-#include "data/model.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "data/model.h"
 
 namespace editing {
 
@@ -19,8 +19,8 @@ inline constexpr std::size_t kPhraseBytes = 18;
 // list), WHEN, WHERE and WHO (0 = nothing chosen for the last three), in the companion form
 // "WHAT が [WHO と] [WHEN [から]] [WHERE で]" or the possessive form "WHO の WHAT [が ...]" (chosen
 // by the flag or by a "日" in WHAT when a WHO is given). Returns 0.
-int ComposeSentence(data::Model& model, int category, int what, int when, int where, int who, int possessive,
-                    int no_kara, std::string& destination);
+int ComposeSentence(data::Model& model, int category, int what, int when, int where, int who,
+                    int possessive, int no_kara, std::string& destination);
 
 // The phrase a typed line becomes before it is stored in a list slot. A half-width blank (or any
 // other control byte) would split the stored line into two words, which the file format cannot

@@ -14,9 +14,9 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/ui.h"
-#include "widgets/line_chars.h"
 #include "data/model.h"
 #include "widgets/commands.h"
+#include "widgets/line_chars.h"
 
 namespace editing {
 
@@ -55,17 +55,22 @@ std::string BoxRow(std::string_view inside) {
 }
 
 // Blanks the entry row between its vertical pieces.
-void PrintEmptyEntryRow(console::Ui& ui) { PrintAt(ui, kBoxColumn, kEntryRow, BoxRow(std::string(kBoxInside, ' '))); }
+void PrintEmptyEntryRow(console::Ui& ui) {
+  PrintAt(ui, kBoxColumn, kEntryRow, BoxRow(std::string(kBoxInside, ' ')));
+}
 
 // Prints the five rows of the box with its heading.
 void PrintBox(console::Ui& ui) {
   PrintAt(ui, kBoxColumn, kBoxTop,
-          std::string(kTopLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) + std::string(kTopRight));
-  PrintAt(ui, kBoxColumn, kBoxTop + 1, BoxRow("      " + std::string("指定年月日"_sj) + "        "));
+          std::string(kTopLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) +
+              std::string(kTopRight));
+  PrintAt(ui, kBoxColumn, kBoxTop + 1,
+          BoxRow("      " + std::string("指定年月日"_sj) + "        "));
   PrintEmptyEntryRow(ui);
   PrintAt(ui, kBoxColumn, kResultRow, BoxRow(std::string(kBoxInside, ' ')));
   PrintAt(ui, kBoxColumn, kBoxTop + 4,
-          std::string(kBottomLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) + std::string(kBottomRight));
+          std::string(kBottomLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) +
+              std::string(kBottomRight));
 }
 
 // The digits right-aligned in two columns, as "%2s" prints them.
@@ -125,12 +130,11 @@ char EraLetter(console::KeyCode key) {
     char letter;
     console::KeyCode kana;
   };
-  static constexpr std::array<Letter, 5> kLetters = {
-      {{'M', widgets::KanaOf('M')},
-       {'T', widgets::KanaOf('T')},
-       {'S', widgets::KanaOf('S')},
-       {'H', widgets::KanaOf('H')},
-       {'R', widgets::KanaOf('R')}}};
+  static constexpr std::array<Letter, 5> kLetters = {{{'M', widgets::KanaOf('M')},
+                                                      {'T', widgets::KanaOf('T')},
+                                                      {'S', widgets::KanaOf('S')},
+                                                      {'H', widgets::KanaOf('H')},
+                                                      {'R', widgets::KanaOf('R')}}};
   for (const Letter& l : kLetters) {
     if (key == l.letter || key == l.letter - 'A' + 'a' || key == l.kana) return l.letter;
   }
@@ -168,8 +172,8 @@ std::optional<int> ReadEraYear(console::Ui& ui, int year, int month, int day) {
       shown = {era->era_name, *input.number, era->initial};
     }
   }
-  PrintAt(ui, 
-      28, kResultRow,
+  PrintAt(
+      ui, 28, kResultRow,
       std::string(shown.era_name) + calendar::EraYearTwoChar(shown.year) + std::string("年"_sj));
   return western;
 }
@@ -200,7 +204,8 @@ calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month,
         ReadField(ui, {std::string("平成?年 "_sj), 29, 37, kFirstHeiseiYear, kLastHeiseiYear},
                   calendar::HeiseiYear(year));
     if (heisei) {
-      PrintAt(ui, 28, kResultRow, std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
+      PrintAt(ui, 28, kResultRow,
+              std::string("平成"_sj) + TwoDigits(*heisei) + std::string("年"_sj));
       western = *heisei + kHeiseiOffset;
     }
   }
@@ -215,8 +220,9 @@ calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month,
   return give_back({*western, *new_month, *new_day});
 }
 
-void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month, int& out_day) {
-  const calendar::Date chosen = AskDate(ui, model,  year, month, day);
+void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
+             int& out_month, int& out_day) {
+  const calendar::Date chosen = AskDate(ui, model, year, month, day);
   out_year = chosen.year;
   out_month = chosen.month;
   out_day = chosen.day;

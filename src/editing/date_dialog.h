@@ -22,6 +22,7 @@ inline constexpr int kLastModernDialogYear = 2099;
 // Shows the dialog and returns the chosen date (the day is not checked against the month).
 calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month, int day);
 // The same, writing the chosen date to the outputs (which may be the inputs themselves).
-void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month, int& out_day);
+void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
+             int& out_month, int& out_day);
 
 }  // namespace editing

@@ -23,16 +23,16 @@
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "console/encoding.h"
-#include "widgets/line_input.h"
+#include "console/ui.h"
+#include "data/category.h"
 #include "data/fuzzy.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "data/settings.h"
 #include "editing/compose.h"
-#include "widgets/popup.h"
 #include "widgets/layout.h"
-#include "console/ui.h"
-#include "data/model.h"
-#include "data/category.h"
+#include "widgets/line_input.h"
+#include "widgets/popup.h"
 #include "widgets/status.h"
 
 namespace editing {
@@ -193,7 +193,8 @@ class DayEditor {
     if (mode_ == kEditFuzzy) {
       heading = "ファジーな予定"_sj;
     } else {
-      heading = calendar::ShortDateHeading(model.settings.calendar, year_, month_, day_, weekday_index_);
+      heading =
+          calendar::ShortDateHeading(model.settings.calendar, year_, month_, day_, weekday_index_);
     }
     console::PutText(ui, heading, kHeadingColumn, kHeadingRow, console::kWhite);
 
@@ -258,7 +259,8 @@ class DayEditor {
       title = "ファジーモード"_sj;
     }
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r = widgets::SelectFromList(ui, title, console::kYellow, kLineItems, shown, 35, 4);
+    const widgets::MenuKeyResult r =
+        widgets::SelectFromList(ui, title, console::kYellow, kLineItems, shown, 35, 4);
     if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) return false;
     if (r == widgets::kMenuTab) {
       if (composed_) {
@@ -280,8 +282,8 @@ class DayEditor {
     if (!keep_choices_) ClearFrom(Step::kCategory);
     keep_choices_ = false;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r = widgets::SelectFromList(ui, "基本選択"_sj, console::kRed,
-                                           {"仕事"_sj, "プライベート"_sj, "その他"_sj}, 2, 37, 6);
+    const widgets::MenuKeyResult r = widgets::SelectFromList(
+        ui, "基本選択"_sj, console::kRed, {"仕事"_sj, "プライベート"_sj, "その他"_sj}, 2, 37, 6);
     if (r == widgets::kMenuLeft) {
       category_ = 0;
       step = Step::kLine;
@@ -302,8 +304,8 @@ class DayEditor {
     data::PhraseList& list = WhatList(model, category_);
     list.items[0] = "キーボード入力"_sj;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r =
-        widgets::SelectFromList(ui, "何の用事？"_sj, data::CategoryColour(category_), list.items, list.count, 39, 0);
+    const widgets::MenuKeyResult r = widgets::SelectFromList(
+        ui, "何の用事？"_sj, data::CategoryColour(category_), list.items, list.count, 39, 0);
     if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kCategory;
       return;
@@ -316,8 +318,8 @@ class DayEditor {
   }
 
   // Shows a when, where or who list with its item 1 set to "キーボード入力".
-  widgets::MenuKeyResult ShowChoiceList(data::PhraseList& list, std::string_view title, console::ColorCode colour,
-                                      int column) {
+  widgets::MenuKeyResult ShowChoiceList(data::PhraseList& list, std::string_view title,
+                                        console::ColorCode colour, int column) {
     list.items[1] = "キーボード入力"_sj;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
     return widgets::SelectFromList(ui, title, colour, list.items, list.count, column, 0);
@@ -400,7 +402,8 @@ class DayEditor {
                 std::string_view item, int column, int& flag, Step back, Step next) {
     ClearFrom(step);
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r = widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, 8);
+    const widgets::MenuKeyResult r =
+        widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, 8);
     if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = back;
       return;
@@ -418,7 +421,7 @@ class DayEditor {
     const int shown = mode_ == kEditInsert ? kCheckRedo : kCheckNextLine;
     const widgets::MenuKeyResult r =
         widgets::SelectFromList(ui, "チェックポイント"_sj, console::kRed,
-                       {"書き込み"_sj, "やり直し"_sj, "次行設定"_sj}, shown, 49, 10);
+                                {"書き込み"_sj, "やり直し"_sj, "次行設定"_sj}, shown, 49, 10);
     if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
       step = Step::kNotice;
       return;
@@ -484,8 +487,8 @@ class DayEditor {
   void ConfirmStep(Step& step) {
     widgets::Beep(ui);
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r =
-        widgets::SelectFromList(ui, "書込み再確認"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+    const widgets::MenuKeyResult r = widgets::SelectFromList(
+        ui, "書込み再確認"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
     if (r == widgets::kMenuTab) return;
     step = r % widgets::kMenuRightBase == 0 ? Step::kWrite : Step::kCheckpoint;
   }
@@ -503,9 +506,11 @@ class DayEditor {
     const data::RewriteResult written =
         model.schedule.ScheduleFileMissing == 1
             ? data::CreateScheduleFile(model.schedule, year_, month_, day_, lines, model.Writes())
-            : data::ReplaceDayByPosition(model.schedule, year_, month_, day_, lines, model.Writes());
+            : data::ReplaceDayByPosition(model.schedule, year_, month_, day_, lines,
+                                         model.Writes());
     if (!widgets::Written(ui, model, written)) return EditOutcome::Marker(marker_);
-    return EditOutcome::Marker(data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex)));
+    return EditOutcome::Marker(
+        data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex)));
   }
 
   const int year_;
@@ -537,7 +542,8 @@ class DayEditor {
 
 }  // namespace
 
-EditOutcome EditDay(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker, int mode) {
+EditOutcome EditDay(console::Ui& ui, data::Model& model, int year, int month, int day,
+                    int weekday_index, console::ColorCode marker, int mode) {
   if (mode != kEditNewOrChange && mode != kEditInsert && mode != kEditFuzzy) {
     widgets::Beep(ui);
     return EditOutcome::Of(data::EditResult::kNothing);

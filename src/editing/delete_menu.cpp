@@ -5,25 +5,31 @@
 #include <string_view>
 
 #include "console/encoding.h"
-#include "data/schedule.h"
-#include "widgets/popup.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "data/schedule.h"
+#include "widgets/popup.h"
 #include "widgets/status.h"
 
 namespace editing {
 
 // Shows the menu again after every deletion the user did not confirm.
-EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker) {
-  static const std::array<std::string_view, 2> kItems = {"＊日データ削除"_sj, "当月データ全削除"_sj};
+EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
+                           int weekday_index, console::ColorCode marker) {
+  static const std::array<std::string_view, 2> kItems = {"＊日データ削除"_sj,
+                                                         "当月データ全削除"_sj};
   console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
-    const int choice = widgets::SelectFromList(ui, "削除選択メニュー"_sj, console::kGreen, kItems, 1, 33, 2) % widgets::kMenuRightBase;
+    const int choice =
+        widgets::SelectFromList(ui, "削除選択メニュー"_sj, console::kGreen, kItems, 1, 33, 2) %
+        widgets::kMenuRightBase;
     EditOutcome result;
     if (choice == 0) {
-      result = DeleteScheduleLines(ui, model, kDeleteSelectedDays, year, month, day, weekday_index, marker);
+      result = DeleteScheduleLines(ui, model, kDeleteSelectedDays, year, month, day, weekday_index,
+                                   marker);
     } else if (choice == 1) {
-      result = DeleteScheduleLines(ui, model, kDeleteWholeMonth, year, month, day, weekday_index, marker);
+      result = DeleteScheduleLines(ui, model, kDeleteWholeMonth, year, month, day, weekday_index,
+                                   marker);
     } else {  // ←, TAB, ESC
       return EditOutcome::Marker(marker);
     }
@@ -33,22 +39,30 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int mo
 }
 
 // Drops every line of the month, or of its selected days, after a confirmation.
-EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind, int year, int month, int /*day*/, int /*weekday_index*/,
-                        console::ColorCode /*marker*/) {
-  if (kind != kDeleteSelectedDays && kind != kDeleteWholeMonth) return EditOutcome::Of(data::EditResult::kNothing);
+EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind, int year, int month,
+                                int /*day*/, int /*weekday_index*/, console::ColorCode /*marker*/) {
+  if (kind != kDeleteSelectedDays && kind != kDeleteWholeMonth)
+    return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::Beep(ui);
-  const widgets::MenuKeyResult r = widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
-  if (r != widgets::kMenuReturn && r != widgets::kMenuTab) return EditOutcome::Of(data::EditResult::kNothing);
+  const widgets::MenuKeyResult r = widgets::SelectFromList(
+      ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+  if (r != widgets::kMenuReturn && r != widgets::kMenuTab)
+    return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, widgets::kBusyDeleting);
   const auto& selection = model.schedule.DaySelection;
-  const data::RewriteResult written = data::DropLines(model.schedule, [&](const data::ScheduleEntry& e) {
-    if (e.year != year || e.month != month) return false;
-    if (kind == kDeleteWholeMonth) return true;
-    return e.day >= 1 && e.day < data::kDayIndexes && selection[static_cast<std::size_t>(e.day)] == 1;
-  }, model.Writes());
-  return EditOutcome::Of(widgets::Written(ui, model, written) ? data::EditResult::kChanged : data::EditResult::kFailed);
+  const data::RewriteResult written = data::DropLines(
+      model.schedule,
+      [&](const data::ScheduleEntry& e) {
+        if (e.year != year || e.month != month) return false;
+        if (kind == kDeleteWholeMonth) return true;
+        return e.day >= 1 && e.day < data::kDayIndexes &&
+               selection[static_cast<std::size_t>(e.day)] == 1;
+      },
+      model.Writes());
+  return EditOutcome::Of(widgets::Written(ui, model, written) ? data::EditResult::kChanged
+                                                              : data::EditResult::kFailed);
 }
 
 }  // namespace editing

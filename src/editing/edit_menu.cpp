@@ -11,14 +11,14 @@
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "console/encoding.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "editing/day_editor.h"
 #include "editing/fuzzy_menu.h"
-#include "widgets/popup.h"
 #include "widgets/layout.h"
-#include "console/ui.h"
-#include "data/model.h"
-#include "data/category.h"
+#include "widgets/popup.h"
 #include "widgets/status.h"
 
 namespace editing {
@@ -40,9 +40,10 @@ struct DayLineSet {
 
 // "１行目" ... for lines 1 to count, after the optional leading items.
 std::vector<std::string> LineItems(int count, std::vector<std::string> items = {}) {
-  static const std::array<std::string_view, kShownLines> kNames = {"１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj,
-                                                                   "５行目"_sj, "６行目"_sj, "７行目"_sj};
-  for (int i = 0; i < count && i < kShownLines; ++i) items.emplace_back(kNames[static_cast<std::size_t>(i)]);
+  static const std::array<std::string_view, kShownLines> kNames = {
+      "１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj, "５行目"_sj, "６行目"_sj, "７行目"_sj};
+  for (int i = 0; i < count && i < kShownLines; ++i)
+    items.emplace_back(kNames[static_cast<std::size_t>(i)]);
   return items;
 }
 
@@ -61,9 +62,11 @@ std::optional<DayLineSet> LoadDayLines(const data::Model& model, int year, int m
 }
 
 // Draws the work area with the day's heading and its lines, each with its S and Y marks.
-void DrawDayLines(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, const std::vector<std::string>& lines) {
+void DrawDayLines(console::Ui& ui, data::Model& model, int year, int month, int day,
+                  int weekday_index, const std::vector<std::string>& lines) {
   widgets::DrawWorkAreaFrame(ui);
-  const std::string heading = calendar::ShortDateHeading(model.settings.calendar, year, month, day, weekday_index);
+  const std::string heading =
+      calendar::ShortDateHeading(model.settings.calendar, year, month, day, weekday_index);
   console::PutText(ui, heading, 20, 14, console::kWhite);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const auto entry = data::ParseScheduleEntry(lines[n]);
@@ -79,7 +82,8 @@ void DrawDayLines(console::Ui& ui, data::Model& model, int year, int month, int 
 }
 
 // The day's new lines after the operation on item x of its line list.
-std::vector<std::string> NewDayLines(int kind, int x, const DayLineSet& set, int secret, int notice) {
+std::vector<std::string> NewDayLines(int kind, int x, const DayLineSet& set, int secret,
+                                     int notice) {
   std::vector<std::string> lines;
   const auto chosen = static_cast<std::size_t>(x);
   switch (kind) {
@@ -136,11 +140,13 @@ std::optional<int> ChooseLine(console::Ui& ui, int kind, int count, console::Col
 
 // A flag list of the type change ("指定なし" or the flag); nullopt for ← and ESC (the flag set
 // to 0 on ←), and the list again on TAB with the flag set to 0.
-std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::ColorCode colour, std::string_view item, int column,
-                              int row, int& flag) {
+std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                              std::string_view item, int column, int row, int& flag) {
   for (;;) {
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const int r = widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, row) % widgets::kMenuRightBase;
+    const int r =
+        widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, row) %
+        widgets::kMenuRightBase;
     if (r == 0 || r == 1) {
       flag = r;
       return r;
@@ -154,43 +160,49 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
 
 }  // namespace
 
-EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title, console::ColorCode colour,
-                       std::span<const DayMenuItem> items, int last, int year, int month, int day, int weekday_index,
-                       console::ColorCode marker) {
+EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title,
+                       console::ColorCode colour, std::span<const DayMenuItem> items, int last,
+                       int year, int month, int day, int weekday_index, console::ColorCode marker) {
   std::vector<std::string_view> names;
   for (const DayMenuItem& item : items) names.push_back(item.name);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
-    const int choice = widgets::SelectFromList(ui, title, colour, names, last, 33, 2) % widgets::kMenuRightBase;
-    if (choice < 0 || choice >= static_cast<int>(items.size())) return EditOutcome::Marker(marker);  // ←, TAB, ESC
+    const int choice =
+        widgets::SelectFromList(ui, title, colour, names, last, 33, 2) % widgets::kMenuRightBase;
+    if (choice < 0 || choice >= static_cast<int>(items.size()))
+      return EditOutcome::Marker(marker);  // ←, TAB, ESC
     const DayMenuItem& item = items[static_cast<std::size_t>(choice)];
     const EditOutcome result =
         item.editor ? EditDay(ui, model, year, month, day, weekday_index, marker, item.mode_or_kind)
-                    : RunLineOperation(ui, model, item.mode_or_kind, year, month, day, weekday_index, marker);
+                    : RunLineOperation(ui, model, item.mode_or_kind, year, month, day,
+                                       weekday_index, marker);
     if (!result.Is(data::EditResult::kNothing)) return result;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
 // The day's menu; a day without a marker colour is offered only its first item.
-EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
-                             console::ColorCode marker) {
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
+                             int weekday_index, console::ColorCode marker) {
   static const std::array<DayMenuItem, 5> kItems = {{{"新規/変更"_sj, true, kEditNewOrChange},
-                                                         {"削除"_sj, false, kLineOpDelete},
-                                                         {"メイン入換"_sj, false, kLineOpMainSwap},
-                                                         {"挿入"_sj, true, kEditInsert},
-                                                         {"タイプ変更"_sj, false, kLineOpTypeChange}}};
-  return RunDayMenu(ui, model, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, year, month, day, weekday_index,
-                    marker);
+                                                     {"削除"_sj, false, kLineOpDelete},
+                                                     {"メイン入換"_sj, false, kLineOpMainSwap},
+                                                     {"挿入"_sj, true, kEditInsert},
+                                                     {"タイプ変更"_sj, false, kLineOpTypeChange}}};
+  return RunDayMenu(ui, model, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, year, month,
+                    day, weekday_index, marker);
 }
 
 // Loads and shows the day's lines, lets the user choose one (and its new type), confirms and
 // rewrites the day in place.
-EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker) {
-  if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister || kind == kLineOpFuzzyStarRegister) {
+EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month,
+                             int day, int weekday_index, console::ColorCode marker) {
+  if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister ||
+      kind == kLineOpFuzzyStarRegister) {
     return RunFuzzyLineOperation(ui, model, kind, year, month, day, weekday_index, marker);
   }
-  if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange) return EditOutcome::Marker(marker);
+  if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange)
+    return EditOutcome::Marker(marker);
 
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   if (model.schedule.ScheduleFileMissing == 1) return EditOutcome::Marker(marker);
@@ -201,7 +213,7 @@ EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int 
     return EditOutcome::Marker(marker);
   }
   const int count = static_cast<int>(set->shown.size());
-  if (count > 0) DrawDayLines(ui, model,  year, month, day, weekday_index, set->shown);
+  if (count > 0) DrawDayLines(ui, model, year, month, day, weekday_index, set->shown);
   if (kind == kLineOpMainSwap && count == 1) return EditOutcome::Of(data::EditResult::kNothing);
   if (count == 0) return EditOutcome::Marker(marker);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -220,7 +232,8 @@ EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int 
         break;
       }
       case Step::kSecret:
-        if (ChooseFlag(ui, "シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 40, 6, secret)) {
+        if (ChooseFlag(ui, "シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 40, 6,
+                       secret)) {
           step = Step::kNotice;
         } else {
           console::RestoreScreen(ui, ui.screen.EditScreenSave);
@@ -229,17 +242,21 @@ EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int 
         break;
       case Step::kNotice:
         // The secret list restores the screen itself before it is shown again.
-        step = ChooseFlag(ui, "予告指定"_sj, console::kWhite, "予告"_sj, 48, 8, notice) ? Step::kConfirm : Step::kSecret;
+        step = ChooseFlag(ui, "予告指定"_sj, console::kWhite, "予告"_sj, 48, 8, notice)
+                   ? Step::kConfirm
+                   : Step::kSecret;
         if (step == Step::kConfirm) console::RestoreScreen(ui, ui.screen.EditScreenSave);
         break;
       case Step::kConfirm: {
         widgets::Beep(ui);
-        const widgets::MenuKeyResult r = widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+        const widgets::MenuKeyResult r = widgets::SelectFromList(
+            ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
         if (r == widgets::kMenuReturn || r == widgets::kMenuTab) {
           step = Step::kWrite;
         } else {
           console::RestoreScreen(ui, ui.screen.EditScreenSave);
-          step = r == widgets::kMenuEsc && kind == kLineOpTypeChange ? Step::kNotice : Step::kLineList;
+          step =
+              r == widgets::kMenuEsc && kind == kLineOpTypeChange ? Step::kNotice : Step::kLineList;
         }
         break;
       }
@@ -250,12 +267,13 @@ EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int 
 
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, kind);
-  const data::RewriteResult written =
-      data::ReplaceDayInPlace(model.schedule, year, month, day, NewDayLines(kind, x, *set, secret, notice), model.Writes());
+  const data::RewriteResult written = data::ReplaceDayInPlace(
+      model.schedule, year, month, day, NewDayLines(kind, x, *set, secret, notice), model.Writes());
   if (!widgets::Written(ui, model, written)) return EditOutcome::Of(data::EditResult::kFailed);
   switch (kind) {
     case kLineOpMainSwap: {
-      const std::string digit = console::CopySubstring(set->shown[static_cast<std::size_t>(x)], kCategoryByte, 1);
+      const std::string digit =
+          console::CopySubstring(set->shown[static_cast<std::size_t>(x)], kCategoryByte, 1);
       return EditOutcome::Marker(data::CategoryColour(digit.empty() ? -1 : digit[0] - '0'));
     }
     case kLineOpDelete:

@@ -18,7 +18,6 @@ inline constexpr int kLineOpMainSwap = 0;    // "メイン入換": the chosen li
 inline constexpr int kLineOpDelete = 1;      // "削除": one line or all of them
 inline constexpr int kLineOpTypeChange = 2;  // "タイプ変更": new secret and notice flags
 
-
 // One item of a day menu: the day entry editor in a mode, or a line operation of a kind.
 struct DayMenuItem {
   std::string_view name;
@@ -29,21 +28,23 @@ struct DayMenuItem {
 // Shows a day menu of the items 0 to last at column 33, row 2, until an item reports something
 // other than "nothing done" (the screen saved at the start is put back before the menu shows
 // again); ←, TAB and ESC leave it with the marker colour.
-EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title, console::ColorCode colour,
-                       std::span<const DayMenuItem> items, int last, int year, int month, int day, int weekday_index,
-                       console::ColorCode marker);
+EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title,
+                       console::ColorCode colour, std::span<const DayMenuItem> items, int last,
+                       int year, int month, int day, int weekday_index, console::ColorCode marker);
 
 // The menu "モード選択" for the day; a day without a marker colour is offered only "新規/変更".
 // Returns the result of the operation carried out (a colour code, or data::EditResult::kFailed when
 // the file could not be rewritten), or the marker colour when the menu is left with ←, TAB or
 // ESC. Expects the month of the day to be loaded; the caller reloads it afterwards.
-EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index, console::ColorCode marker);
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
+                             int weekday_index, console::ColorCode marker);
 
 // One line operation on the day's lines (kinds 4-6 go to the fuzzy operations). Returns
 // data::EditResult::kNothing when nothing was done, the marker colour when the day has no lines or
-// the schedule file was missing at the last load (and after a type change), data::EditResult::kFailed
-// when the rewrite failed, the moved line's category colour after a main swap, and 0 or
-// kResultLineDeleted after deleting all lines or one.
-EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int weekday_index, console::ColorCode marker);
+// the schedule file was missing at the last load (and after a type change),
+// data::EditResult::kFailed when the rewrite failed, the moved line's category colour after a main
+// swap, and 0 or kResultLineDeleted after deleting all lines or one.
+EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month,
+                             int day, int weekday_index, console::ColorCode marker);
 
 }  // namespace editing

@@ -8,10 +8,10 @@ namespace editing {
 
 struct EditOutcome {
   enum class Kind {
-    kMarker,       // the day's marker colour: as passed in when the user left, or as the edit left it
-    kNothing,      // nothing was done (99)
-    kChanged,      // the schedule file was changed; the month is to be reloaded (55)
-    kFailed,       // the rewrite failed; the file is as it was (1)
+    kMarker,   // the day's marker colour: as passed in when the user left, or as the edit left it
+    kNothing,  // nothing was done (99)
+    kChanged,  // the schedule file was changed; the month is to be reloaded (55)
+    kFailed,   // the rewrite failed; the file is as it was (1)
     kLineDeleted,  // one line was deleted: the caller always redraws (9)
   };
 

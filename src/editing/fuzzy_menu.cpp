@@ -11,18 +11,18 @@
 #include "calendar/dates.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
+#include "console/ui.h"
+#include "data/category.h"
 #include "data/files.h"
 #include "data/fuzzy.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "editing/day_editor.h"
-#include "widgets/popup.h"
-#include "widgets/layout.h"
-#include "editing/sentence_ending.h"
-#include "console/ui.h"
-#include "data/model.h"
-#include "data/category.h"
-#include "widgets/status.h"
 #include "editing/edit_menu.h"
+#include "editing/sentence_ending.h"
+#include "widgets/layout.h"
+#include "widgets/popup.h"
+#include "widgets/status.h"
 
 namespace editing {
 
@@ -73,7 +73,8 @@ void ShowPlanLines(console::Ui& ui, const std::vector<std::string>& plans) {
 }
 
 // Lets the user choose "all" (0) or plan k (k) and confirm; nullopt when he leaves the list.
-std::optional<int> ChoosePlans(console::Ui& ui, int kind, int plan_count, console::ColorCode marker) {
+std::optional<int> ChoosePlans(console::Ui& ui, int kind, int plan_count,
+                               console::ColorCode marker) {
   static const std::array<std::string_view, data::kMaxFuzzyPlans> kLineItems = {
       "１行目"_sj, "２行目"_sj, "３行目"_sj, "４行目"_sj, "５行目"_sj, "６行目"_sj, "７行目"_sj};
   std::vector<std::string_view> items;
@@ -86,13 +87,13 @@ std::optional<int> ChoosePlans(console::Ui& ui, int kind, int plan_count, consol
   const int last = plan_count == 1 ? 0 : plan_count;
 
   for (;;) {
-    const widgets::MenuKeyResult x = widgets::SelectFromList(ui, title, marker, std::span<const std::string_view>(items),
-                                           last, kListColumn, kListRow);
+    const widgets::MenuKeyResult x = widgets::SelectFromList(
+        ui, title, marker, std::span<const std::string_view>(items), last, kListColumn, kListRow);
     if (x < 0 || x > last) return std::nullopt;
     widgets::Beep(ui);
     const widgets::MenuKeyResult answer =
-        widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1,
-                       kConfirmColumn, kConfirmRow);
+        widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow,
+                                {"はい"_sj, "いいえ"_sj}, 1, kConfirmColumn, kConfirmRow);
     if (answer == widgets::kMenuReturn || answer == widgets::kMenuTab) return x;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
@@ -136,7 +137,9 @@ std::optional<ScheduleSnapshot> TakeScheduleSnapshot() {
 // Registers the chosen plans into the day and takes the registered ones out of the fuzzy file.
 // When the fuzzy file cannot be written, the schedule file gets its old content back, so a
 // plan is never left in both files.
-EditOutcome RegisterIntoDay(console::Ui& ui, data::Model& model, const std::vector<std::string>& plans, int x, int year, int month, int day) {
+EditOutcome RegisterIntoDay(console::Ui& ui, data::Model& model,
+                            const std::vector<std::string>& plans, int x, int year, int month,
+                            int day) {
   const auto snapshot = TakeScheduleSnapshot();
   std::vector<data::DayAppend> targets = {
       {year, month, day, ScheduleLines(ChosenPlans(plans, x), year, month, day)}};
@@ -144,19 +147,23 @@ EditOutcome RegisterIntoDay(console::Ui& ui, data::Model& model, const std::vect
     return EditOutcome::Of(data::EditResult::kFailed);
   const int registered = targets.front().appended;
   if (registered == 0)
-    return EditOutcome::Of(data::EditResult::kChanged);  // the day was full: the fuzzy file stays as it is
+    return EditOutcome::Of(
+        data::EditResult::kChanged);  // the day was full: the fuzzy file stays as it is
 
   const std::vector<std::string> kept =
       x == 0 ? std::vector<std::string>(plans.begin() + registered, plans.end()) : AllBut(plans, x);
-  if (widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, kept, model.Writes()))) return EditOutcome::Of(data::EditResult::kChanged);
+  if (widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, kept, model.Writes())))
+    return EditOutcome::Of(data::EditResult::kChanged);
   if (snapshot && data::WriteFileAtomically(snapshot->name, snapshot->bytes, model.Writes()))
     return EditOutcome::Of(data::EditResult::kFailed);
-  return EditOutcome::Of(data::EditResult::kChanged);  // the schedule file could not be put back: the caller must reload
-                                // it
+  return EditOutcome::Of(data::EditResult::kChanged);  // the schedule file could not be put back:
+                                                       // the caller must reload it
 }
 
 // Registers copies of the chosen plans into every selected day of the month in one pass.
-EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const std::vector<std::string>& plans, int x, int year, int month) {
+EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model,
+                                     const std::vector<std::string>& plans, int x, int year,
+                                     int month) {
   const std::vector<std::string> chosen = ChosenPlans(plans, x);
   const auto& selection = model.schedule.DaySelection;
   std::vector<data::DayAppend> targets;
@@ -165,27 +172,30 @@ EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model, const 
     if (selection[static_cast<std::size_t>(d)] != 0)
       targets.push_back({year, month, d, ScheduleLines(chosen, year, month, d)});
   }
-  return EditOutcome::Of(widgets::Written(ui, model, data::AppendToDays(model.schedule, targets, model.Writes()))
-                             ? data::EditResult::kChanged
-                             : data::EditResult::kFailed);
+  return EditOutcome::Of(
+      widgets::Written(ui, model, data::AppendToDays(model.schedule, targets, model.Writes()))
+          ? data::EditResult::kChanged
+          : data::EditResult::kFailed);
 }
 
 }  // namespace
 
-EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
-                          console::ColorCode marker) {
-  static const std::array<DayMenuItem, 4> kItems = {{{"ファジーの設定"_sj, true, kEditFuzzy},
-                                                         {"ファジーの削除"_sj, false, kLineOpFuzzyDelete},
-                                                         {"ファジーの登録"_sj, false, kLineOpFuzzyRegister},
-                                                         {"ファジーの＊登録"_sj, false, kLineOpFuzzyStarRegister}}};
+EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
+                          int weekday_index, console::ColorCode marker) {
+  static const std::array<DayMenuItem, 4> kItems = {
+      {{"ファジーの設定"_sj, true, kEditFuzzy},
+       {"ファジーの削除"_sj, false, kLineOpFuzzyDelete},
+       {"ファジーの登録"_sj, false, kLineOpFuzzyRegister},
+       {"ファジーの＊登録"_sj, false, kLineOpFuzzyStarRegister}}};
   // Without plans only "set" is offered.
   const int count = data::CountFuzzyLines(model.fuzzy);
-  return RunDayMenu(ui, model, "ファジー機能選択"_sj, kMenuColour, kItems, count != 0 ? kMenuLastItem : 0, year, month,
-                    day, weekday_index, marker);
+  return RunDayMenu(ui, model, "ファジー機能選択"_sj, kMenuColour, kItems,
+                    count != 0 ? kMenuLastItem : 0, year, month, day, weekday_index, marker);
 }
 
-EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month, int day, int /*weekday_index*/,
-                          console::ColorCode marker) {
+EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year,
+                                  int month, int day, int /*weekday_index*/,
+                                  console::ColorCode marker) {
   if (kind != kLineOpFuzzyDelete && kind != kLineOpFuzzyRegister &&
       kind != kLineOpFuzzyStarRegister)
     return EditOutcome::Marker(marker);
@@ -194,7 +204,8 @@ EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind,
   if (!data::FindFileNoCase(data::kFuzzyFileName)) return EditOutcome::Marker(marker);
   const data::FuzzyFile file = data::ReadFuzzyFile(model.fuzzy);
   const std::vector<std::string>& plans = file.lines;
-  if (plans.empty()) return EditOutcome::Marker(marker);  // an unreadable or empty file: nothing to choose from
+  if (plans.empty())
+    return EditOutcome::Marker(marker);  // an unreadable or empty file: nothing to choose from
   ShowPlanLines(ui, plans);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
 
@@ -205,8 +216,10 @@ EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind,
 
   switch (kind) {
     case kLineOpFuzzyDelete:
-      widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, *x == 0 ? std::vector<std::string>() : AllBut(plans, *x),
-                                                model.Writes()));
+      widgets::Written(
+          ui, data::WriteFuzzyFile(model.fuzzy,
+                                   *x == 0 ? std::vector<std::string>() : AllBut(plans, *x),
+                                   model.Writes()));
       return EditOutcome::Marker(marker);  // also when the write failed: the file is as it was
     case kLineOpFuzzyRegister:
       return RegisterIntoDay(ui, model, plans, *x, year, month, day);
@@ -227,8 +240,9 @@ void ShowFuzzyPlans(console::Ui& ui, data::Model& model) {
     // text.
     const std::string_view text =
         plan.text.substr(0, console::SjisCutLength(plan.text, data::kMaxTextBytes));
-    console::PutText(ui, editing::AppendSentenceEnding(text, editing::EndingPair::kFuzzy), kSentenceColumn,
-                     kFirstPlanRow + static_cast<int>(i), data::CategoryColour(plan.category));
+    console::PutText(ui, editing::AppendSentenceEnding(text, editing::EndingPair::kFuzzy),
+                     kSentenceColumn, kFirstPlanRow + static_cast<int>(i),
+                     data::CategoryColour(plan.category));
   }
   console::ReadKeyDirect(ui);
 }

@@ -3,10 +3,10 @@
 // copula ending otherwise, each in the tense or mood of the view that shows it.
 #pragma once
 
-#include "console/ui.h"
-
 #include <string>
 #include <string_view>
+
+#include "console/ui.h"
 
 namespace editing {
 

@@ -14,9 +14,9 @@
 
 #include "console/encoding.h"
 #include "console/outside.h"
+#include "console/ui.h"
 #include "data/files.h"
 #include "data/recurring_format.h"
-#include "console/ui.h"
 
 namespace evtadd {
 namespace {
@@ -220,7 +220,8 @@ class EventFile {
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return false;
     bool ok = true;
     while (ok && done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+      const ssize_t n =
+          ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) ok = false;
       if (n > 0) done += static_cast<std::size_t>(n);
@@ -239,7 +240,8 @@ class EventFile {
         by_name.st_ino == open_file.st_ino)
       return;
     const int flags = ::fcntl(fd_, F_GETFL);
-    const int fd = ::open(name_.c_str(), (flags & O_ACCMODE) | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(name_.c_str(), (flags & O_ACCMODE) | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     ::close(fd_);
     fd_ = fd;
@@ -313,7 +315,8 @@ class Dialogue {
   // Runs the input-method switch through the command interpreter when it is here.
   void SwitchInputMethod() {
     out_.flush();
-    if (IsFileHere(kInputMethodSwitch)) console::RunCommandLine(console_, kInputMethodSwitchCommand);
+    if (IsFileHere(kInputMethodSwitch))
+      console::RunCommandLine(console_, kInputMethodSwitchCommand);
   }
 
   console::Ui console_;  // no terminal hand-over: EVTADD's console is the plain terminal

@@ -9,7 +9,15 @@
 namespace mainscreen {
 
 // How much of the main screen a command needs rebuilt; each depth runs the ones after it.
-enum class Depth { Reload, FullRedraw, CalendarRedraw, PaneRedraw, CursorRefresh, KeyWait, Shutdown };
+enum class Depth {
+  Reload,
+  FullRedraw,
+  CalendarRedraw,
+  PaneRedraw,
+  CursorRefresh,
+  KeyWait,
+  Shutdown
+};
 
 // The main screen's commands, in the order of its key table.
 enum class MainCommand {

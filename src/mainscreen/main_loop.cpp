@@ -10,10 +10,11 @@
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
-#include "widgets/line_input.h"
 #include "console/outside.h"
 #include "console/screen.h"
-#include "widgets/settings_editor.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
 #include "data/settings.h"
@@ -22,21 +23,20 @@
 #include "editing/delete_menu.h"
 #include "editing/edit_menu.h"
 #include "editing/fuzzy_menu.h"
-#include "widgets/popup.h"
-#include "widgets/layout.h"
-#include "views/advance_notices.h"
-#include "views/day_schedule.h"
-#include "views/monthly_table.h"
-#include "views/weekly_schedule.h"
 #include "mainscreen/main_commands.h"
 #include "mainscreen/recurring_pane.h"
+#include "views/advance_notices.h"
 #include "views/calendar_board.h"
+#include "views/day_schedule.h"
 #include "views/month_list.h"
-#include "console/ui.h"
-#include "data/model.h"
+#include "views/monthly_table.h"
+#include "views/weekly_schedule.h"
 #include "widgets/commands.h"
 #include "widgets/key_wait.h"
-#include "data/category.h"
+#include "widgets/layout.h"
+#include "widgets/line_input.h"
+#include "widgets/popup.h"
+#include "widgets/settings_editor.h"
 #include "widgets/status.h"
 
 namespace mainscreen {
@@ -93,28 +93,36 @@ class MainScreen {
  private:
   console::Ui& ui;
   data::Model& model;
-  int FirstDayOffset() const { return static_cast<int>(calendar::FirstDaySerial(cursor_.year, cursor_.month) % 7); }
-  console::ColorCode MarkerColour() const { return model.schedule.current_marks[static_cast<std::size_t>(cursor_.day)]; }
+  int FirstDayOffset() const {
+    return static_cast<int>(calendar::FirstDaySerial(cursor_.year, cursor_.month) % 7);
+  }
+  console::ColorCode MarkerColour() const {
+    return model.schedule.current_marks[static_cast<std::size_t>(cursor_.day)];
+  }
 
   int Weekday() const { return calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day); }
 
   // After an edit only the cursor month's lines and marks change.
   void ReloadCurrentMonth() {
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month, data::MarksToLoad::kLoadedMonth));
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month,
+                                        data::MarksToLoad::kLoadedMonth));
   }
 
   void Reload() {
     data::LoadRecurringEvents(model.recurring, cursor_.month);
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month, data::MarksToLoad::kAllMonths));
+    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month,
+                                        data::MarksToLoad::kAllMonths));
   }
 
   void FullRedraw() {
     console::ClearScreen(ui);
     widgets::DrawMainFrame(ui);
-    static const std::array<std::string_view, 3> kNames = {"仕事"_sj, "プライベート"_sj, "その他"_sj};
+    static const std::array<std::string_view, 3> kNames = {"仕事"_sj, "プライベート"_sj,
+                                                           "その他"_sj};
     for (int i = 0; i < 3; ++i) {
       char text[64];
-      std::snprintf(text, sizeof text, "%s%-12s", std::string("■"_sj).c_str(), std::string(kNames[static_cast<std::size_t>(i)]).c_str());
+      std::snprintf(text, sizeof text, "%s%-12s", std::string("■"_sj).c_str(),
+                    std::string(kNames[static_cast<std::size_t>(i)]).c_str());
       PutText(ui, text, 64, 13 + i, data::CategoryColour(i));
     }
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
@@ -127,39 +135,49 @@ class MainScreen {
 
   void CalendarRedraw() {
     console::SetConsoleColor(ui, console::kWhite);
-    for (int row = 5; row <= 10; ++row) PutText(ui, widgets::BlankPaneLine(), 0, row, console::kWhite);
+    for (int row = 5; row <= 10; ++row)
+      PutText(ui, widgets::BlankPaneLine(), 0, row, console::kWhite);
   }
 
   void PaneRedraw() {
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ui, ty, tm, td);
-    PutText(ui, calendar::LongDateHeading(model.settings.calendar, ty, tm, td), 24, 1, console::kCyan);
+    PutText(ui, calendar::LongDateHeading(model.settings.calendar, ty, tm, td), 24, 1,
+            console::kCyan);
     const auto& marks = model.schedule;
     const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
     const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
-    const std::array<calendar::Date, 3> months = {prev, calendar::Date{cursor_.year, cursor_.month, 1}, next};
-    const std::array<const data::DayMarkArray*, 3> pane_marks = {&marks.previous_marks, &marks.current_marks,
-                                                                 &marks.next_marks};
+    const std::array<calendar::Date, 3> months = {
+        prev, calendar::Date{cursor_.year, cursor_.month, 1}, next};
+    const std::array<const data::DayMarkArray*, 3> pane_marks = {
+        &marks.previous_marks, &marks.current_marks, &marks.next_marks};
     for (int p = 0; p < 3; ++p) {
       const auto& m = months[static_cast<std::size_t>(p)];
       const int origin = widgets::PaneColumnOrigin(p);
       char title[32];
-      std::snprintf(title, sizeof title, "%4d/%2s", m.year, calendar::DayNumberText(m.month).c_str());
+      std::snprintf(title, sizeof title, "%4d/%2s", m.year,
+                    calendar::DayNumberText(m.month).c_str());
       PutText(ui, title, origin + 9, widgets::kPaneRowOrigin, console::kCyan);
       const int offset = static_cast<int>(calendar::FirstDaySerial(m.year, m.month) % 7);
       const int length = calendar::DaysInMonth(m.year, m.month);
       for (int d = 1; d <= length; ++d) {
         if (p == 1) {
-          widgets::DrawGridSelectionMark(ui, origin, widgets::kPaneRowOrigin, d, offset, console::kYellow,
-                                marks.DaySelection[static_cast<std::size_t>(d)]);
+          widgets::DrawGridSelectionMark(ui, origin, widgets::kPaneRowOrigin, d, offset,
+                                         console::kYellow,
+                                         marks.DaySelection[static_cast<std::size_t>(d)]);
         }
-        widgets::DrawDayCell(ui, origin, widgets::kPaneRowOrigin, d, offset, (*pane_marks[static_cast<std::size_t>(p)])[static_cast<std::size_t>(d)]);
+        widgets::DrawDayCell(
+            ui, origin, widgets::kPaneRowOrigin, d, offset,
+            (*pane_marks[static_cast<std::size_t>(p)])[static_cast<std::size_t>(d)]);
       }
     }
     ShowCalendarSwitch();
   }
 
-  void ShowCalendarSwitch() { PutText(ui, model.session.CalendarSwitch == data::kSwitchOn ? "ON " : "OFF", 1, 24, console::kWhite); }
+  void ShowCalendarSwitch() {
+    PutText(ui, model.session.CalendarSwitch == data::kSwitchOn ? "ON " : "OFF", 1, 24,
+            console::kWhite);
+  }
 
   // Draws the cursor day and its lower pane; false when the start-up display ended the program.
   bool CursorRefresh() {
@@ -167,15 +185,22 @@ class MainScreen {
     if (cursor_.day > length) cursor_.day = length;
     const int offset = FirstDayOffset();
     const console::ColorCode marker = MarkerColour();
-    widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, offset, marker + console::kReverse);
+    widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day,
+                         offset, marker + console::kReverse);
     PutText(ui, "■ "_sj, 3, 13, marker);
-    PutText(ui, calendar::LongDateWithoutWeekday(model.settings.calendar, cursor_.year, cursor_.month, cursor_.day), 6, 13, console::kWhite);
+    PutText(ui,
+            calendar::LongDateWithoutWeekday(model.settings.calendar, cursor_.year, cursor_.month,
+                                             cursor_.day),
+            6, 13, console::kWhite);
     const int weekday = calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day);
     PutText(ui, calendar::WeekdayName(weekday), 35, 13,
-            calendar::DisplayedDayColour(model.settings.calendar, cursor_.year, cursor_.month, cursor_.day));
+            calendar::DisplayedDayColour(model.settings.calendar, cursor_.year, cursor_.month,
+                                         cursor_.day));
     PutText(ui, ")", 37, 13, console::kWhite);
-    widgets::ShowHolidayName(ui, model.settings.calendar, cursor_.year, cursor_.month, cursor_.day, weekday, calendar::kHolidayNameLowerPane);
-    if (model.session.CalendarSwitch == data::kSwitchOn) ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
+    widgets::ShowHolidayName(ui, model.settings.calendar, cursor_.year, cursor_.month, cursor_.day,
+                             weekday, calendar::kHolidayNameLowerPane);
+    if (model.session.CalendarSwitch == data::kSwitchOn)
+      ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
   }
@@ -184,13 +209,19 @@ class MainScreen {
   // left with ESC there, which ends the program.
   bool RunStartupDisplay() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemNotices);
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ui, ty, tm, td);
-    if (views::ShowAdvanceNotices(ui, model, ty, tm, td, views::kNoticesQuiet, views::kEscapeIsLeave) == views::kNoticesLeave)
+    if (views::ShowAdvanceNotices(ui, model, ty, tm, td, views::kNoticesQuiet,
+                                  views::kEscapeIsLeave) == views::kNoticesLeave)
       return false;
     const console::ColorCode marker = model.schedule.current_marks[static_cast<std::size_t>(td)];
-    if (views::ShowDaySchedule(ui, model, {{ty, tm, td}, calendar::WeekdayIndex(ty, tm, td), marker, views::kDayScheduleAtStartUp}) == views::kDayScheduleLeave)
+    if (views::ShowDaySchedule(ui, model,
+                               {{ty, tm, td},
+                                calendar::WeekdayIndex(ty, tm, td),
+                                marker,
+                                views::kDayScheduleAtStartUp}) == views::kDayScheduleLeave)
       return false;
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     startup_display_done_ = true;
@@ -198,13 +229,15 @@ class MainScreen {
   }
 
   void UnHighlight() {
-    widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, FirstDayOffset(), MarkerColour());
+    widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day,
+                         FirstDayOffset(), MarkerColour());
   }
 
   void ToggleSelection() {
     auto& flag = model.schedule.DaySelection[static_cast<std::size_t>(cursor_.day)];
     flag = flag == 1 ? 0 : 1;
-    widgets::DrawGridSelectionMark(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day, FirstDayOffset(), console::kYellow, flag);
+    widgets::DrawGridSelectionMark(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin,
+                                   cursor_.day, FirstDayOffset(), console::kYellow, flag);
   }
 
   void ChangeMonth(const calendar::Date& month) {
@@ -230,11 +263,16 @@ class MainScreen {
     auto& [year, month, day] = cursor_;
     for (;;) {
       if (board) {
-        if (views::ShowCalendarBoard(ui, model, year, month, day, year, month, day) != views::kBoardOpenMonthList) break;
+        if (views::ShowCalendarBoard(ui, model, year, month, day, year, month, day) !=
+            views::kBoardOpenMonthList)
+          break;
       } else {
-        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemMonthList);
+        widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                                   widgets::kItemMonthList);
         PutText(ui, "           ", 65, 1, console::kWhite);  // the clock stands still meanwhile
-        if (views::ShowMonthList(ui, model, year, month, day, year, month, day) != views::kMonthListOpenBoard) break;
+        if (views::ShowMonthList(ui, model, year, month, day, year, month, day) !=
+            views::kMonthListOpenBoard)
+          break;
       }
       board = !board;
     }
@@ -307,7 +345,8 @@ class MainScreen {
 
   // Z: today.
   Depth GoToToday() {
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemToday);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemToday);
     calendar::Date today;
     console::GetToday(ui, today.year, today.month, today.day);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
@@ -316,7 +355,7 @@ class MainScreen {
 
   // M: remembers the cursor date, with a beep.
   Depth RememberCursorDate() {
-    model.session.RememberDate( cursor_.year, cursor_.month, cursor_.day);
+    model.session.RememberDate(cursor_.year, cursor_.month, cursor_.day);
     widgets::Beep(ui);
     return Depth::KeyWait;
   }
@@ -324,13 +363,14 @@ class MainScreen {
   // C: back to the remembered date.
   Depth RecallDate() {
     calendar::Date recalled;
-    model.session.RecallDate( recalled.year, recalled.month, recalled.day);
+    model.session.RecallDate(recalled.year, recalled.month, recalled.day);
     return MoveTo(recalled);
   }
 
   // O: the recurring events in the lower pane on or off.
   Depth ToggleCalendarSwitch() {
-    model.session.CalendarSwitch = model.session.CalendarSwitch == data::kSwitchOn ? data::kSwitchOff : data::kSwitchOn;
+    model.session.CalendarSwitch =
+        model.session.CalendarSwitch == data::kSwitchOn ? data::kSwitchOff : data::kSwitchOn;
     ShowCalendarSwitch();
     return Depth::CursorRefresh;
   }
@@ -360,10 +400,12 @@ class MainScreen {
 
   // |: the edit-mode menu of the cursor day.
   Depth ShowEditMenu() {
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemEdit);
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     const console::ColorCode marker = MarkerColour();
-    const editing::EditOutcome result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
+    const editing::EditOutcome result = editing::ShowEditModeMenu(
+        ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
     ReloadCurrentMonth();
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
@@ -374,16 +416,20 @@ class MainScreen {
   // J: the date dialog, then the date asked for.
   Depth AskDate() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
-    const calendar::Date asked = editing::AskDate(ui, model,  cursor_.year, cursor_.month, cursor_.day);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemDate);
+    const calendar::Date asked =
+        editing::AskDate(ui, model, cursor_.year, cursor_.month, cursor_.day);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return MoveTo(asked);
   }
 
   // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
-  Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&, int, int, int, int, console::ColorCode)) {
+  Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&, int, int, int, int,
+                                                     console::ColorCode)) {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    const editing::EditOutcome result = menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+    const editing::EditOutcome result =
+        menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     if (!result.Is(data::EditResult::kChanged)) return Depth::KeyWait;
     widgets::ShowWaiting(ui);
@@ -394,17 +440,20 @@ class MainScreen {
   // RETURN: the cursor day's schedule box.
   Depth ShowCursorDaySchedule() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    views::ShowDaySchedule(ui, model, {cursor_, Weekday(), MarkerColour(), views::kDayScheduleFromMain});
+    views::ShowDaySchedule(ui, model,
+                           {cursor_, Weekday(), MarkerColour(), views::kDayScheduleFromMain});
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return Depth::KeyWait;
   }
 
   // _: the advance notices from the cursor date.
   Depth ShowNotices() {
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemNotices);
     PutText(ui, "           ", 65, 1, console::kWhite);
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    views::ShowAdvanceNotices(ui, model, cursor_.year, cursor_.month, cursor_.day, views::kNoticesShowEmpty, views::kEscapeIsEsc);
+    views::ShowAdvanceNotices(ui, model, cursor_.year, cursor_.month, cursor_.day,
+                              views::kNoticesShowEmpty, views::kEscapeIsEsc);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
     return Depth::KeyWait;
@@ -413,8 +462,8 @@ class MainScreen {
   // W: the weekly schedule from the cursor date; the cursor follows the week it was left on.
   Depth ShowWeekly() {
     calendar::Date shown = cursor_;
-    if (views::ShowWeeklySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, shown.year, shown.month, shown.day) ==
-        views::WeeklyResult::kLeft) {
+    if (views::ShowWeeklySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, shown.year,
+                                  shown.month, shown.day) == views::WeeklyResult::kLeft) {
       const bool month_changed = shown.year != cursor_.year || shown.month != cursor_.month;
       cursor_ = shown;
       if (month_changed) Reload();
@@ -450,40 +499,63 @@ constexpr MainBinding MainScreen::kBindings[] = {
     {MainCommand::kDayAfter, {console::kKeyRight}, "", [](MainScreen& s) { return s.DayAfter(); }},
     {MainCommand::kWeekBefore, {console::kKeyUp}, "", [](MainScreen& s) { return s.WeekBefore(); }},
     {MainCommand::kWeekAfter, {console::kKeyDown}, "", [](MainScreen& s) { return s.WeekAfter(); }},
-    {MainCommand::kToggleSelection, {console::kKeyTab}, "",
+    {MainCommand::kToggleSelection,
+     {console::kKeyTab},
+     "",
      [](MainScreen& s) {
        s.ToggleSelection();
        return Depth::CursorRefresh;
      }},
-    {MainCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MainScreen& s) { return s.ToggleSelectionAndNextDay(); }},
+    {MainCommand::kToggleSelectionAndNextDay,
+     {'*'},
+     "",
+     [](MainScreen& s) { return s.ToggleSelectionAndNextDay(); }},
     {MainCommand::kClearSelection, {'0'}, "", [](MainScreen& s) { return s.FillSelection(0); }},
     {MainCommand::kSelectAll, {'1'}, "", [](MainScreen& s) { return s.FillSelection(1); }},
     {MainCommand::kQuit, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "終　了",
      [](MainScreen&) { return Depth::Shutdown; }},
     {MainCommand::kPreviousMonth, widgets::LetterOrKana('B'), "前　月",
-     [](MainScreen& s) { return s.StepMonth(widgets::kItemPreviousMonth, calendar::PreviousMonth); }},
+     [](MainScreen& s) {
+       return s.StepMonth(widgets::kItemPreviousMonth, calendar::PreviousMonth);
+     }},
     {MainCommand::kNextMonth, widgets::LetterOrKana('N'), "次　月",
      [](MainScreen& s) { return s.StepMonth(widgets::kItemNextMonth, calendar::NextMonth); }},
-    {MainCommand::kToday, widgets::LetterOrKana('Z'), "本　日", [](MainScreen& s) { return s.GoToToday(); }},
-    {MainCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](MainScreen& s) { return s.RememberCursorDate(); }},
-    {MainCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](MainScreen& s) { return s.RecallDate(); }},
-    {MainCommand::kCalendarSwitch, widgets::Letter('O'), "ｶﾚﾝﾀﾞｰSW", [](MainScreen& s) { return s.ToggleCalendarSwitch(); }},
-    {MainCommand::kCommandLine, widgets::Letter('X'), "実    行", [](MainScreen& s) { return s.RunCommandLine(); }},
-    {MainCommand::kEditSettings, widgets::Letter('E'), "TBL 編集", [](MainScreen& s) { return s.EditSettings(); }},
-    {MainCommand::kEditMenu, widgets::KeySet{widgets::kKeyCtrlYen} + widgets::KeyOrKana('|'), "設　定",
-     [](MainScreen& s) { return s.ShowEditMenu(); }},
-    {MainCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MainScreen& s) { return s.AskDate(); }},
+    {MainCommand::kToday, widgets::LetterOrKana('Z'), "本　日",
+     [](MainScreen& s) { return s.GoToToday(); }},
+    {MainCommand::kRememberDate, widgets::LetterOrKana('M'), "",
+     [](MainScreen& s) { return s.RememberCursorDate(); }},
+    {MainCommand::kRecallDate, widgets::LetterOrKana('C'), "",
+     [](MainScreen& s) { return s.RecallDate(); }},
+    {MainCommand::kCalendarSwitch, widgets::Letter('O'), "ｶﾚﾝﾀﾞｰSW",
+     [](MainScreen& s) { return s.ToggleCalendarSwitch(); }},
+    {MainCommand::kCommandLine, widgets::Letter('X'), "実    行",
+     [](MainScreen& s) { return s.RunCommandLine(); }},
+    {MainCommand::kEditSettings, widgets::Letter('E'), "TBL 編集",
+     [](MainScreen& s) { return s.EditSettings(); }},
+    {MainCommand::kEditMenu, widgets::KeySet{widgets::kKeyCtrlYen} + widgets::KeyOrKana('|'),
+     "設　定", [](MainScreen& s) { return s.ShowEditMenu(); }},
+    {MainCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
+     [](MainScreen& s) { return s.AskDate(); }},
     {MainCommand::kDeleteMenu, widgets::Letter('D'), "",
      [](MainScreen& s) { return s.RunChangingMenu(editing::ShowDeleteMenu); }},
     {MainCommand::kFuzzyMenu, widgets::Letter('F'), "ﾌｧｼﾞ選択",
      [](MainScreen& s) { return s.RunChangingMenu(editing::ShowFuzzyMenu); }},
-    {MainCommand::kDaySchedule, {console::kKeyReturn}, "確    認", [](MainScreen& s) { return s.ShowCursorDaySchedule(); }},
+    {MainCommand::kDaySchedule,
+     {console::kKeyReturn},
+     "確    認",
+     [](MainScreen& s) { return s.ShowCursorDaySchedule(); }},
     {MainCommand::kAdvanceNotices, {'_'}, "予　告", [](MainScreen& s) { return s.ShowNotices(); }},
-    {MainCommand::kWeeklySchedule, widgets::LetterOrKana('W'), "週予定", [](MainScreen& s) { return s.ShowWeekly(); }},
+    {MainCommand::kWeeklySchedule, widgets::LetterOrKana('W'), "週予定",
+     [](MainScreen& s) { return s.ShowWeekly(); }},
     {MainCommand::kMonthlyTable, {'/'}, "", [](MainScreen& s) { return s.ShowMonthly(); }},
-    {MainCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示", [](MainScreen& s) { return s.ShowFuzzyPlans(); }},
-    {MainCommand::kMonthList, {' '}, "月予定", [](MainScreen& s) { return s.ShowMonthListAndBoard(false); }},
-    {MainCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MainScreen& s) { return s.ShowMonthListAndBoard(true); }},
+    {MainCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示",
+     [](MainScreen& s) { return s.ShowFuzzyPlans(); }},
+    {MainCommand::kMonthList,
+     {' '},
+     "月予定",
+     [](MainScreen& s) { return s.ShowMonthListAndBoard(false); }},
+    {MainCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ",
+     [](MainScreen& s) { return s.ShowMonthListAndBoard(true); }},
 };
 
 std::span<const MainBinding> MainScreenBindings() { return MainScreen::kBindings; }
@@ -520,7 +592,8 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
   }
   widgets::ShowWaitingText(ui);
   if (args.empty()) {
-    model.session.FirstStartToday = data::CheckDailyStarts(settings, year, month, day, model.Writes());
+    model.session.FirstStartToday =
+        data::CheckDailyStarts(settings, year, month, day, model.Writes());
     if (model.session.FirstStartToday == data::kStartRefused) {
       console::ClearScreen(ui);
       return kExitStatus;

@@ -8,13 +8,13 @@
 #include "console/keyboard.h"
 #include "console/outside.h"
 #include "console/screen.h"
-#include "data/recurring_events.h"
-#include "data/start_counter.h"
-#include "widgets/popup.h"
-#include "mainscreen/main_loop.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "data/recurring_events.h"
+#include "data/start_counter.h"
+#include "mainscreen/main_loop.h"
 #include "widgets/key_wait.h"
+#include "widgets/popup.h"
 
 namespace mainscreen {
 namespace {
@@ -66,10 +66,12 @@ void AskToRunReservation(console::Ui& ui, data::Model& model, const std::string&
 
 }  // namespace
 
-void ShowRecurringEvents(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday) {
+void ShowRecurringEvents(console::Ui& ui, data::Model& model, int year, int month, int day,
+                         int weekday) {
   console::SetConsoleColor(ui, console::kWhite);
   const std::string cleared = ClearedRow();
-  for (int row = kRecurringFirstRow; row <= kRecurringLastRow; ++row) PutText(ui, cleared, 0, row, console::kWhite);
+  for (int row = kRecurringFirstRow; row <= kRecurringLastRow; ++row)
+    PutText(ui, cleared, 0, row, console::kWhite);
   char date[16];
   std::snprintf(date, sizeof date, "%2d/%2d", month, day);
   PutText(ui, date, kMarkColumn, kRecurringFirstRow - 1, console::kWhite);
@@ -87,7 +89,9 @@ void ShowRecurringEvents(console::Ui& ui, data::Model& model, int year, int mont
         PutText(ui, match.text, kTextColumn, row, match.colour);
         break;
       case data::RecurringKind::kBirthday:
-        PutText(ui, std::string("★"_sj) + std::to_string(year - match.birth_year) + std::string("歳の"_sj) + match.text,
+        PutText(ui,
+                std::string("★"_sj) + std::to_string(year - match.birth_year) +
+                    std::string("歳の"_sj) + match.text,
                 kMarkColumn, row, match.colour);
         break;
       case data::RecurringKind::kReservation:

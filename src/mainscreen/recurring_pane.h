@@ -14,6 +14,7 @@ inline constexpr int kRecurringShownLines = 7;
 // Lists the table's lines that match the date (weekday: 0 Monday ... 6 Sunday) in the work box;
 // while FirstStartToday is 9 every matching reservation first asks whether to run its command.
 // A pass through all lines clears FirstStartToday; a listing stopped at seven lines keeps it.
-void ShowRecurringEvents(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday);
+void ShowRecurringEvents(console::Ui& ui, data::Model& model, int year, int month, int day,
+                         int weekday);
 
 }  // namespace mainscreen

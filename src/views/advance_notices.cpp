@@ -13,15 +13,15 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "widgets/popup.h"
-#include "views/day_schedule.h"
 #include "editing/sentence_ending.h"
-#include "console/ui.h"
-#include "data/model.h"
+#include "views/day_schedule.h"
 #include "widgets/key_wait.h"
-#include "data/category.h"
+#include "widgets/popup.h"
 
 namespace views {
 
@@ -92,9 +92,9 @@ bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::u
     console::PutText(ui, "■"_sj, kSquareColumn, row, data::CategoryColour(e.category));
 
     const int weekday = calendar::WeekdayIndex(e.year, e.month, e.day);
-    const console::ColorCode weekday_colour = calendar::DayColour(model.settings.calendar, 
-        e.year, e.month, e.day, calendar::SundayFirstWeekday(e.year, e.month, e.day),
-        calendar::WeekdayColour(weekday));
+    const console::ColorCode weekday_colour = calendar::DayColour(
+        model.settings.calendar, e.year, e.month, e.day,
+        calendar::SundayFirstWeekday(e.year, e.month, e.day), calendar::WeekdayColour(weekday));
     const std::uint32_t ahead = DayKey(e.year, e.month, e.day) - start;
     if (ahead >= static_cast<std::uint32_t>(kRelativeDays)) {
       std::snprintf(line, sizeof line, "%2s%s%2s(", calendar::DayNumberText(e.month).c_str(),
@@ -114,14 +114,16 @@ bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::u
     } else {
       sentence = editing::AppendSentenceEnding(e.text, editing::EndingPair::kNotice);
     }
-    console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
+    console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row,
+                     console::kWhite);
   }
   return masked;
 }
 
 }  // namespace
 
-int ShowAdvanceNotices(console::Ui& ui, data::Model& model, int year, int month, int day, int quiet, int escape) {
+int ShowAdvanceNotices(console::Ui& ui, data::Model& model, int year, int month, int day, int quiet,
+                       int escape) {
   const std::uint32_t start = DayKey(year, month, day);
   widgets::ShowBusyBanner(ui, widgets::kBusySearching);
   const auto collected = CollectNotices(start);

@@ -14,21 +14,21 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
 #include "editing/date_dialog.h"
 #include "editing/edit_menu.h"
-#include "widgets/popup.h"
-#include "widgets/layout.h"
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
 #include "views/month_list.h"
-#include "console/ui.h"
 #include "widgets/commands.h"
 #include "widgets/key_wait.h"
-#include "data/category.h"
-#include "data/model.h"
+#include "widgets/layout.h"
 #include "widgets/line_chars.h"
+#include "widgets/popup.h"
 #include "widgets/status.h"
 
 namespace views {
@@ -110,10 +110,12 @@ class CalendarBoard : MonthViewCursor {
 
   // The month and year of the board, today's date and the board's name under the grid.
   void DrawTitleBlock() const {
-    PutText(ui, calendar::MonthHeading(model.settings.calendar, year_, month_), 29, 21, console::kWhite);
+    PutText(ui, calendar::MonthHeading(model.settings.calendar, year_, month_), 29, 21,
+            console::kWhite);
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ui, ty, tm, td);
-    PutText(ui, calendar::NumericDate(model.settings.calendar, ty, tm, td), 26, 22, console::kWhite);
+    PutText(ui, calendar::NumericDate(model.settings.calendar, ty, tm, td), 26, 22,
+            console::kWhite);
     PutText(ui, "    カレンダーボード    "_sj, 29, 23, console::kWhite);
   }
 
@@ -153,7 +155,8 @@ class CalendarBoard : MonthViewCursor {
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
+    widgets::Loaded(ui,
+                    data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
     data::LoadRecurringEvents(model.recurring, month_);
     DrawBoard();
   }
@@ -184,7 +187,13 @@ class CalendarBoard : MonthViewCursor {
   // RETURN: the cursor day's schedule box, then the cursor label again.
   int ShowCursorDaySchedule() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    ShowDaySchedule(ui, model, {{year_, month_, day_}, Weekday(), CursorMarks(), kDayScheduleFromBoard, kMaskSecrets, kLeaveIfEmpty});
+    ShowDaySchedule(ui, model,
+                    {{year_, month_, day_},
+                     Weekday(),
+                     CursorMarks(),
+                     kDayScheduleFromBoard,
+                     kMaskSecrets,
+                     kLeaveIfEmpty});
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     DrawLabel(day_, DayColourOf(day_) + console::kReverse);
     return kStay;
@@ -193,14 +202,15 @@ class CalendarBoard : MonthViewCursor {
   // |: the edit-mode menu of the cursor day, then the board drawn anew.
   int ShowEditMenu() {
     editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
+    widgets::Loaded(
+        ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
     DrawBoard();
     return kStay;
   }
 
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
-    editing::AskDate(ui, model,  year_, month_, day_, year_, month_, day_);
+    editing::AskDate(ui, model, year_, month_, day_, year_, month_, day_);
     Reload();
     return kStay;
   }
@@ -217,31 +227,46 @@ class CalendarBoard : MonthViewCursor {
 
 // The board's own keys in the order they are tried (after the date keys).
 constexpr BoardBinding CalendarBoard::kBindings[] = {
-    {BoardCommand::kDayBefore, {console::kKeyLeft}, "",
+    {BoardCommand::kDayBefore,
+     {console::kKeyLeft},
+     "",
      [](CalendarBoard& b) {
        b.MoveTo(std::max(b.day_ - 1, 1));
        return kStay;
      }},
-    {BoardCommand::kDayAfter, {console::kKeyRight}, "",
+    {BoardCommand::kDayAfter,
+     {console::kKeyRight},
+     "",
      [](CalendarBoard& b) {
        b.MoveTo(std::min(b.day_ + 1, b.Days()));
        return kStay;
      }},
-    {BoardCommand::kWeekBefore, {console::kKeyUp}, "",
+    {BoardCommand::kWeekBefore,
+     {console::kKeyUp},
+     "",
      [](CalendarBoard& b) {
        b.MoveTo(b.day_ - 7 >= 1 ? b.day_ - 7 : b.day_);
        return kStay;
      }},
-    {BoardCommand::kWeekAfter, {console::kKeyDown}, "",
+    {BoardCommand::kWeekAfter,
+     {console::kKeyDown},
+     "",
      [](CalendarBoard& b) {
        b.MoveTo(b.day_ + 7 <= b.Days() ? b.day_ + 7 : b.day_);
        return kStay;
      }},
-    {BoardCommand::kDaySchedule, {console::kKeyReturn}, "確  認", [](CalendarBoard& b) { return b.ShowCursorDaySchedule(); }},
-    {BoardCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "",
+    {BoardCommand::kDaySchedule,
+     {console::kKeyReturn},
+     "確  認",
+     [](CalendarBoard& b) { return b.ShowCursorDaySchedule(); }},
+    {BoardCommand::kEditMenu,
+     {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')},
+     "",
      [](CalendarBoard& b) { return b.ShowEditMenu(); }},
-    {BoardCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](CalendarBoard& b) { return b.AskDate(); }},
-    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](CalendarBoard& b) { return b.ToggleMasking(); }},
+    {BoardCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
+     [](CalendarBoard& b) { return b.AskDate(); }},
+    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
+     [](CalendarBoard& b) { return b.ToggleMasking(); }},
     {BoardCommand::kMonthList, {' '}, "", [](CalendarBoard&) { return kBoardOpenMonthList; }},
     {BoardCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻る",
      [](CalendarBoard&) { return kBoardBack; }},
@@ -273,8 +298,8 @@ void DrawBoardFrame(console::Ui& ui) {
   PutText(ui, "ESC 戻る"_sj, 72, 23, console::kWhite);
 }
 
-int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
-                      int& out_month, int& out_day) {
+int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day,
+                      int& out_year, int& out_month, int& out_day) {
   return CalendarBoard(ui, model, year, month, day).Run(out_year, out_month, out_day);
 }
 

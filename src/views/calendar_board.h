@@ -59,8 +59,8 @@ std::span<const BoardBinding> CalendarBoardBindings();
 // table in memory and runs its keys until one leaves the board; the cursor date goes to the
 // outputs (which may be the inputs themselves). Returns kBoardOpenMonthList for space, else
 // kBoardBack. The screen is left for the caller to redraw.
-int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
-                      int& out_month, int& out_day);
+int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day,
+                      int& out_year, int& out_month, int& out_day);
 
 // Draws the grid and the key help (nothing is cleared).
 void DrawBoardFrame(console::Ui& ui);

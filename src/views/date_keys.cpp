@@ -5,11 +5,11 @@
 
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
-#include "data/schedule.h"
 #include "console/clock.h"
-#include "widgets/popup.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "data/schedule.h"
+#include "widgets/popup.h"
 
 namespace views {
 
@@ -51,7 +51,8 @@ constexpr DateKeyBinding kDateKeyBindings[] = {
 
 std::span<const DateKeyBinding> DateKeyBindings() { return kDateKeyBindings; }
 
-DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year, int& month, int& day) {
+DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year,
+                     int& month, int& day) {
   const DateKeyBinding* binding = widgets::FindBinding(DateKeyBindings(), key);
   if (binding == nullptr) return DateKey::kNone;
   DateKeyTarget target{ui, model, year, month, day};
@@ -63,9 +64,12 @@ int MonthViewCursor::Days() const { return calendar::DaysInMonth(year_, month_);
 int MonthViewCursor::Weekday() const { return calendar::WeekdayIndex(year_, month_, day_); }
 
 console::ColorCode MonthViewCursor::CursorMarks() const {
-  return model.schedule.current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
+  return model.schedule
+      .current_marks[static_cast<std::size_t>(std::clamp(day_, 0, data::kDayIndexes - 1))];
 }
 
-console::ColorCode MonthViewCursor::DayColourOf(int d) const { return calendar::DisplayedDayColour(model.settings.calendar, year_, month_, d); }
+console::ColorCode MonthViewCursor::DayColourOf(int d) const {
+  return calendar::DisplayedDayColour(model.settings.calendar, year_, month_, d);
+}
 
 }  // namespace views

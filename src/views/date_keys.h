@@ -36,7 +36,8 @@ std::span<const DateKeyBinding> DateKeyBindings();
 
 // Carries out the key when the date key table holds it; the day is kept on a month change and
 // clamped by the caller's redraw.
-DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year, int& month, int& day);
+DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year,
+                     int& month, int& day);
 
 // The shown month and the cursor day of a month view.
 class MonthViewCursor {

@@ -13,15 +13,15 @@
 #include "console/clock.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "widgets/popup.h"
 #include "editing/sentence_ending.h"
-#include "console/ui.h"
-#include "data/model.h"
 #include "widgets/key_wait.h"
-#include "data/category.h"
 #include "widgets/line_chars.h"
+#include "widgets/popup.h"
 
 namespace views {
 
@@ -73,16 +73,17 @@ std::vector<DayEntry> CollectEntries(data::Model& model, int year, int month, in
 
 // Draws the box with its header and the entries' sentences; secret entries beep and show the
 // secret text unless revealed.
-void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
-                const std::vector<DayEntry>& entries, bool reveal) {
+void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int day,
+                int weekday_index, const std::vector<DayEntry>& entries, bool reveal) {
   const int n = static_cast<int>(entries.size());
   const bool past = editing::PairForDay(ui, year, month, day) == editing::EndingPair::kPast;
   DrawLowerBoxFrame(ui, n);
 
   const int header_row = 19 - n;
   char line[160];
-  std::snprintf(line, sizeof line, "            %s",
-                calendar::SpacedDate(model.settings.calendar, year, month, day, weekday_index).c_str());
+  std::snprintf(
+      line, sizeof line, "            %s",
+      calendar::SpacedDate(model.settings.calendar, year, month, day, weekday_index).c_str());
   console::PutText(ui, line, kHeaderColumn, header_row, console::kCyan);
   if (past) {
     std::snprintf(line, sizeof line, " %-30s      ", " ");
@@ -91,7 +92,8 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
   }
   console::PutText(ui, line, kTitleColumn, header_row, console::kWhite);
 
-  const editing::EndingPair pair = past ? editing::EndingPair::kPast : editing::EndingPair::kPresent;
+  const editing::EndingPair pair =
+      past ? editing::EndingPair::kPast : editing::EndingPair::kPresent;
   for (int i = 0; i < n; ++i) {
     const DayEntry& e = entries[static_cast<std::size_t>(i)];
     const int row = 20 - n + i;
@@ -104,7 +106,8 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
     } else {
       sentence = editing::AppendSentenceEnding(e.text, pair);
     }
-    console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row, console::kWhite);
+    console::PutText(ui, FitToColumns(sentence, kSentenceWidth), kSentenceColumn, row,
+                     console::kWhite);
   }
 }
 
@@ -122,7 +125,8 @@ void DrawLowerBoxFrame(console::Ui& ui, int n) {
     widgets::PutLineChar(ui, kVertical, kFrameRight, row);
   }
   widgets::PutLineChar(ui, kBottomLeft, kFrameLeft, kFrameBottom);
-  for (int c = kFrameLeft + 1; c < kFrameRight; ++c) widgets::PutLineChar(ui, kHorizontal, c, kFrameBottom);
+  for (int c = kFrameLeft + 1; c < kFrameRight; ++c)
+    widgets::PutLineChar(ui, kHorizontal, c, kFrameBottom);
   widgets::PutLineChar(ui, kBottomRight, kFrameRight, kFrameBottom);
 }
 

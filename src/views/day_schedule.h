@@ -36,7 +36,7 @@ inline constexpr IfEmpty kLeaveIfEmpty = IfEmpty::kLeave;
 // The day the view shows and how.
 struct DayScheduleRequest {
   calendar::Date day;
-  int weekday_index = 0;  // Monday-first
+  int weekday_index = 0;          // Monday-first
   console::ColorCode marker = 0;  // the day's mark: 0 when the day has no entries
   DayScheduleFrom from = DayScheduleFrom::kMain;
   Secrets secrets = Secrets::kMasked;

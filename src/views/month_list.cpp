@@ -11,23 +11,23 @@
 #include "console/clock.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
 #include "editing/date_dialog.h"
 #include "editing/delete_menu.h"
 #include "editing/edit_menu.h"
 #include "editing/fuzzy_menu.h"
-#include "widgets/popup.h"
-#include "widgets/layout.h"
 #include "views/advance_notices.h"
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
-#include "console/ui.h"
-#include "data/model.h"
 #include "widgets/commands.h"
 #include "widgets/key_wait.h"
-#include "data/category.h"
+#include "widgets/layout.h"
 #include "widgets/line_chars.h"
+#include "widgets/popup.h"
 #include "widgets/status.h"
 
 namespace views {
@@ -181,14 +181,15 @@ class MonthList : MonthViewCursor {
     DrawCategoryBar(ui, console::kGreen, private_count, kSummaryColumn, kFirstSummaryRow + 1,
                     "プライベート"_sj);
     DrawCategoryBar(ui, console::kYellow, other, kSummaryColumn, kFirstSummaryRow + 2, "その他"_sj);
-    DrawCategoryBar(ui, console::kWhite, days - days_with_plans, kSummaryColumn, kFirstSummaryRow + 3,
-                    "予定のない日"_sj);
+    DrawCategoryBar(ui, console::kWhite, days - days_with_plans, kSummaryColumn,
+                    kFirstSummaryRow + 3, "予定のない日"_sj);
   }
 
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
     widgets::ShowWaiting(ui);
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
+    widgets::Loaded(ui,
+                    data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
     data::LoadRecurringEvents(model.recurring, month_);
     FullRedraw();
   }
@@ -206,11 +207,13 @@ class MonthList : MonthViewCursor {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
     // number would show the wrong weekday name in the editors they open.
-    const editing::EditOutcome result = menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
+    const editing::EditOutcome result =
+        menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     if (!result.Is(data::EditResult::kChanged)) return;
     widgets::ShowWaiting(ui);
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
+    widgets::Loaded(
+        ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
     FullRedraw();
   }
 
@@ -275,24 +278,33 @@ class MonthList : MonthViewCursor {
   // RETURN: the cursor day's schedule box.
   int ShowCursorDaySchedule() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    ShowDaySchedule(ui, model, {{year_, month_, day_}, Weekday(), CursorMarks(), kDayScheduleFromMain, kMaskSecrets, kLeaveIfEmpty});
+    ShowDaySchedule(ui, model,
+                    {{year_, month_, day_},
+                     Weekday(),
+                     CursorMarks(),
+                     kDayScheduleFromMain,
+                     kMaskSecrets,
+                     kLeaveIfEmpty});
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }
 
   // |: the edit-mode menu of the cursor day, then the month loaded again.
   int ShowEditMenu() {
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemEdit);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemEdit);
     editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
+    widgets::Loaded(ui,
+                    data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
     FullRedraw();
     return kStay;
   }
 
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemDate);
-    editing::AskDate(ui, model,  year_, month_, day_, year_, month_, day_);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemDate);
+    editing::AskDate(ui, model, year_, month_, day_, year_, month_, day_);
     Reload();
     return kStay;
   }
@@ -308,7 +320,8 @@ class MonthList : MonthViewCursor {
   // _: the advance notices from the cursor date.
   int ShowNotices() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, widgets::kItemNotices);
+    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                               widgets::kItemNotices);
     ShowAdvanceNotices(ui, model, year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
@@ -326,22 +339,45 @@ class MonthList : MonthViewCursor {
 
 // The month list's own keys in the order they are tried (after the date keys).
 constexpr MonthListBinding MonthList::kBindings[] = {
-    {MonthListCommand::kDayBefore, {console::kKeyUp}, "", [](MonthList& v) { return v.DayBefore(); }},
-    {MonthListCommand::kDayAfter, {console::kKeyDown}, "", [](MonthList& v) { return v.DayAfter(); }},
-    {MonthListCommand::kLeftHalf, {console::kKeyLeft}, "", [](MonthList& v) { return v.LeftHalf(); }},
-    {MonthListCommand::kRightHalf, {console::kKeyRight}, "", [](MonthList& v) { return v.RightHalf(); }},
-    {MonthListCommand::kToggleSelection, {console::kKeyTab}, "",
+    {MonthListCommand::kDayBefore,
+     {console::kKeyUp},
+     "",
+     [](MonthList& v) { return v.DayBefore(); }},
+    {MonthListCommand::kDayAfter,
+     {console::kKeyDown},
+     "",
+     [](MonthList& v) { return v.DayAfter(); }},
+    {MonthListCommand::kLeftHalf,
+     {console::kKeyLeft},
+     "",
+     [](MonthList& v) { return v.LeftHalf(); }},
+    {MonthListCommand::kRightHalf,
+     {console::kKeyRight},
+     "",
+     [](MonthList& v) { return v.RightHalf(); }},
+    {MonthListCommand::kToggleSelection,
+     {console::kKeyTab},
+     "",
      [](MonthList& v) {
        v.ToggleSelection();
        return kStay;
      }},
-    {MonthListCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
+    {MonthListCommand::kToggleSelectionAndNextDay,
+     {'*'},
+     "",
+     [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
     {MonthListCommand::kClearSelection, {'0'}, "", [](MonthList& v) { return v.FillSelection(0); }},
     {MonthListCommand::kSelectAll, {'1'}, "", [](MonthList& v) { return v.FillSelection(1); }},
-    {MonthListCommand::kDaySchedule, {console::kKeyReturn}, "", [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
-    {MonthListCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "設　定",
+    {MonthListCommand::kDaySchedule,
+     {console::kKeyReturn},
+     "",
+     [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
+    {MonthListCommand::kEditMenu,
+     {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')},
+     "設　定",
      [](MonthList& v) { return v.ShowEditMenu(); }},
-    {MonthListCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MonthList& v) { return v.AskDate(); }},
+    {MonthListCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
+     [](MonthList& v) { return v.AskDate(); }},
     {MonthListCommand::kDeleteMenu, widgets::Letter('D'), "",
      [](MonthList& v) {
        v.RunChangingMenu(editing::ShowDeleteMenu);
@@ -352,13 +388,18 @@ constexpr MonthListBinding MonthList::kBindings[] = {
        v.RunChangingMenu(editing::ShowFuzzyMenu);
        return kStay;
      }},
-    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "", [](MonthList& v) { return v.ShowFuzzyPlans(); }},
-    {MonthListCommand::kAdvanceNotices, {'_'}, "予　告", [](MonthList& v) { return v.ShowNotices(); }},
-    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](MonthList& v) { return v.ToggleMasking(); }},
+    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "",
+     [](MonthList& v) { return v.ShowFuzzyPlans(); }},
+    {MonthListCommand::kAdvanceNotices,
+     {'_'},
+     "予　告",
+     [](MonthList& v) { return v.ShowNotices(); }},
+    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
+     [](MonthList& v) { return v.ToggleMasking(); }},
     {MonthListCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ",
      [](MonthList&) { return kMonthListOpenBoard; }},
-    {MonthListCommand::kBack, widgets::KeySet{console::kKeyEsc, ' '} + widgets::LetterOrKana('Q'), "戻　る",
-     [](MonthList&) { return kMonthListBack; }},
+    {MonthListCommand::kBack, widgets::KeySet{console::kKeyEsc, ' '} + widgets::LetterOrKana('Q'),
+     "戻　る", [](MonthList&) { return kMonthListBack; }},
 };
 
 std::span<const MonthListBinding> MonthListBindings() { return MonthList::kBindings; }
@@ -411,7 +452,8 @@ bool EndsInCutCharacter(std::string_view sjis) {
 
 void DrawSelectionMark(console::Ui& ui, int day, int flag) {
   if (day < 1 || day >= data::kDayIndexes) return;
-  PutText(ui, flag == 1 ? "*" : " ", kSelectionColumn + HalfShift(day), DayRow(day), console::kGreen);
+  PutText(ui, flag == 1 ? "*" : " ", kSelectionColumn + HalfShift(day), DayRow(day),
+          console::kGreen);
 }
 
 int ShowMonthList(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,

@@ -13,13 +13,13 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "data/schedule.h"
-#include "widgets/popup.h"
 #include "console/ui.h"
-#include "data/model.h"
-#include "widgets/key_wait.h"
 #include "data/category.h"
+#include "data/model.h"
+#include "data/schedule.h"
+#include "widgets/key_wait.h"
 #include "widgets/line_chars.h"
+#include "widgets/popup.h"
 
 namespace views {
 

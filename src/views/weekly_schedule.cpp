@@ -17,18 +17,18 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/ui.h"
+#include "data/category.h"
+#include "data/model.h"
 #include "data/schedule.h"
 #include "data/settings.h"
 #include "editing/date_dialog.h"
-#include "widgets/popup.h"
 #include "editing/sentence_ending.h"
-#include "console/ui.h"
-#include "data/model.h"
 #include "widgets/commands.h"
 #include "widgets/key_wait.h"
-#include "data/category.h"
-#include "widgets/line_chars.h"
 #include "widgets/layout.h"
+#include "widgets/line_chars.h"
+#include "widgets/popup.h"
 
 namespace views {
 
@@ -106,7 +106,8 @@ bool IsBefore(const data::ScheduleEntry& entry, const Date& date) {
 
 // The year line of the start date, at its place on the title row.
 void PrintYearLine(console::Ui& ui, data::Model& model, const Date& start) {
-  PutText(ui, calendar::WeekYearLine(model.settings.calendar, start.year, start.month, start.day), 48, 1, console::kWhite);
+  PutText(ui, calendar::WeekYearLine(model.settings.calendar, start.year, start.month, start.day),
+          48, 1, console::kWhite);
 }
 
 // The date cells and the holiday name of day i of the week.
@@ -117,25 +118,28 @@ void PrintDayBlock(console::Ui& ui, data::Model& model, int i, const Date& date)
       calendar::DayColour(model.settings.calendar, date.year, date.month, date.day,
                           calendar::SundayFirstWeekday(date.year, date.month, date.day),
                           calendar::WeekdayColour(weekday));
-  PutText(ui, TwoColumns(calendar::DayNumberText(date.month)) + "/" +
+  PutText(ui,
+          TwoColumns(calendar::DayNumberText(date.month)) + "/" +
               TwoColumns(calendar::DayNumberText(date.day)) + "(",
           2, row, console::kWhite);
   PutText(ui, calendar::WeekdayName(weekday), 8, row, colour);
   PutText(ui, ")", 10, row, console::kWhite);
   console::MoveConsoleCursor(ui, 2, row + 1);
-  widgets::ShowHolidayName(ui, model.settings.calendar, date.year, date.month, date.day, weekday, calendar::kHolidayNameInline);
+  widgets::ShowHolidayName(ui, model.settings.calendar, date.year, date.month, date.day, weekday,
+                           calendar::kHolidayNameInline);
 }
 
 // The sentence of a shown entry: the secret text (with a beep) when it is masked, else its
 // text with the ending of its tense against today's key.
-std::string EntrySentence(console::Ui& ui, data::Model& model, const data::ScheduleEntry& entry, int masking, std::uint32_t today_key) {
+std::string EntrySentence(console::Ui& ui, data::Model& model, const data::ScheduleEntry& entry,
+                          int masking, std::uint32_t today_key) {
   if (entry.secret == masking) {
     widgets::Beep(ui);
     return model.settings.secret_text;
   }
   const editing::EndingPair pair = DayKey(entry.year, entry.month, entry.day) < today_key
-                              ? editing::EndingPair::kPast
-                              : editing::EndingPair::kPresent;
+                                       ? editing::EndingPair::kPast
+                                       : editing::EndingPair::kPresent;
   return editing::AppendSentenceEnding(entry.text, pair);
 }
 
@@ -146,8 +150,8 @@ bool DrawWeek(console::Ui& ui, data::Model& model, const Date& start, int maskin
   int previous_day = -1;
   int entry_number = 0;
   DrawWeeklyFrame(ui);
-  PrintYearLine(ui, model,  start);
-  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(ui, model,  i, AddDays(start, i));
+  PrintYearLine(ui, model, start);
+  for (int i = 0; i < kDaysShown; ++i) PrintDayBlock(ui, model, i, AddDays(start, i));
 
   const std::int64_t start_key = DayKey(start.year, start.month, start.day);
   Date today;
@@ -199,7 +203,8 @@ class WeeklyView {
  public:
   static const WeeklyBinding kBindings[];
 
-  WeeklyView(console::Ui& ui, data::Model& model, const Date& start) : ui(ui), model(model), start_(start) {}
+  WeeklyView(console::Ui& ui, data::Model& model, const Date& start)
+      : ui(ui), model(model), start_(start) {}
 
   // Draws the week and runs its keys; a key that changes the week or its masking draws it anew.
   WeeklyResult Run(int& out_year, int& out_month, int& out_day) {
@@ -232,14 +237,14 @@ class WeeklyView {
   // C: the week from the remembered date.
   WeeklyStep RecallDate() {
     Date recalled;
-    model.session.RecallDate( recalled.year, recalled.month, recalled.day);
+    model.session.RecallDate(recalled.year, recalled.month, recalled.day);
     start_ = ValidDate(recalled);
     return WeeklyStep::kRedraw;
   }
 
   // M: remembers the start date, with a beep.
   WeeklyStep RememberStartDate() {
-    model.session.RememberDate( start_.year, start_.month, start_.day);
+    model.session.RememberDate(start_.year, start_.month, start_.day);
     widgets::Beep(ui);
     return WeeklyStep::kWait;
   }
@@ -252,8 +257,14 @@ class WeeklyView {
 
 // The weekly schedule's keys in the order they are tried.
 constexpr WeeklyBinding WeeklyView::kBindings[] = {
-    {WeeklyCommand::kNextWeek, {console::kKeyDown, 'n'}, "↓次週", [](WeeklyView& w) { return w.Advance(kDaysShown); }},
-    {WeeklyCommand::kPreviousWeek, {console::kKeyUp, 'b'}, "↑前週", [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
+    {WeeklyCommand::kNextWeek,
+     {console::kKeyDown, 'n'},
+     "↓次週",
+     [](WeeklyView& w) { return w.Advance(kDaysShown); }},
+    {WeeklyCommand::kPreviousWeek,
+     {console::kKeyUp, 'b'},
+     "↑前週",
+     [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
     {WeeklyCommand::kDayAfter, {'+'}, "", [](WeeklyView& w) { return w.Advance(1); }},
     {WeeklyCommand::kDayBefore, {'-'}, "", [](WeeklyView& w) { return w.Advance(-1); }},
     {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週",
@@ -261,11 +272,14 @@ constexpr WeeklyBinding WeeklyView::kBindings[] = {
        console::GetToday(w.ui, w.start_.year, w.start_.month, w.start_.day);
        return WeeklyStep::kRedraw;
      }},
-    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](WeeklyView& w) { return w.RecallDate(); }},
-    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](WeeklyView& w) { return w.RememberStartDate(); }},
+    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "",
+     [](WeeklyView& w) { return w.RecallDate(); }},
+    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "",
+     [](WeeklyView& w) { return w.RememberStartDate(); }},
     {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
      [](WeeklyView& w) {
-       w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_.year, w.start_.month, w.start_.day));
+       w.start_ =
+           ValidDate(editing::AskDate(w.ui, w.model, w.start_.year, w.start_.month, w.start_.day));
        return WeeklyStep::kRedraw;
      }},
     {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
@@ -309,8 +323,8 @@ void DrawWeeklyFrame(console::Ui& ui) {
   DrawWeeklyMenuBar(ui, kMenuColumn, kMenuRow);
 }
 
-WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year, int& out_month,
-                                int& out_day) {
+WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day,
+                                int& out_year, int& out_month, int& out_day) {
   return WeeklyView(ui, model, ValidDate({year, month, day})).Run(out_year, out_month, out_day);
 }
 

@@ -108,8 +108,8 @@ struct Binding {
 
 // The first entry of the table whose keys hold the code, or nullptr when none does.
 template <typename Command, typename Handler>
-constexpr const Binding<Command, Handler>* FindBinding(std::span<const Binding<Command, Handler>> table,
-                                                       console::KeyCode code) {
+constexpr const Binding<Command, Handler>* FindBinding(
+    std::span<const Binding<Command, Handler>> table, console::KeyCode code) {
   for (const Binding<Command, Handler>& binding : table) {
     if (binding.keys.Contains(code)) return &binding;
   }

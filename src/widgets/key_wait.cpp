@@ -25,7 +25,8 @@ void DrawClockLine(console::Ui& ui, const data::Model& model, int mode) {
   if (hour == 0 && minute == 0 && second == 0 && mode == kClockMain) {
     int year = 0, month = 0, day = 0;
     console::GetToday(ui, year, month, day);
-    console::PutText(ui, calendar::LongDateHeading(model.settings.calendar, year, month, day), 24, 1, console::kCyan);
+    console::PutText(ui, calendar::LongDateHeading(model.settings.calendar, year, month, day), 24,
+                     1, console::kCyan);
   }
 }
 
@@ -38,6 +39,8 @@ console::KeyCode WaitKeyWithClock(console::Ui& ui, const data::Model& model, int
   }
 }
 
-console::KeyCode WaitKey(console::Ui& ui, const data::Model& model) { return WaitKeyWithClock(ui, model, kClockMain); }
+console::KeyCode WaitKey(console::Ui& ui, const data::Model& model) {
+  return WaitKeyWithClock(ui, model, kClockMain);
+}
 
 }  // namespace widgets

@@ -17,32 +17,32 @@ namespace {
 
 using namespace widgets::single_line;
 
-
 constexpr std::array<int, 10> kItemOffsets = {0, 7, 14, 21, 28, 38, 45, 52, 59, 66};
 
 const std::array<std::string_view, 10>& MainBarTexts() {
-  static const std::array<std::string_view, 10> t = {"設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj,
-                                                     "指定日"_sj, "週予定"_sj, "月予定"_sj, "ｶﾚﾝﾀﾞｰ"_sj,
-                                                     "予　告"_sj, "終　了"_sj};
+  static const std::array<std::string_view, 10> t = {
+      "設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj, "指定日"_sj,
+      "週予定"_sj, "月予定"_sj, "ｶﾚﾝﾀﾞｰ"_sj, "予　告"_sj, "終　了"_sj};
   return t;
 }
 
 const std::array<std::string_view, 10>& ViewBarTexts() {
-  static const std::array<std::string_view, 10> t = {"設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj,
-                                                     "指定日"_sj, "      ",     "戻　る"_sj, "ｶﾚﾝﾀﾞｰ"_sj,
-                                                     "予　告"_sj, "戻　る"_sj};
+  static const std::array<std::string_view, 10> t = {
+      "設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj, "指定日"_sj,
+      "      ",    "戻　る"_sj, "ｶﾚﾝﾀﾞｰ"_sj, "予　告"_sj, "戻　る"_sj};
   return t;
 }
 
 const std::array<std::string_view, 10>& HighlightTexts() {
-  static const std::array<std::string_view, 10> t = {"設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj,
-                                                     "指定日"_sj, "週予定"_sj, "月予定"_sj, "ｶﾚﾝﾀﾞｰ"_sj,
-                                                     "予　告"_sj, "戻　る"_sj};
+  static const std::array<std::string_view, 10> t = {
+      "設　定"_sj, "前　月"_sj, "本　日"_sj, "次　月"_sj, "指定日"_sj,
+      "週予定"_sj, "月予定"_sj, "ｶﾚﾝﾀﾞｰ"_sj, "予　告"_sj, "戻　る"_sj};
   return t;
 }
 
 void DrawBar(console::Ui& ui, const std::array<std::string_view, 10>& texts, int column, int row) {
-  for (std::size_t i = 0; i < texts.size(); ++i) PutText(ui, texts[i], column + kItemOffsets[i], row, 13);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    PutText(ui, texts[i], column + kItemOffsets[i], row, 13);
 }
 
 }  // namespace
@@ -53,7 +53,8 @@ int DayCellRowOffset(int k) { return k <= 0 ? 0 : 1 + (k - 1) / 7; }
 
 std::string_view BlankPaneLine() {
   static const std::string line = std::string(1, kVertical) + std::string(25, ' ') + kVertical +
-                                  std::string(26, ' ') + kVertical + std::string(25, ' ') + kVertical;
+                                  std::string(26, ' ') + kVertical + std::string(25, ' ') +
+                                  kVertical;
   return line;
 }
 
@@ -111,12 +112,17 @@ void DrawKeyHelp(console::Ui& ui) {
   static const std::array<std::string_view, 7> kLines = {
       "[RET ] 確    認"_sj, "[HOME] ﾌｧｼﾞ選択"_sj, "[HELP] ﾌｧｼﾞ表示"_sj, "[INS ] ｶﾚﾝﾀﾞｰSW"_sj,
       "[DEL ] 実    行"_sj, "[E   ] TBL 編集"_sj, "[Q   ] 終    了"_sj};
-  for (std::size_t i = 0; i < kLines.size(); ++i) PutText(ui, kLines[i], 64, 16 + static_cast<int>(i), console::kWhite);
+  for (std::size_t i = 0; i < kLines.size(); ++i)
+    PutText(ui, kLines[i], 64, 16 + static_cast<int>(i), console::kWhite);
 }
 
-void DrawMainMenuBar(console::Ui& ui, int column, int row) { DrawBar(ui, MainBarTexts(), column, row); }
+void DrawMainMenuBar(console::Ui& ui, int column, int row) {
+  DrawBar(ui, MainBarTexts(), column, row);
+}
 
-void DrawViewMenuBar(console::Ui& ui, int column, int row) { DrawBar(ui, ViewBarTexts(), column, row); }
+void DrawViewMenuBar(console::Ui& ui, int column, int row) {
+  DrawBar(ui, ViewBarTexts(), column, row);
+}
 
 void HighlightMenuItem(console::Ui& ui, int column, int row, int item) {
   if (item < 1 || item > 10) return;
@@ -124,17 +130,18 @@ void HighlightMenuItem(console::Ui& ui, int column, int row, int item) {
   PutText(ui, HighlightTexts()[i], column + kItemOffsets[i], row, 14);
 }
 
-void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset, console::ColorCode colour) {
+void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset,
+                 console::ColorCode colour) {
   const int k = day + first_day_offset;
-  PutText(ui, calendar::DayNumberText(day), column_origin + 2 + DayCellColumnOffset(k), row_origin + 1 + DayCellRowOffset(k),
-          colour);
+  PutText(ui, calendar::DayNumberText(day), column_origin + 2 + DayCellColumnOffset(k),
+          row_origin + 1 + DayCellRowOffset(k), colour);
 }
 
-void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset,
-                           console::ColorCode colour, int flag) {
+void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day,
+                           int first_day_offset, console::ColorCode colour, int flag) {
   const int k = day + first_day_offset;
-  PutText(ui, flag == 1 ? "*" : " ", column_origin + 1 + DayCellColumnOffset(k), row_origin + 1 + DayCellRowOffset(k),
-          colour);
+  PutText(ui, flag == 1 ? "*" : " ", column_origin + 1 + DayCellColumnOffset(k),
+          row_origin + 1 + DayCellRowOffset(k), colour);
 }
 
 void DrawWorkAreaFrame(console::Ui& ui) {
@@ -153,10 +160,14 @@ void DrawWorkAreaFrame(console::Ui& ui) {
 }
 
 void ShowWaiting(console::Ui& ui) {
-  const std::string top = " " + std::string(pieces::kTopLeft) + RepeatPiece(pieces::kHorizontal, 10) + std::string(pieces::kTopRight) + " ";
-  const std::string mid = " " + std::string(pieces::kVertical) + "     Waiting.....   " + std::string(pieces::kVertical) + " ";
-  const std::string bottom =
-      " " + std::string(pieces::kBottomLeft) + RepeatPiece(pieces::kHorizontal, 10) + std::string(pieces::kBottomRight) + " ";
+  const std::string top = " " + std::string(pieces::kTopLeft) +
+                          RepeatPiece(pieces::kHorizontal, 10) + std::string(pieces::kTopRight) +
+                          " ";
+  const std::string mid = " " + std::string(pieces::kVertical) + "     Waiting.....   " +
+                          std::string(pieces::kVertical) + " ";
+  const std::string bottom = " " + std::string(pieces::kBottomLeft) +
+                             RepeatPiece(pieces::kHorizontal, 10) +
+                             std::string(pieces::kBottomRight) + " ";
   PutText(ui, top, 27, 7, console::kCyan);
   PutText(ui, mid, 27, 8, console::kCyan);
   PutText(ui, bottom, 27, 9, console::kCyan);
@@ -169,7 +180,8 @@ void ShowWaitingText(console::Ui& ui) {
 
 void ShowHolidayName(console::Ui& ui, calendar::CalendarMode mode, int year, int month, int day,
                      int weekday_index, int place) {
-  const calendar::ShownHoliday shown = calendar::HolidayNameShown(mode, year, month, day, weekday_index, place);
+  const calendar::ShownHoliday shown =
+      calendar::HolidayNameShown(mode, year, month, day, weekday_index, place);
   if (place == calendar::kHolidayNameLowerPane) {
     if (shown.kind == calendar::HolidayKind::kOrdinary) {
       PutText(ui, "                       ", 39, 13, console::kWhite);
@@ -178,7 +190,8 @@ void ShowHolidayName(console::Ui& ui, calendar::CalendarMode mode, int year, int
     PutText(ui, shown.mark, 39, 13, console::kRed + console::kReverse);
     PutText(ui, "  ", 43, 13, console::kRed);
     PutText(ui, shown.name, 45, 13, console::kRed);
-  } else if (place == calendar::kHolidayNameInline && shown.kind != calendar::HolidayKind::kOrdinary) {
+  } else if (place == calendar::kHolidayNameInline &&
+             shown.kind != calendar::HolidayKind::kOrdinary) {
     console::SetConsoleColor(ui, console::kRed);
     console::ConsoleWrite(ui, shown.name);
   }

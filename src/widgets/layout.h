@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "calendar/calendar_mode.h"
+#include "calendar/holidays.h"
 #include "console/screen.h"
 #include "console/ui.h"
-#include "calendar/holidays.h"
-#include "calendar/calendar_mode.h"
 
 namespace widgets {
 
@@ -42,9 +42,10 @@ void DrawKeyHelp(console::Ui& ui);
 void DrawMainMenuBar(console::Ui& ui, int column, int row);
 void DrawViewMenuBar(console::Ui& ui, int column, int row);
 void HighlightMenuItem(console::Ui& ui, int column, int row, int item);
-void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset, console::ColorCode colour);
-void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset,
-                           console::ColorCode colour, int flag);
+void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, int first_day_offset,
+                 console::ColorCode colour);
+void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day,
+                           int first_day_offset, console::ColorCode colour, int flag);
 void DrawWorkAreaFrame(console::Ui& ui);
 void ShowWaiting(console::Ui& ui);
 // The version and "Waiting" text shown when the settings table has been read.

@@ -33,7 +33,9 @@ void PutGraphicLineChar(console::Ui& ui, char ch, int column, int row) {
 }
 
 void PutGraphicLineRun(console::Ui& ui, char ch, int from, int to, int row) {
-  if (to >= from) console::PutGraphicChars(ui, std::string(static_cast<std::size_t>(to - from + 1), ch), from, row);
+  if (to >= from)
+    console::PutGraphicChars(ui, std::string(static_cast<std::size_t>(to - from + 1), ch), from,
+                             row);
 }
 
 }  // namespace widgets

@@ -7,17 +7,17 @@
 #include "console/keyboard.h"
 #include "console/outside.h"
 #include "console/screen.h"
-#include "data/files.h"
 #include "console/ui.h"
+#include "data/files.h"
 
 namespace widgets {
 namespace {
 
+using console::KeyCode;
 using console::kKeyEsc;
 using console::kKeyReturn;
 using console::kWhite;
 using console::kYellow;
-using console::KeyCode;
 
 constexpr int kBoxColumn = 26;
 constexpr int kBoxTopRow = 10;

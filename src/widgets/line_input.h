@@ -3,10 +3,10 @@
 // run around the typing.
 #pragma once
 
-#include "console/ui.h"
-
 #include <cstddef>
 #include <string>
+
+#include "console/ui.h"
 
 namespace widgets {
 

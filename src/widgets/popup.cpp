@@ -73,17 +73,20 @@ void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column,
   static const std::string kMiddle =
       " " + std::string(kVertical) + std::string(kBoxInside, ' ') + std::string(kVertical) + " ";
   console::PutText(ui, kTop, column - 1, row, reverse);
-  for (int r = row + 1; r <= row + n + 2; ++r) console::PutText(ui, kMiddle, column - 1, r, reverse);
+  for (int r = row + 1; r <= row + n + 2; ++r)
+    console::PutText(ui, kMiddle, column - 1, r, reverse);
   console::PutText(ui, kBottom, column - 1, row + n + 3, reverse);
 }
 
 MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::span<const std::string_view> items, int last, int column, int row) {
+                             std::span<const std::string_view> items, int last, int column,
+                             int row) {
   last = std::min({last, static_cast<int>(items.size()) - 1, kMaxListItems - 1});
   const console::ColorCode reverse = colour + console::kReverse;
   const int item_column = column + 2;
   auto draw_item = [&](int i, console::ColorCode c) {
-    console::PutText(ui, FormatItem(items[static_cast<std::size_t>(i)]), item_column, row + 2 + i, c);
+    console::PutText(ui, FormatItem(items[static_cast<std::size_t>(i)]), item_column, row + 2 + i,
+                     c);
   };
 
   DrawPopupBox(ui, colour, last, column, row);
@@ -118,16 +121,19 @@ MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::C
   }
 }
 
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour, std::span<const std::string> items,
-                             int last, int column, int row) {
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                             std::span<const std::string> items, int last, int column, int row) {
   const std::vector<std::string_view> views(items.begin(), items.end());
-  return SelectFromList(ui, title, colour, std::span<const std::string_view>(views), last, column, row);
+  return SelectFromList(ui, title, colour, std::span<const std::string_view>(views), last, column,
+                        row);
 }
 
 MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::initializer_list<std::string_view> items, int last, int column, int row) {
-  return SelectFromList(ui, title, colour, std::span<const std::string_view>(items.begin(), items.size()), last, column,
-                        row);
+                             std::initializer_list<std::string_view> items, int last, int column,
+                             int row) {
+  return SelectFromList(ui, title, colour,
+                        std::span<const std::string_view>(items.begin(), items.size()), last,
+                        column, row);
 }
 
 MenuKeyResult ReadMenuKey(console::Ui& ui) {

@@ -17,13 +17,13 @@ namespace widgets {
 
 // What ReadMenuKey and SelectFromList return.
 using MenuKeyResult = int;
-inline constexpr MenuKeyResult kMenuReturn = 0;       // RETURN (SelectFromList: the cursor index)
-inline constexpr MenuKeyResult kMenuRight = 66;       // → (SelectFromList: kMenuRightBase + index)
-inline constexpr MenuKeyResult kMenuLeft = 77;        // ←
-inline constexpr MenuKeyResult kMenuTab = 88;         // TAB
-inline constexpr MenuKeyResult kMenuEsc = 99;         // ESC
-inline constexpr MenuKeyResult kMenuDown = 1;         // ↓ (ReadMenuKey only)
-inline constexpr MenuKeyResult kMenuUp = -1;          // ↑ (ReadMenuKey only)
+inline constexpr MenuKeyResult kMenuReturn = 0;  // RETURN (SelectFromList: the cursor index)
+inline constexpr MenuKeyResult kMenuRight = 66;  // → (SelectFromList: kMenuRightBase + index)
+inline constexpr MenuKeyResult kMenuLeft = 77;   // ←
+inline constexpr MenuKeyResult kMenuTab = 88;    // TAB
+inline constexpr MenuKeyResult kMenuEsc = 99;    // ESC
+inline constexpr MenuKeyResult kMenuDown = 1;    // ↓ (ReadMenuKey only)
+inline constexpr MenuKeyResult kMenuUp = -1;     // ↑ (ReadMenuKey only)
 inline constexpr MenuKeyResult kMenuRightBase = 100;  // → in a list: 100 + the cursor index
 
 // A list shows at most this many items (last index 0-19).
@@ -44,12 +44,14 @@ void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column,
 // ↓ (wrapping); returns the cursor index for RETURN, kMenuRightBase + index for →, and kMenuLeft,
 // kMenuTab or kMenuEsc for those keys. The last index is limited to the items given and to 20
 // items. Items longer than 18 bytes are not cut (they run past the box).
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour, std::span<const std::string> items,
-                             int last, int column, int row);
 MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::span<const std::string_view> items, int last, int column, int row);
+                             std::span<const std::string> items, int last, int column, int row);
 MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::initializer_list<std::string_view> items, int last, int column, int row);
+                             std::span<const std::string_view> items, int last, int column,
+                             int row);
+MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                             std::initializer_list<std::string_view> items, int last, int column,
+                             int row);
 
 // Reads keys without clock or flush until one of RETURN, →, ←, TAB, ESC, ↓ or ↑ comes, and
 // returns its code; every other key (double-byte characters included) is ignored.

@@ -2,9 +2,9 @@
 
 #include "console/outside.h"
 #include "console/screen.h"
-#include "data/settings.h"
 #include "console/ui.h"
 #include "data/model.h"
+#include "data/settings.h"
 #include "widgets/layout.h"
 
 namespace widgets {

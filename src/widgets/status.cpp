@@ -1,7 +1,7 @@
 #include "widgets/status.h"
 
-#include "widgets/popup.h"
 #include "data/model.h"
+#include "widgets/popup.h"
 
 namespace widgets {
 

@@ -1,8 +1,8 @@
 #include "calendar/dates.h"
 
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "console/encoding.h"
 
@@ -21,13 +21,19 @@ long ReferenceSerial(int y, int m, int d) {
 TEST(DatesTest, EveryMonth1901To2100MatchesTheStandardCalendar) {
   for (int y = 1901; y <= 2100; ++y) {
     for (int m = 1; m <= 12; ++m) {
-      ASSERT_EQ(FirstDaySerial(y, m), static_cast<SerialDay>(ReferenceSerial(y, m, 1))) << y << "-" << m;
-      const year_month_day_last month_end{year{y} / month{static_cast<unsigned>(m)} / std::chrono::last};
-      ASSERT_EQ(DaysInMonth(y, m), static_cast<int>(static_cast<unsigned>(month_end.day()))) << y << "-" << m;
+      ASSERT_EQ(FirstDaySerial(y, m), static_cast<SerialDay>(ReferenceSerial(y, m, 1)))
+          << y << "-" << m;
+      const year_month_day_last month_end{year{y} / month{static_cast<unsigned>(m)} /
+                                          std::chrono::last};
+      ASSERT_EQ(DaysInMonth(y, m), static_cast<int>(static_cast<unsigned>(month_end.day())))
+          << y << "-" << m;
       for (int d = 1; d <= DaysInMonth(y, m); ++d) {
-        const weekday wd{sys_days{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)}};
-        ASSERT_EQ(SundayFirstWeekday(y, m, d), static_cast<int>(wd.c_encoding())) << y << "-" << m << "-" << d;
-        ASSERT_EQ(WeekdayIndex(y, m, d), static_cast<int>(wd.iso_encoding()) - 1) << y << "-" << m << "-" << d;
+        const weekday wd{
+            sys_days{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)}};
+        ASSERT_EQ(SundayFirstWeekday(y, m, d), static_cast<int>(wd.c_encoding()))
+            << y << "-" << m << "-" << d;
+        ASSERT_EQ(WeekdayIndex(y, m, d), static_cast<int>(wd.iso_encoding()) - 1)
+            << y << "-" << m << "-" << d;
       }
     }
   }
@@ -60,23 +66,33 @@ TEST(DatesTest, NumberTexts) {
     const char* full_width;  // tens then units
   };
   const Case cases[] = {
-      {0, " ", "  ０"}, {1, " 1", "  １"}, {5, " 5", "  ５"}, {6, " 6", "  ６"}, {12, "12", "１２"},
-      {31, "31", "３１"}, {38, "38", "３８"},
+      {0, " ", "  ０"},
+      {1, " 1", "  １"},
+      {5, " 5", "  ５"},
+      {6, " 6", "  ６"},
+      {12, "12", "１２"},
+      {31, "31", "３１"},
+      {38, "38", "３８"},
       // Outside the tables: plain digits, and every digit full-width.
-      {99, "99", "９９"}, {100, "100", "１００"},
+      {99, "99", "９９"},
+      {100, "100", "１００"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DayNumberText(c.n), c.day_text) << c.n;
-    EXPECT_EQ(FullWidthTens(c.n) + FullWidthUnits(c.n), console::SjisFromSource(c.full_width)) << c.n;
+    EXPECT_EQ(FullWidthTens(c.n) + FullWidthUnits(c.n), console::SjisFromSource(c.full_width))
+        << c.n;
   }
   EXPECT_EQ(DayNumberText(HeiseiYear(1989)), " 1");
   EXPECT_EQ(DayNumberText(HeiseiYear(2019)), "31");
 }
 
 TEST(DatesTest, LongDateHeadings) {
-  EXPECT_EQ(LongDateHeading(CalendarMode::kHeisei, 1993, 6, 9), console::SjisFromSource("平成  ５年(1993)  ６月  ９日(水)"));
-  EXPECT_EQ(LongDateHeading(CalendarMode::kHeisei, 2026, 12, 20), console::SjisFromSource("平成３８年(2026)１２月２０日(日)"));
-  EXPECT_EQ(LongDateWithoutWeekday(CalendarMode::kHeisei, 1994, 1, 31), console::SjisFromSource("平成  ６年(1994)  １月３１日("));
+  EXPECT_EQ(LongDateHeading(CalendarMode::kHeisei, 1993, 6, 9),
+            console::SjisFromSource("平成  ５年(1993)  ６月  ９日(水)"));
+  EXPECT_EQ(LongDateHeading(CalendarMode::kHeisei, 2026, 12, 20),
+            console::SjisFromSource("平成３８年(2026)１２月２０日(日)"));
+  EXPECT_EQ(LongDateWithoutWeekday(CalendarMode::kHeisei, 1994, 1, 31),
+            console::SjisFromSource("平成  ６年(1994)  １月３１日("));
   EXPECT_EQ(WeekdayName(0), "月"_sj);
   EXPECT_EQ(WeekdayName(6), "日"_sj);
 }

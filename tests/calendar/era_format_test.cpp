@@ -42,7 +42,8 @@ struct FormatCase {
 
 // Compares every format of each case; widths are checked against the Heisei date lines of
 // 9 June 1993 (a single-digit era year), which must not change.
-void ExpectFormats(CalendarMode mode, const FormatCase* begin, const FormatCase* end, bool check_widths) {
+void ExpectFormats(CalendarMode mode, const FormatCase* begin, const FormatCase* end,
+                   bool check_widths) {
   const Formats seed = FormatsOf(CalendarMode::kHeisei, {1993, 6, 9});
   for (const FormatCase* c = begin; c != end; ++c) {
     const Formats got = FormatsOf(mode, c->date);

@@ -80,10 +80,12 @@ TEST(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
                 holiday ? console::kRed : console::kWhite)
           << what;
 
-      const ShownHoliday pane = HolidayNameShown(mode, d.year, d.month, d.day, weekday, kHolidayNameLowerPane);
+      const ShownHoliday pane =
+          HolidayNameShown(mode, d.year, d.month, d.day, weekday, kHolidayNameLowerPane);
       EXPECT_EQ(LowerPane(pane), expected.lower_pane) << what;
       EXPECT_EQ(pane.kind != HolidayKind::kOrdinary, holiday) << what;
-      const ShownHoliday shown_inline = HolidayNameShown(mode, d.year, d.month, d.day, weekday, kHolidayNameInline);
+      const ShownHoliday shown_inline =
+          HolidayNameShown(mode, d.year, d.month, d.day, weekday, kHolidayNameInline);
       EXPECT_EQ(Cells(std::string(shown_inline.name), 12), expected.inline_name) << what;
     }
   }
@@ -102,7 +104,9 @@ TEST(HolidayCalendarTest, HolidayOfMapsTheLawsKinds) {
   for (const auto& c : kCases) {
     // The Monday flag belongs to the fixed table and changes nothing here.
     for (const bool is_monday : {false, true}) {
-      EXPECT_EQ(HolidayOf(CalendarMode::kModern, c.date.year, c.date.month, c.date.day, is_monday).kind, c.kind)
+      EXPECT_EQ(
+          HolidayOf(CalendarMode::kModern, c.date.year, c.date.month, c.date.day, is_monday).kind,
+          c.kind)
           << c.date.year << "-" << c.date.month << "-" << c.date.day;
     }
   }

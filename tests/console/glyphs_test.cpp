@@ -208,8 +208,10 @@ TEST_F(GlyphsTest, OnlyMatchingHalvesInOneRowMakeAPair) {
     CellKind kind;
   };
   const Case cases[] = {
-      {"left half", [](Ui& ui) { PutText(ui, "漢"_sj, 10, 3, kWhite); }, 10, 3, CellKind::kLeftHalf},
-      {"right half", [](Ui& ui) { PutText(ui, "漢"_sj, 10, 3, kWhite); }, 11, 3, CellKind::kRightHalf},
+      {"left half", [](Ui& ui) { PutText(ui, "漢"_sj, 10, 3, kWhite); }, 10, 3,
+       CellKind::kLeftHalf},
+      {"right half", [](Ui& ui) { PutText(ui, "漢"_sj, 10, 3, kWhite); }, 11, 3,
+       CellKind::kRightHalf},
       {"right half after its left was overwritten",
        [](Ui& ui) {
          PutText(ui, "漢"_sj, 10, 3, kWhite);
@@ -247,8 +249,10 @@ TEST_F(GlyphsTest, OnlyMatchingHalvesInOneRowMakeAPair) {
          std::swap(chars[3 * kRowBytes + 20], chars[3 * kRowBytes + 22]);
        },
        10, 3, CellKind::kOrphan},
-      {"left half at column 79", [](Ui& ui) { PutText(ui, "漢"_sj, 79, 3, kWhite); }, 79, 3, CellKind::kOrphan},
-      {"right half at column 0", [](Ui& ui) { PutText(ui, "漢"_sj, 79, 3, kWhite); }, 0, 4, CellKind::kOrphan},
+      {"left half at column 79", [](Ui& ui) { PutText(ui, "漢"_sj, 79, 3, kWhite); }, 79, 3,
+       CellKind::kOrphan},
+      {"right half at column 0", [](Ui& ui) { PutText(ui, "漢"_sj, 79, 3, kWhite); }, 0, 4,
+       CellKind::kOrphan},
       {"single byte", [](Ui& ui) { PutText(ui, "ab", 0, 0, kWhite); }, 1, 0, CellKind::kSingle},
   };
   for (const Case& c : cases) {

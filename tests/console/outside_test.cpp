@@ -18,10 +18,10 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "widgets/settings_editor.h"
 #include "data/settings.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "widgets/settings_editor.h"
 
 namespace console {
 namespace {

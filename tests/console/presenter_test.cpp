@@ -8,8 +8,8 @@
 
 #include "console/encoding.h"
 #include "console/screen.h"
-#include "support/terminal_model.h"
 #include "console/ui.h"
+#include "support/terminal_model.h"
 
 namespace console {
 namespace {
@@ -212,14 +212,22 @@ const Step kSteps[] = {
      },
      {0, 0, false}},
     {"reverse menu bar",
-     [](Ui& ui) { PutText(ui, " 1:日付  2:一覧  3:終了                    "_sj, 0, 24, kCyan + kReverse); },
+     [](Ui& ui) {
+       PutText(ui, " 1:日付  2:一覧  3:終了                    "_sj, 0, 24, kCyan + kReverse);
+     },
      {3, 24, true}},
-    {"reverse goes away", [](Ui& ui) { PutText(ui, "  2:一覧 "_sj, 8, 24, kWhite); }, {3, 24, true}},
-    {"kanji shifted by one column", [](Ui& ui) { PutText(ui, "漢字"_sj, 21, 0, kRed); }, {0, 0, false}},
+    {"reverse goes away",
+     [](Ui& ui) { PutText(ui, "  2:一覧 "_sj, 8, 24, kWhite); },
+     {3, 24, true}},
+    {"kanji shifted by one column",
+     [](Ui& ui) { PutText(ui, "漢字"_sj, 21, 0, kRed); },
+     {0, 0, false}},
     {"left half overwritten", [](Ui& ui) { PutText(ui, "a", 21, 0, kYellow); }, {22, 0, true}},
     {"right half overwritten", [](Ui& ui) { PutText(ui, "bc", 24, 0, kYellow); }, {22, 0, true}},
     {"ambiguous glyph moved", [](Ui& ui) { PutText(ui, "x■"_sj, 20, 0, kMagenta); }, {0, 5, true}},
-    {"kanji over an ambiguous glyph", [](Ui& ui) { PutText(ui, "雨"_sj, 21, 0, kWhite); }, {0, 5, true}},
+    {"kanji over an ambiguous glyph",
+     [](Ui& ui) { PutText(ui, "雨"_sj, 21, 0, kWhite); },
+     {0, 5, true}},
     {"box of double-byte pieces",
      [](Ui& ui) {
        PutText(ui, "\x86\xAE\x86\xA2\x86\xA2\x86\xB2", 10, 5, kWhite);
@@ -263,7 +271,9 @@ const Step kSteps[] = {
      },
      {0, 0, false}},
     {"letters", [](Ui& ui) { PutText(ui, "abcdefgh", 60, 20, kWhite); }, {0, 0, false}},
-    {"ambiguous glyphs over letters", [](Ui& ui) { PutText(ui, "■★"_sj, 60, 20, kRed); }, {0, 0, false}},
+    {"ambiguous glyphs over letters",
+     [](Ui& ui) { PutText(ui, "■★"_sj, 60, 20, kRed); },
+     {0, 0, false}},
     {"ambiguous glyphs over ambiguous glyphs one column later",
      [](Ui& ui) { PutText(ui, "○※"_sj, 61, 20, kRed); },
      {0, 0, false}},
@@ -273,11 +283,14 @@ const Step kSteps[] = {
     {"text wrapping past column 79",
      [](Ui& ui) { PutText(ui, "wrap■予定"_sj, 76, 15, kGreen); },
      {79, 15, true}},
-    {"kanji across the row end", [](Ui& ui) { PutText(ui, "ab漢"_sj, 78, 16, kWhite); }, {0, 17, true}},
+    {"kanji across the row end",
+     [](Ui& ui) { PutText(ui, "ab漢"_sj, 78, 16, kWhite); },
+     {0, 17, true}},
     {"screen cleared", [](Ui& ui) { ui.screen = TextScreenState{}; }, {0, 0, true}},
     {"full line of kanji",
      [](Ui& ui) {
-       PutText(ui, 
+       PutText(
+           ui,
            "日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本語日本"_sj,
            0, 12, kBlue);
      },
@@ -287,19 +300,21 @@ const Step kSteps[] = {
      {0, 0, false}},
     {"list of marked lines in one column",
      [](Ui& ui) {
-       for (int row = 17; row < 22; ++row) PutText(ui, "★ジムの日 reverse"_sj, 4, row, row == 19 ? kCyan + kReverse : kCyan);
+       for (int row = 17; row < 22; ++row)
+         PutText(ui, "★ジムの日 reverse"_sj, 4, row, row == 19 ? kCyan + kReverse : kCyan);
        PutText(ui, "★"_sj, 78, 17, kYellow);
      },
      {5, 17, true}},
     {"the list blanked, the reverse line blanked in reverse",
      [](Ui& ui) {
-       for (int row = 17; row < 22; ++row) PutText(ui, "                 ", 4, row, row == 19 ? kReverse : kWhite);
+       for (int row = 17; row < 22; ++row)
+         PutText(ui, "                 ", 4, row, row == 19 ? kReverse : kWhite);
        PutText(ui, "  ", 78, 17, kWhite);
      },
      {4, 18, true}},
-    {"long blank run cut by one unchanged letter", [](Ui& ui) {
-       PutText(ui, "abcdefghijklmnopqrstuvwxyz", 10, 22, kGreen);
-     }, {0, 0, false}},
+    {"long blank run cut by one unchanged letter",
+     [](Ui& ui) { PutText(ui, "abcdefghijklmnopqrstuvwxyz", 10, 22, kGreen); },
+     {0, 0, false}},
     {"the run blanked around the letter",
      [](Ui& ui) {
        PutText(ui, "            ", 10, 22, kWhite);
@@ -401,7 +416,8 @@ TEST_F(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
     for (int row = 17; row < 22; ++row) PutText(ui, "                  ", 4, row, kWhite);
     const std::string blanked = presenter.Frame(Screen(ui), {});
     FeedChecked(model, blanked);
-    EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible()) << DiffRows(model, Repaint(ui, mode));
+    EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible())
+        << DiffRows(model, Repaint(ui, mode));
     EXPECT_EQ(blanked.find("\x1b[18X") != std::string::npos, erase) << blanked;
     // A move and an ECH for the first line, a step down and an ECH for each other one.
     if (erase) {
@@ -411,7 +427,8 @@ TEST_F(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
     for (int row = 17; row < 20; ++row) PutText(ui, "★ゴミ出し"_sj, 4, row, kGreen);
     const std::string filled = presenter.Frame(Screen(ui), {});
     FeedChecked(model, filled);
-    EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible()) << DiffRows(model, Repaint(ui, mode));
+    EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible())
+        << DiffRows(model, Repaint(ui, mode));
     // Per line: a move to the row, the colour once, two blanks, a step back, the mark, a
     // column position and the twelve bytes of the text.
     EXPECT_LE(filled.size(), 3u * 34u) << filled;

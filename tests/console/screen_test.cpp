@@ -1,8 +1,7 @@
 #include "console/screen.h"
 
-#include <iconv.h>
-
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "console/console_text.h"
 #include "console/encoding.h"
@@ -26,7 +25,8 @@ std::optional<std::uint16_t> ReferenceJis(iconv_t cd, std::uint8_t s1, std::uint
   char* dst = out;
   std::size_t src_left = 2, dst_left = sizeof out;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
+    return std::nullopt;
   if (sizeof out - dst_left != 2) return std::nullopt;
   const auto e1 = static_cast<std::uint8_t>(out[0]), e2 = static_cast<std::uint8_t>(out[1]);
   if (e1 < 0xA1 || e2 < 0xA1) return std::nullopt;  // not a JIS X 0208 character
@@ -41,10 +41,12 @@ TEST_F(ScreenTest, ShiftJisToJisMatchesIconvForEveryJisX0208Character) {
     if (s1 > 0x9F && s1 < 0xE0) continue;
     for (unsigned s2 = 0x40; s2 <= 0xFC; ++s2) {
       if (s2 == 0x7F) continue;
-      const auto jis = ReferenceJis(cd, static_cast<std::uint8_t>(s1), static_cast<std::uint8_t>(s2));
+      const auto jis =
+          ReferenceJis(cd, static_cast<std::uint8_t>(s1), static_cast<std::uint8_t>(s2));
       if (!jis) continue;
       ++checked;
-      ASSERT_EQ(SjisToJis(static_cast<std::uint8_t>(s1), static_cast<std::uint8_t>(s2)), *jis) << std::hex << s1 << s2;
+      ASSERT_EQ(SjisToJis(static_cast<std::uint8_t>(s1), static_cast<std::uint8_t>(s2)), *jis)
+          << std::hex << s1 << s2;
       const auto back = JisToSjis(*jis);
       ASSERT_EQ(back[0], s1);
       ASSERT_EQ(back[1], s2);
@@ -105,8 +107,8 @@ TEST_F(ScreenTest, TextRunsOnToTheNextRowAndStopsAtThePlaneEnd) {
   EXPECT_EQ(Ch(24 * kRowBytes + 79 * 2), 'x');
   EXPECT_EQ(Ch(4094), 'x');
   (void)before;
-  PutText(ui, "x", 0, 100, kWhite);   // far outside: ignored
-  PutText(ui, "x", -5, -1, kWhite);   // negative: ignored
+  PutText(ui, "x", 0, 100, kWhite);  // far outside: ignored
+  PutText(ui, "x", -5, -1, kWhite);  // negative: ignored
 }
 
 TEST_F(ScreenTest, ColourCodes) {
@@ -114,9 +116,10 @@ TEST_F(ScreenTest, ColourCodes) {
     ColorCode code;
     std::uint8_t attr;
   };
-  for (const Case& c : {Case{0, 0xE1}, Case{1, 0x21}, Case{2, 0x41}, Case{3, 0x61}, Case{4, 0x81}, Case{5, 0xA1},
-                        Case{6, 0xC1}, Case{7, 0xE1}, Case{8, 0xE5}, Case{9, 0x25}, Case{13, 0xA5}, Case{14, 0xC5},
-                        Case{15, 0xE5}, Case{16, 0xE1}, Case{-1, 0xE1}}) {
+  for (const Case& c :
+       {Case{0, 0xE1}, Case{1, 0x21}, Case{2, 0x41}, Case{3, 0x61}, Case{4, 0x81}, Case{5, 0xA1},
+        Case{6, 0xC1}, Case{7, 0xE1}, Case{8, 0xE5}, Case{9, 0x25}, Case{13, 0xA5}, Case{14, 0xC5},
+        Case{15, 0xE5}, Case{16, 0xE1}, Case{-1, 0xE1}}) {
     EXPECT_EQ(AttributeByte(c.code), c.attr) << c.code;
   }
 }

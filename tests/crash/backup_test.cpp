@@ -1,8 +1,7 @@
 // YOTEIKA.BAK: before each rewrite that changes the schedule file, its old bytes are kept one
 // level deep, so that a mistaken change (a whole-month delete) can be undone by hand.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,11 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string L(int day, const std::string& text) { return FormatScheduleEntry({1993, 6, day, 0, 0, 0, text}); }
+std::string L(int day, const std::string& text) {
+  return FormatScheduleEntry({1993, 6, day, 0, 0, 0, text});
+}
 
 // Hand-written spacing and a line that is not an entry: a rewrite normalises the one and drops
 // the other, the backup keeps both as they were.
-const std::string kOriginal = "1993 6 2 0 0 0 two\r\n" + L(5, "five") + "\r\nnot an entry\r\n" + L(9, "nine") + "\r\n";
+const std::string kOriginal =
+    "1993 6 2 0 0 0 two\r\n" + L(5, "five") + "\r\nnot an entry\r\n" + L(9, "nine") + "\r\n";
 
 std::vector<std::string> Names() {
   std::vector<std::string> names;
@@ -52,15 +54,31 @@ TEST_F(BackupTest, EveryKindOfRewriteKeepsTheOldBytes) {
     const char* what;
     std::function<bool()> rewrite;
   } cases[] = {
-      {"day entry editor", [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())); }},
-      {"line operation", [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 9, {L(9, "swapped")}, Access())); }},
-      {"fuzzy registration", [this] {
+      {"day entry editor",
+       [this] {
+         return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access()));
+       }},
+      {"line operation",
+       [this] {
+         return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 9, {L(9, "swapped")}, Access()));
+       }},
+      {"fuzzy registration",
+       [this] {
          std::vector<DayAppend> t = {{1993, 6, 3, {L(3, "plan")}}};
          return Ok(AppendToDays(schedule_, t, Access()));
        }},
-      {"deleting a day", [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 5; }, Access())); }},
-      {"deleting the whole month", [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access())); }},
-      {"creation over a file that appeared", [this] { return Ok(CreateScheduleFile(schedule_, 1993, 6, 7, {L(7, "new")}, Access())); }},
+      {"deleting a day",
+       [this] {
+         return Ok(DropLines(
+             schedule_, [](const ScheduleEntry& e) { return e.day == 5; }, Access()));
+       }},
+      {"deleting the whole month",
+       [this] {
+         return Ok(DropLines(
+             schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access()));
+       }},
+      {"creation over a file that appeared",
+       [this] { return Ok(CreateScheduleFile(schedule_, 1993, 6, 7, {L(7, "new")}, Access())); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,7 +100,8 @@ TEST_F(BackupTest, OneLevelOnlyAndAnUnchangedRewriteKeepsIt) {
   EXPECT_EQ(ReadFile("YOTEIKA.BAK"), after_first);
   // Deleting a day without lines changes nothing: the file is not written, the backup stays.
   const std::string after_second = ReadFile("YOTEIKA.DAT");
-  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 20; }, Access())));
+  ASSERT_TRUE(Ok(DropLines(
+      schedule_, [](const ScheduleEntry& e) { return e.day == 20; }, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), after_second);
   EXPECT_EQ(ReadFile("YOTEIKA.BAK"), after_first);
 }
@@ -91,7 +110,8 @@ TEST_F(BackupTest, MistakenWholeMonthDeleteIsUndoneByCopyingTheBackupBack) {
   WriteFile("YOTEIKA.DAT", kOriginal);
   ASSERT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
   ASSERT_EQ(schedule_.MonthTableLast, 2);
-  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.year == 1993 && e.month == 6; }, Access())));
+  ASSERT_TRUE(Ok(DropLines(
+      schedule_, [](const ScheduleEntry& e) { return e.year == 1993 && e.month == 6; }, Access())));
   ASSERT_EQ(LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
   ASSERT_EQ(schedule_.MonthTableLast, -1);
   fs::copy_file("YOTEIKA.BAK", "YOTEIKA.DAT", fs::copy_options::overwrite_existing);
@@ -124,7 +144,8 @@ TEST_F(BackupTest, BackupThatCannotBeWrittenFailsTheRewrite) {
   // The backup's own write fails (its rename is the first one of the rewrite).
   int renames = 0;
   fault_ = ([&](AtomicWriteStep s) { return s == AtomicWriteStep::kRename && ++renames == 1; });
-  EXPECT_FALSE(Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access())));
+  EXPECT_FALSE(Ok(DropLines(
+      schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
   EXPECT_EQ(Names(), std::vector<std::string>{"YOTEIKA.DAT"});
 }

@@ -1,12 +1,11 @@
 #include "crash/crash_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
@@ -92,8 +91,8 @@ HelperRun RunningHelper::Wait() {
   return run;
 }
 
-RunningHelper StartHelper(const fs::path& dir, const std::vector<std::string>& args, const FaultPlan& plan,
-                          const std::function<bool()>& in_child) {
+RunningHelper StartHelper(const fs::path& dir, const std::vector<std::string>& args,
+                          const FaultPlan& plan, const std::function<bool()>& in_child) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe failed";
   const pid_t pid = ::fork();
@@ -125,8 +124,8 @@ RunningHelper StartHelper(const fs::path& dir, const std::vector<std::string>& a
   return RunningHelper(pid, pipe_fds[0]);
 }
 
-HelperRun RunHelper(const fs::path& dir, const std::vector<std::string>& args, const FaultPlan& plan,
-                    const std::function<bool()>& in_child) {
+HelperRun RunHelper(const fs::path& dir, const std::vector<std::string>& args,
+                    const FaultPlan& plan, const std::function<bool()>& in_child) {
   return StartHelper(dir, args, plan, in_child).Wait();
 }
 
@@ -140,8 +139,8 @@ bool IsWaitingForLock(pid_t pid) {
     std::istringstream words(line);
     std::string number, arrow, kind, advisory, access;
     pid_t owner = 0;
-    if (words >> number >> arrow >> kind >> advisory >> access >> owner && arrow == "->" && kind == "FLOCK" &&
-        owner == pid)
+    if (words >> number >> arrow >> kind >> advisory >> access >> owner && arrow == "->" &&
+        kind == "FLOCK" && owner == pid)
       return true;
   }
   return false;

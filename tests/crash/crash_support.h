@@ -54,12 +54,12 @@ struct FaultPlan {
 
 // How a helper run ended and what it printed.
 struct HelperRun {
-  bool killed = false;      // by SIGKILL
-  int exit_code = -1;       // when it exited
-  std::string output;       // everything it printed
-  std::string result;       // "ok", "failed" or the start counter's result
-  long calls = -1;          // write-side calls of the operation
-  std::string fault_kind;   // the call the shim made fail
+  bool killed = false;     // by SIGKILL
+  int exit_code = -1;      // when it exited
+  std::string output;      // everything it printed
+  std::string result;      // "ok", "failed" or the start counter's result
+  long calls = -1;         // write-side calls of the operation
+  std::string fault_kind;  // the call the shim made fail
 };
 
 // A helper process started and not yet waited for.
@@ -78,10 +78,10 @@ class RunningHelper {
 // Starts the helper in `dir` with the arguments; `in_child` runs in the child before the
 // helper is executed (a false answer makes the child exit with kChildSetupFailed).
 inline constexpr int kChildSetupFailed = 77;
-RunningHelper StartHelper(const fs::path& dir, const std::vector<std::string>& args, const FaultPlan& plan = {},
-                          const std::function<bool()>& in_child = {});
-HelperRun RunHelper(const fs::path& dir, const std::vector<std::string>& args, const FaultPlan& plan = {},
-                    const std::function<bool()>& in_child = {});
+RunningHelper StartHelper(const fs::path& dir, const std::vector<std::string>& args,
+                          const FaultPlan& plan = {}, const std::function<bool()>& in_child = {});
+HelperRun RunHelper(const fs::path& dir, const std::vector<std::string>& args,
+                    const FaultPlan& plan = {}, const std::function<bool()>& in_child = {});
 
 // What the readers of a fresh process see in the directory (the helper's "dump").
 std::string ReaderView(const fs::path& dir);

@@ -31,7 +31,8 @@ TEST_P(CrashPointTest, EveryCrashPointLeavesTheOldOrTheNewDataSet) {
     SCOPED_TRACE("killed at write-side call " + std::to_string(at));
     TempDirectory dir;
     WriteDataSet(dir.path(), scenario.initial);
-    const HelperRun run = RunHelper(dir.path(), scenario.operation, {FaultPlan::Mode::kKill, at, 0});
+    const HelperRun run =
+        RunHelper(dir.path(), scenario.operation, {FaultPlan::Mode::kKill, at, 0});
     if (!run.killed) {
       // Past the last call the operation completes exactly as the clean run did.
       EXPECT_EQ(at, clean.points + 1);
@@ -58,23 +59,28 @@ TEST_P(CrashPointTest, EveryCrashPointLeavesTheOldOrTheNewDataSet) {
       }
     }
     if (OwnTemporaryFiles(dir.path()) > 0) ++with_leftovers;
-    EXPECT_EQ(ReaderView(dir.path()), is_old ? clean.old_view : clean.new_view) << "what a restarted reader sees";
+    EXPECT_EQ(ReaderView(dir.path()), is_old ? clean.old_view : clean.new_view)
+        << "what a restarted reader sees";
 
     // The next edit works on whatever the crash left, leftovers and all.
     const HelperRun next = RunHelper(dir.path(), scenario.operation);
     EXPECT_EQ(next.result, is_old ? clean.result : clean.next_result) << next.output;
-    EXPECT_EQ(Normalised(ReadDataSet(dir.path())), Normalised(is_old ? clean.new_files : clean.next_files));
+    EXPECT_EQ(Normalised(ReadDataSet(dir.path())),
+              Normalised(is_old ? clean.new_files : clean.next_files));
   }
   EXPECT_EQ(tried, clean.points);
   EXPECT_GT(found_old, 0);
   EXPECT_GT(found_new, 0);
   RecordProperty("crash_points", static_cast<int>(tried));
-  std::cout << "[ crash    ] " << scenario.name << ": " << tried << " crash points, old data set after " << found_old
-            << ", new after " << found_new << ", own temporary files left after " << with_leftovers << "\n";
+  std::cout << "[ crash    ] " << scenario.name << ": " << tried
+            << " crash points, old data set after " << found_old << ", new after " << found_new
+            << ", own temporary files left after " << with_leftovers << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Crash, CrashPointTest, ::testing::ValuesIn(WriterScenarios()),
-                         [](const ::testing::TestParamInfo<WriterScenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WriterScenario>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace crash_testing

@@ -3,14 +3,13 @@
 // directory, a full small filesystem and a file-size limit that cuts a write short. The old
 // files stay byte-identical and the caller gets its failure result, or, for a fault after the
 // new file is in place, the new files and success.
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
@@ -29,14 +28,16 @@ namespace {
 // What is wrong with the outcome of a run that met a fault ("" when nothing is): the old data
 // set byte for byte with the caller's failure result, or the new one with success, and no
 // temporary file of ours left behind. `must_fail` demands the first.
-std::string OutcomeProblem(const WriterScenario& scenario, const CleanRuns& clean, const HelperRun& run,
-                           const DataSet& state, int leftovers, bool must_fail) {
+std::string OutcomeProblem(const WriterScenario& scenario, const CleanRuns& clean,
+                           const HelperRun& run, const DataSet& state, int leftovers,
+                           bool must_fail) {
   if (leftovers != 0) return "a temporary file was left behind";
   const DataSet data = Normalised(state);
   const std::string failure = scenario.has_failure_result ? "failed" : clean.result;
   if (data == Normalised(clean.old_files)) {
     if (run.result != failure) return "old files kept, but the result was '" + run.result + "'";
-    if (!IsBackupOfOld(state, clean.old_files)) return "old files kept, but the backup is neither old one";
+    if (!IsBackupOfOld(state, clean.old_files))
+      return "old files kept, but the backup is neither old one";
     return {};
   }
   if (data == Normalised(clean.new_files)) {
@@ -60,13 +61,16 @@ TEST_P(IoFaultTest, ErrorAtEachCallKeepsTheOldFilesAndFails) {
       SCOPED_TRACE("errno " + std::to_string(error) + " at write-side call " + std::to_string(at));
       TempDirectory dir;
       WriteDataSet(dir.path(), scenario.initial);
-      const HelperRun run = RunHelper(dir.path(), scenario.operation, {FaultPlan::Mode::kErrno, at, error});
+      const HelperRun run =
+          RunHelper(dir.path(), scenario.operation, {FaultPlan::Mode::kErrno, at, error});
       ASSERT_EQ(run.exit_code, 0) << run.output;
       ASSERT_FALSE(run.fault_kind.empty()) << "no call was made to fail";
       ++faults;
       const DataSet state = ReadDataSet(dir.path());
-      const bool data_call = run.fault_kind == "write" || run.fault_kind == "fsync" || run.fault_kind == "rename";
-      EXPECT_EQ(OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()), data_call), "")
+      const bool data_call =
+          run.fault_kind == "write" || run.fault_kind == "fsync" || run.fault_kind == "rename";
+      EXPECT_EQ(
+          OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()), data_call), "")
           << "failed " << run.fault_kind;
       if (Normalised(state) == Normalised(clean.old_files)) kinds_failed.insert(run.fault_kind);
     }
@@ -80,12 +84,15 @@ TEST_P(IoFaultTest, ErrorAtEachCallKeepsTheOldFilesAndFails) {
   std::string kinds;
   for (const auto& k : kinds_failed) kinds += " " + k;
   RecordProperty("faults_injected", faults);
-  std::cout << "[ io fault ] " << scenario.name << ": " << faults << " faults (ENOSPC and EIO at each of "
-            << clean.points << " calls); failing calls that kept the old files:" << kinds << "\n";
+  std::cout << "[ io fault ] " << scenario.name << ": " << faults
+            << " faults (ENOSPC and EIO at each of " << clean.points
+            << " calls); failing calls that kept the old files:" << kinds << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(IoFault, IoFaultTest, ::testing::ValuesIn(WriterScenarios()),
-                         [](const ::testing::TestParamInfo<WriterScenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WriterScenario>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Runs `body` in a child process with a mount namespace of its own, so that its mounts vanish
 // with it; the failures it collects are reported here. False when mounting is not allowed.
@@ -96,7 +103,8 @@ bool InOwnMountNamespace(const std::function<void(std::vector<std::string>&)>& b
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       ::_exit(kNotAllowed);
     std::vector<std::string> failures;
     body(failures);
@@ -109,7 +117,8 @@ bool InOwnMountNamespace(const std::function<void(std::vector<std::string>&)>& b
   ::close(fds[1]);
   std::string messages;
   char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) messages.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    messages.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -151,8 +160,10 @@ TEST(IoFaultFilesystemTest, ReadOnlyDirectoryKeepsEveryFileAndFails) {
       }
       const HelperRun run = RunHelper(dir.path(), scenario.operation);
       const DataSet state = ReadDataSet(dir.path());
-      if (state != scenario.initial) failures.push_back(std::string(scenario.name) + ": a file changed");
-      const std::string problem = OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()), true);
+      if (state != scenario.initial)
+        failures.push_back(std::string(scenario.name) + ": a file changed");
+      const std::string problem =
+          OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()), true);
       if (!problem.empty()) failures.push_back(std::string(scenario.name) + ": " + problem);
       ::umount2(path.c_str(), MNT_DETACH);
     }
@@ -175,8 +186,9 @@ TEST(IoFaultFilesystemTest, FullSmallFilesystemKeepsTheOldFilesAndFails) {
       const HelperRun run = RunHelper(dir.path(), scenario.operation);
       DataSet state = ReadDataSet(dir.path());
       if (state.erase("filler") != 1) failures.push_back("the filesystem was not filled");
-      const std::string problem = OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()),
-                                                 !AppendsToAnExistingFile(scenario));
+      const std::string problem =
+          OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()),
+                         !AppendsToAnExistingFile(scenario));
       if (!problem.empty()) failures.push_back(std::string(scenario.name) + ": " + problem);
       ::umount2(path.c_str(), MNT_DETACH);
     }
@@ -188,7 +200,8 @@ TEST(IoFaultFilesystemTest, FullSmallFilesystemKeepsTheOldFilesAndFails) {
 DataSet Enlarged(DataSet files) {
   auto pad = [&](const char* name, const std::string& line) {
     if (files.count(name) == 0) return;
-    if (!files[name].empty() && files[name].back() != '\n' && files[name].back() != '\x1A') files[name] += "\r\n";
+    if (!files[name].empty() && files[name].back() != '\n' && files[name].back() != '\x1A')
+      files[name] += "\r\n";
     for (int i = 0; i < 200; ++i) files[name] += line;
   };
   pad(kSchedule, "1993  8 20 0 0 0 padding-line-of-august\r\n");
@@ -229,7 +242,8 @@ TEST(IoFaultFilesystemTest, WriteCutShortByTheFileSizeLimitKeepsTheOldFiles) {
         if (changed && bytes.size() > kLimit) must_fail = true;
       }
     }
-    EXPECT_EQ(OutcomeProblem(scenario, clean, run, ReadDataSet(dir.path()), OwnTemporaryFiles(dir.path()), must_fail),
+    EXPECT_EQ(OutcomeProblem(scenario, clean, run, ReadDataSet(dir.path()),
+                             OwnTemporaryFiles(dir.path()), must_fail),
               "");
   }
 }

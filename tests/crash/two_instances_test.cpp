@@ -3,22 +3,21 @@
 // its own plays the second YOTEIKA or EVTADD. Neither may make the other lose a change: the
 // writers take turns under the directory lock, and an editor whose lines were read before the
 // other program changed them is refused (with a beep and a reload) instead of writing them back.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crash/crash_support.h"
 #include "data/files.h"
 #include "data/fuzzy.h"
-#include "data/schedule.h"
 #include "data/model.h"
+#include "data/schedule.h"
 #include "data/start_counter.h"
 #include "support/temp_dir.h"
 
@@ -39,11 +38,14 @@ std::string Line(int day, int category, const std::string& text) {
 // How one write of this program ended.
 enum class Done { kOk, kConflict, kFailed };
 Done DoneOf(data::RewriteResult r) {
-  return r == data::RewriteResult::kOk ? Done::kOk : r == data::RewriteResult::kConflict ? Done::kConflict : Done::kFailed;
+  return r == data::RewriteResult::kOk         ? Done::kOk
+         : r == data::RewriteResult::kConflict ? Done::kConflict
+                                               : Done::kFailed;
 }
 Done DoneOf(data::FuzzyWriteResult r) {
-  return r == data::FuzzyWriteResult::kOk ? Done::kOk
-                                          : r == data::FuzzyWriteResult::kConflict ? Done::kConflict : Done::kFailed;
+  return r == data::FuzzyWriteResult::kOk         ? Done::kOk
+         : r == data::FuzzyWriteResult::kConflict ? Done::kConflict
+                                                  : Done::kFailed;
 }
 
 // The day editor's write: the day's lines as the loaded month has them, plus one.
@@ -74,11 +76,13 @@ class TwoInstancesTest : public testing_support::TempDirTest {
   }
   void ExpectContains(const char* file, const std::vector<std::string>& texts) {
     const std::string bytes = ReadFile(file);
-    for (const auto& text : texts) EXPECT_NE(bytes.find(text), std::string::npos) << file << " lost " << text;
+    for (const auto& text : texts)
+      EXPECT_NE(bytes.find(text), std::string::npos) << file << " lost " << text;
   }
   void ExpectLacks(const char* file, const std::vector<std::string>& texts) {
     const std::string bytes = ReadFile(file);
-    for (const auto& text : texts) EXPECT_EQ(bytes.find(text), std::string::npos) << file << " holds " << text;
+    for (const auto& text : texts)
+      EXPECT_EQ(bytes.find(text), std::string::npos) << file << " holds " << text;
   }
 
   data::Model model_;
@@ -90,51 +94,93 @@ struct StaleCase {
   bool with_schedule_file;
   std::vector<std::string> other;  // the other program's operation (crash helper)
   std::function<Done()> mine;      // this program's write, from what it read before
-  bool refused;                    // refused as a conflict at first, then done again on what was reloaded
+  bool refused;  // refused as a conflict at first, then done again on what was reloaded
   const char* file;
-  std::vector<std::string> kept;   // texts of both changes the file holds in the end
+  std::vector<std::string> kept;  // texts of both changes the file holds in the end
   std::vector<std::string> gone = {};
 };
 
 TEST_F(TwoInstancesTest, EditorWhoseLinesChangedOnDiskIsRefusedAndWorksAfterTheReload) {
   std::vector<std::string> my_plans;
   const StaleCase cases[] = {
-      {"day entry editor on the day the other program changed", true, {"replace-by-position"},
-       [this] { return AddLine(model_.schedule, 5, "mine"); }, true, kSchedule, {"crash-edit", "mine", "five"}},
-      {"line operation on the day the other program changed", true, {"replace-by-position"},
-       [this] { return MakeDaySecret(model_.schedule, 5); }, true, kSchedule, {"1993  6  5 0 1 1 five", "1993  6  5 1 1 0 crash-edit"}},
-      {"whole-month delete after the other program added a line", true, {"append"},
+      {"day entry editor on the day the other program changed",
+       true,
+       {"replace-by-position"},
+       [this] { return AddLine(model_.schedule, 5, "mine"); },
+       true,
+       kSchedule,
+       {"crash-edit", "mine", "five"}},
+      {"line operation on the day the other program changed",
+       true,
+       {"replace-by-position"},
+       [this] { return MakeDaySecret(model_.schedule, 5); },
+       true,
+       kSchedule,
+       {"1993  6  5 0 1 1 five", "1993  6  5 1 1 0 crash-edit"}},
+      {"whole-month delete after the other program added a line",
+       true,
+       {"append"},
        [this] {
-         return DoneOf(data::DropLines(model_.schedule, [](const data::ScheduleEntry& e) { return e.month == 6; }));
+         return DoneOf(data::DropLines(model_.schedule,
+                                       [](const data::ScheduleEntry& e) { return e.month == 6; }));
        },
-       true, kSchedule,
-       {}, {"crash-plan", "three"}},
-      {"day entry editor on another day", true, {"replace-by-position"}, [this] { return AddLine(model_.schedule, 2, "mine"); }, false,
-       kSchedule, {"crash-edit", "mine", "two-a"}},
-      {"deleting another day", true, {"replace-by-position"},
+       true,
+       kSchedule,
+       {},
+       {"crash-plan", "three"}},
+      {"day entry editor on another day",
+       true,
+       {"replace-by-position"},
+       [this] { return AddLine(model_.schedule, 2, "mine"); },
+       false,
+       kSchedule,
+       {"crash-edit", "mine", "two-a"}},
+      {"deleting another day",
+       true,
+       {"replace-by-position"},
        [this] {
-         return DoneOf(data::DropLines(model_.schedule, [](const data::ScheduleEntry& e) { return e.day == 2; }));
+         return DoneOf(data::DropLines(model_.schedule,
+                                       [](const data::ScheduleEntry& e) { return e.day == 2; }));
        },
-       false, kSchedule,
+       false,
+       kSchedule,
        {"crash-edit", "five"}},
-      {"fuzzy registration into the day the other program changed", true, {"append"},
+      {"fuzzy registration into the day the other program changed",
+       true,
+       {"append"},
        [this] {
          std::vector<data::DayAppend> t = {{1993, 6, 3, {Line(3, 0, "mine")}}};
          const Done done = DoneOf(data::AppendToDays(model_.schedule, t));
          return done == Done::kOk && t[0].appended != 1 ? Done::kFailed : done;
        },
-       false, kSchedule, {"crash-plan", "mine", "three"}},
-      {"first entry of a day the other program's new file holds", false, {"create"},
-       [this] { return AddLine(model_.schedule, 7, "mine"); }, true, kSchedule, {"first-entry", "mine"}},
-      {"first entry of another day than the other program's new file holds", false, {"create"},
-       [this] { return AddLine(model_.schedule, 9, "mine"); }, false, kSchedule, {"first-entry", "mine"}},
-      {"fuzzy editor after the other program changed the plans", true, {"fuzzy-write"},
+       false,
+       kSchedule,
+       {"crash-plan", "mine", "three"}},
+      {"first entry of a day the other program's new file holds",
+       false,
+       {"create"},
+       [this] { return AddLine(model_.schedule, 7, "mine"); },
+       true,
+       kSchedule,
+       {"first-entry", "mine"}},
+      {"first entry of another day than the other program's new file holds",
+       false,
+       {"create"},
+       [this] { return AddLine(model_.schedule, 9, "mine"); },
+       false,
+       kSchedule,
+       {"first-entry", "mine"}},
+      {"fuzzy editor after the other program changed the plans",
+       true,
+       {"fuzzy-write"},
        [&] {
          auto plans = my_plans;
          plans.push_back(data::FormatFuzzyLine(0, 0, 0, "mine"));
          return DoneOf(data::WriteFuzzyFile(model_.fuzzy, plans));
        },
-       true, kFuzzy, {"crash-plan", "mine", "plan-1"}},
+       true,
+       kFuzzy,
+       {"crash-plan", "mine", "plan-1"}},
   };
   for (const StaleCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,8 +211,9 @@ TEST_F(TwoInstancesTest, EditorWhoseLinesChangedOnDiskIsRefusedAndWorksAfterTheR
 struct LockCase {
   const char* what;
   std::vector<std::string> other;  // the other program's operation, which must wait
-  std::function<void(const data::WriteAccess&)> mine;  // the write, under the lock this program holds
-  std::string other_result;        // how the other program's write ends
+  std::function<void(const data::WriteAccess&)>
+      mine;                  // the write, under the lock this program holds
+  std::string other_result;  // how the other program's write ends
   const char* file;
   std::vector<std::string> kept;
   std::vector<std::string> gone = {};
@@ -174,25 +221,43 @@ struct LockCase {
 
 TEST_F(TwoInstancesTest, WritersWaitForTheLockAndThenSeeTheOtherChange) {
   const LockCase cases[] = {
-      {"schedule rewrite", {"append", "--no-load"},
+      {"schedule rewrite",
+       {"append", "--no-load"},
        [this](const data::WriteAccess& held) {
          std::vector<data::DayAppend> t = {{1993, 6, 3, {Line(3, 0, "mine")}}};
          data::AppendToDays(model_.schedule, t, held);
        },
-       "ok", kSchedule, {"crash-plan", "mine", "three"}},
+       "ok",
+       kSchedule,
+       {"crash-plan", "mine", "three"}},
       // The other editor read its plans before this change, so its write is refused.
-      {"fuzzy file", {"fuzzy-write", "--no-load"},
+      {"fuzzy file",
+       {"fuzzy-write", "--no-load"},
        [this](const data::WriteAccess& held) {
          auto plans = data::ReadFuzzyFile(model_.fuzzy).lines;
          plans.push_back(data::FormatFuzzyLine(0, 0, 0, "mine"));
          data::WriteFuzzyFile(model_.fuzzy, plans, held);
        },
-       "failed", kFuzzy, {"mine", "plan-2"}, {"crash-plan"}},
-      {"start counter", {"counter"}, [this](const data::WriteAccess& held) { data::CheckDailyStarts(model_.settings, 1993, 6, 9, held); }, "0", kCounter, {"1993 6 9 3\r\n"}},
+       "failed",
+       kFuzzy,
+       {"mine", "plan-2"},
+       {"crash-plan"}},
+      {"start counter",
+       {"counter"},
+       [this](const data::WriteAccess& held) {
+         data::CheckDailyStarts(model_.settings, 1993, 6, 9, held);
+       },
+       "0",
+       kCounter,
+       {"1993 6 9 3\r\n"}},
       // EVTADD opened the file before this program replaced it; its line goes into the new file.
-      {"EVTADD append", {"evtadd"},
-       [](const data::WriteAccess& held) { data::WriteFileAtomically(kRecurring, kRecurringBytes + "1 6 9 mine\r\n", held); },
-       "ok", kRecurring,
+      {"EVTADD append",
+       {"evtadd"},
+       [](const data::WriteAccess& held) {
+         data::WriteFileAtomically(kRecurring, kRecurringBytes + "1 6 9 mine\r\n", held);
+       },
+       "ok",
+       kRecurring,
        {"anniversary", "mine", "crash-event"}},
   };
   for (const LockCase& c : cases) {
@@ -215,7 +280,9 @@ TEST_F(TwoInstancesTest, WritersWaitForTheLockAndThenSeeTheOtherChange) {
         break;
       }
       siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(other.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+      if (::waitid(P_PID, static_cast<id_t>(other.pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+              0 &&
+          info.si_pid != 0)
         break;
       ::usleep(1000);
     }
@@ -232,7 +299,8 @@ TEST_F(TwoInstancesTest, WritersWaitForTheLockAndThenSeeTheOtherChange) {
 // Lines of one day of a schedule file.
 int CountOf(const std::string& bytes, const std::string& text) {
   int n = 0;
-  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
+    ++n;
   return n;
 }
 
@@ -252,7 +320,8 @@ TEST_F(TwoInstancesTest, TwoEditorsOnOneDayAtOnceLoseNoLine) {
   }
   EXPECT_EQ(CountOf(bytes, "1993  6  5 "), 1 + 2 * kEdits);
   EXPECT_EQ(CountOf(bytes, "two-a"), 1);
-  std::cout << "[ two      ] edits refused and done again on the reloaded month: " << ra.output << rb.output;
+  std::cout << "[ two      ] edits refused and done again on the reloaded month: " << ra.output
+            << rb.output;
 }
 
 TEST_F(TwoInstancesTest, TwoEvtaddsAppendingAtOnceLoseNoLine) {

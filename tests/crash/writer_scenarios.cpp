@@ -25,7 +25,10 @@ const std::string kCounterBytes = "1993 6 9 1\r\n";
 
 // Every data file.
 DataSet AllFiles() {
-  return {{kSchedule, kScheduleBytes}, {kFuzzy, kFuzzyBytes}, {kRecurring, kRecurringBytes}, {kCounter, kCounterBytes}};
+  return {{kSchedule, kScheduleBytes},
+          {kFuzzy, kFuzzyBytes},
+          {kRecurring, kRecurringBytes},
+          {kCounter, kCounterBytes}};
 }
 
 DataSet Without(DataSet files, const std::string& name) {
@@ -65,14 +68,20 @@ const std::vector<WriterScenario>& WriterScenarios() {
       {"ScheduleRewriteAfterRecovery",
        {"replace-by-position", "--no-load"},
        With(Without(AllFiles(), kSchedule), kOldTemporary, kScheduleBytes)},
-      {"ScheduleRewriteOverAnOlderBackup", {"replace-by-position"}, With(AllFiles(), kBackup, "1993  6  1 0 0 0 older\r\n")},
+      {"ScheduleRewriteOverAnOlderBackup",
+       {"replace-by-position"},
+       With(AllFiles(), kBackup, "1993  6  1 0 0 0 older\r\n")},
       {"FuzzyEditor", {"fuzzy-write"}, AllFiles()},
       {"FuzzyCreation", {"fuzzy-write"}, Without(AllFiles(), kFuzzy)},
       {"CounterFurtherStart", {"counter"}, AllFiles(), false},
       {"CounterCreation", {"counter"}, Without(AllFiles(), kCounter), false},
       {"EvtaddAppend", {"evtadd"}, AllFiles()},
-      {"EvtaddAfterEndOfFileMark", {"evtadd"}, With(AllFiles(), kRecurring, kRecurringBytes + "\x1A")},
-      {"EvtaddAfterLastLineWithoutEnd", {"evtadd"}, With(AllFiles(), kRecurring, "1 6 9 anniversary")},
+      {"EvtaddAfterEndOfFileMark",
+       {"evtadd"},
+       With(AllFiles(), kRecurring, kRecurringBytes + "\x1A")},
+      {"EvtaddAfterLastLineWithoutEnd",
+       {"evtadd"},
+       With(AllFiles(), kRecurring, "1 6 9 anniversary")},
       {"EvtaddCreation", {"evtadd"}, Without(AllFiles(), kRecurring)},
   };
   return scenarios;

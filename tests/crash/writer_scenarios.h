@@ -27,12 +27,12 @@ inline void PrintTo(const WriterScenario& scenario, std::ostream* os) { *os << s
 struct CleanRuns {
   DataSet old_files;
   DataSet new_files;
-  DataSet next_files;        // the operation once more on the new files
-  std::string old_view;      // what a fresh reader sees of the old files
+  DataSet next_files;    // the operation once more on the new files
+  std::string old_view;  // what a fresh reader sees of the old files
   std::string new_view;
-  std::string result;        // of the clean run on the old files
-  std::string next_result;   // of the run on the new files
-  long points = 0;           // write-side calls of the clean run
+  std::string result;       // of the clean run on the old files
+  std::string next_result;  // of the run on the new files
+  long points = 0;          // write-side calls of the clean run
 };
 CleanRuns RunClean(const WriterScenario& scenario);
 

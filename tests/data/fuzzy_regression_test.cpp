@@ -1,9 +1,9 @@
 // Fuzzy-file inputs found by the fuzz target, kept as fixtures.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/fuzzy.h"
 #include "support/temp_dir.h"
@@ -17,7 +17,8 @@ using namespace std::string_literals;
 std::string ScanfReference(const std::string& line) {
   int category = 0, secret = 0, notice = 0;
   std::vector<char> text(line.size() + 1);
-  if (std::sscanf(line.c_str(), "%1d %1d %1d %s", &category, &secret, &notice, text.data()) != 4) return {};
+  if (std::sscanf(line.c_str(), "%1d %1d %1d %s", &category, &secret, &notice, text.data()) != 4)
+    return {};
   char out[512];
   std::snprintf(out, sizeof out, "%1d %1d %1d %s", category, secret, notice, text.data());
   return out;
@@ -30,11 +31,8 @@ TEST(FuzzyRegressionTest, NulEndsThePlanLine) {
     std::string line;
     std::string plan;
   } kCases[] = {
-      {"1 0 0\0\0lan1p "s, ""},
-      {"1 0 0 \0text"s, ""},
-      {"1 0 0 ab\0cd"s, "1 0 0 ab"},
-      {"1\0 0 0 a"s, ""},
-      {"2 1 0 plan"s, "2 1 0 plan"},
+      {"1 0 0\0\0lan1p "s, ""}, {"1 0 0 \0text"s, ""},         {"1 0 0 ab\0cd"s, "1 0 0 ab"},
+      {"1\0 0 0 a"s, ""},       {"2 1 0 plan"s, "2 1 0 plan"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ParseFuzzyLine(c.line), c.plan);
@@ -60,7 +58,8 @@ TEST_F(FuzzyRegressionFileTest, WritingThePlansBackKeepsThemAndTheLinesAfterThem
        "1 0 0 plan7\n0 0 0 plan8\n  _phand written \nno newli 0ne"s,
        {"0 0 2 lan2", "0 0 0 pla", "1 0 0 l", "0 0 0 plan6", "1 0 0 plan7", "0 0 0 plan8"},
        {}},
-      {"1 0 0 \0x\r\n0 0 0 p1\r\n0 0 0 p2\r\n0 0 0 p3\r\n0 0 0 p4\r\n0 0 0 p5\r\n0 0 0 p6\r\n0 0 0 p7\r\n"
+      {"1 0 0 \0x\r\n0 0 0 p1\r\n0 0 0 p2\r\n0 0 0 p3\r\n0 0 0 p4\r\n0 0 0 p5\r\n0 0 0 p6\r\n0 0 0 "
+       "p7\r\n"
        "kept by hand\r\n"s,
        {"0 0 0 p1", "0 0 0 p2", "0 0 0 p3", "0 0 0 p4", "0 0 0 p5", "0 0 0 p6", "0 0 0 p7"},
        {"kept by hand"}},

@@ -1,5 +1,6 @@
 #include "data/fuzzy.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/encoding.h"
 #include "support/temp_dir.h"
@@ -25,7 +24,8 @@ using namespace std::string_literals;
 std::string ScanfReference(const std::string& line) {
   int category = 0, secret = 0, notice = 0;
   std::vector<char> text(line.size() + 1);
-  if (std::sscanf(line.c_str(), "%1d %1d %1d %s", &category, &secret, &notice, text.data()) != 4) return {};
+  if (std::sscanf(line.c_str(), "%1d %1d %1d %s", &category, &secret, &notice, text.data()) != 4)
+    return {};
   char out[2048];
   std::snprintf(out, sizeof out, "%1d %1d %1d %s", category, secret, notice, text.data());
   return out;
@@ -34,14 +34,16 @@ std::string ScanfReference(const std::string& line) {
 // The names in the working directory.
 std::set<std::string> DirectoryNames() {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.insert(e.path().filename().string());
   return names;
 }
 
 // Plan lines "0 0 0 planK" for K = first to last.
 std::string PlanLines(int first, int last, std::string_view line_end = "\r\n") {
   std::string out;
-  for (int k = first; k <= last; ++k) out += "0 0 0 plan" + std::to_string(k) + std::string(line_end);
+  for (int k = first; k <= last; ++k)
+    out += "0 0 0 plan" + std::to_string(k) + std::string(line_end);
   return out;
 }
 
@@ -70,8 +72,8 @@ TEST(FuzzyLineTest, ReadsLikeTheScanfFormat) {
       {"0 1 0 text", "0 1 0 text"},
       {"2 0 1 text\r", "2 0 1 text"},
       {"  1   1  1\ttext  ", "1 1 1 text"},
-      {"010 text", "0 1 0 text"},           // one digit per field, the blanks may be missing
-      {"0 1 0 word more", "0 1 0 word"},    // the text ends at white space
+      {"010 text", "0 1 0 text"},         // one digit per field, the blanks may be missing
+      {"0 1 0 word more", "0 1 0 word"},  // the text ends at white space
       {"9 9 9 x", "9 9 9 x"},
       {"0 1 0 " + std::string(300, 'A'), "0 1 0 " + std::string(300, 'A')},  // not cut
       {"0 1 0 " + console::SjisFromSource("予定表"), "0 1 0 " + console::SjisFromSource("予定表")},
@@ -99,8 +101,8 @@ TEST(FuzzyLineTest, RegistrationOn5March1994) {
   // and 16 (1-based) and the text from byte 18.
   int year = 0, month = 0, day = 0, category = -1, secret = -1, notice = -1;
   char text[100] = {};
-  ASSERT_EQ(std::sscanf(line.c_str(), "%4d %2d %2d %1d %1d %1d %s", &year, &month, &day, &category, &secret,
-                        &notice, text),
+  ASSERT_EQ(std::sscanf(line.c_str(), "%4d %2d %2d %1d %1d %1d %s", &year, &month, &day, &category,
+                        &secret, &notice, text),
             7);
   EXPECT_EQ(year, 1994);
   EXPECT_EQ(month, 3);
@@ -130,10 +132,16 @@ TEST(FuzzyContentTest, LineEndsBlankAndMalformedLines) {
       {"CR LF", "0 0 0 a\r\n1 1 1 b\r\n", {"0 0 0 a", "1 1 1 b"}},
       {"LF", "0 0 0 a\n1 1 1 b\n", {"0 0 0 a", "1 1 1 b"}},
       {"no final line end", "0 0 0 a\r\n2 0 1 c", {"0 0 0 a", "2 0 1 c"}},
-      {"empty lines and extra blanks", "\r\n  0  0  0  a \r\n\r\n\r\n1 1 1 b\r\n", {"0 0 0 a", "1 1 1 b"}},
-      {"malformed lines skipped", "0 0 0 a\r\nbad line\r\n0 1 0\r\n1 1 1 b\r\n", {"0 0 0 a", "1 1 1 b"}},
+      {"empty lines and extra blanks",
+       "\r\n  0  0  0  a \r\n\r\n\r\n1 1 1 b\r\n",
+       {"0 0 0 a", "1 1 1 b"}},
+      {"malformed lines skipped",
+       "0 0 0 a\r\nbad line\r\n0 1 0\r\n1 1 1 b\r\n",
+       {"0 0 0 a", "1 1 1 b"}},
       {"binary junk", "\x01\x02\xff\xfe\x1b[2J\r\n"s + "\0\0\0"s + "\r\n0 0 0 a\r\n", {"0 0 0 a"}},
-      {"overlong text", "1 0 0 " + std::string(300, 'z') + "\r\n0 0 0 a", {"1 0 0 " + std::string(300, 'z'), "0 0 0 a"}},
+      {"overlong text",
+       "1 0 0 " + std::string(300, 'z') + "\r\n0 0 0 a",
+       {"1 0 0 " + std::string(300, 'z'), "0 0 0 a"}},
   };
   for (const auto& c : kCases) {
     const FuzzyFile file = ParseFuzzyFile(c.content);
@@ -143,14 +151,14 @@ TEST(FuzzyContentTest, LineEndsBlankAndMalformedLines) {
 }
 
 TEST(FuzzyContentTest, SeesSevenPlansAndKeepsTheLaterLinesVerbatim) {
-  const std::string content = PlanLines(1, 3) + "junk\r\n" + PlanLines(4, 7, "\n") + "\r\n" + PlanLines(8, 9) +
-                              "  hand written \r\n\r\n" + "2 1 1 last";
+  const std::string content = PlanLines(1, 3) + "junk\r\n" + PlanLines(4, 7, "\n") + "\r\n" +
+                              PlanLines(8, 9) + "  hand written \r\n\r\n" + "2 1 1 last";
   const FuzzyFile file = ParseFuzzyFile(content);
   ASSERT_EQ(file.lines.size(), 7u);
   EXPECT_EQ(file.lines.front(), "0 0 0 plan1");
   EXPECT_EQ(file.lines.back(), "0 0 0 plan7");
-  EXPECT_EQ(file.beyond_seven,
-            (std::vector<std::string>{"0 0 0 plan8", "0 0 0 plan9", "  hand written ", "2 1 1 last"}));
+  EXPECT_EQ(file.beyond_seven, (std::vector<std::string>{"0 0 0 plan8", "0 0 0 plan9",
+                                                         "  hand written ", "2 1 1 last"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,7 +232,9 @@ class FuzzyWriteFailureTest : public FuzzyFileTest {
  protected:
   static constexpr std::string_view kOld = "0 0 0 old\r\nhand\n";
 
-  FuzzyWriteResult WriteNewPlans() { return WriteFuzzyFile(seen_, {"1 1 1 " + std::string(200, 'n'), "2 2 2 more"}); }
+  FuzzyWriteResult WriteNewPlans() {
+    return WriteFuzzyFile(seen_, {"1 1 1 " + std::string(200, 'n'), "2 2 2 more"});
+  }
   void ExpectOldFileKept() const {
     EXPECT_EQ(ReadFile("yoteika.fzy"), kOld);
     EXPECT_EQ(DirectoryNames(), std::set<std::string>{"yoteika.fzy"});

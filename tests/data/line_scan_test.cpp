@@ -13,7 +13,8 @@ namespace {
 // Every block scan this CPU can run.
 std::vector<BlockScan> SupportedScans() {
   std::vector<BlockScan> scans;
-  for (BlockScan s : {BlockScan::kPortable, BlockScan::kSse2, BlockScan::kAvx2, BlockScan::kAvx512}) {
+  for (BlockScan s :
+       {BlockScan::kPortable, BlockScan::kSse2, BlockScan::kAvx2, BlockScan::kAvx512}) {
     if (Supported(s)) scans.push_back(s);
   }
   return scans;
@@ -46,19 +47,23 @@ std::vector<std::string> TrickyTexts() {
   }
   // Lines of a schedule file, CR LF split across every block edge.
   std::string lines;
-  for (int i = 0; lines.size() < 10000; ++i) lines += std::to_string(2026 + i % 7) + " 12  1 0 0 0 " + std::string(static_cast<std::size_t>(i % 50), 'x') + "\r\n";
+  for (int i = 0; lines.size() < 10000; ++i)
+    lines += std::to_string(2026 + i % 7) + " 12  1 0 0 0 " +
+             std::string(static_cast<std::size_t>(i % 50), 'x') + "\r\n";
   texts.push_back(lines);
   return texts;
 }
 
 TEST(LineScanTest, EveryScanGivesTheMasksOfThePortableOne) {
-  const std::vector<std::uint32_t> heads = {0, HeadOf("2030"), HeadOf("1000"), HeadOf("9999"), HeadOf("2031")};
+  const std::vector<std::uint32_t> heads = {0, HeadOf("2030"), HeadOf("1000"), HeadOf("9999"),
+                                            HeadOf("2031")};
   for (const std::string& text : TrickyTexts()) {
     if (text.size() < kScanBlockBytes + 3) continue;
     const std::size_t blocks = (text.size() - 3) / kScanBlockBytes;
     for (std::uint32_t head : heads) {
       std::vector<std::uint64_t> cr0(blocks), lf0(blocks), below0(blocks);
-      ScanBlocks(BlockScan::kPortable, text.data(), blocks, head, cr0.data(), lf0.data(), below0.data());
+      ScanBlocks(BlockScan::kPortable, text.data(), blocks, head, cr0.data(), lf0.data(),
+                 below0.data());
       for (BlockScan scan : SupportedScans()) {
         std::vector<std::uint64_t> cr(blocks), lf(blocks), below(blocks);
         ScanBlocks(scan, text.data(), blocks, head, cr.data(), lf.data(), below.data());
@@ -75,12 +80,14 @@ TEST(LineScanTest, LineStartsAreThoseOfAPlainSplitAndOnlyHeadsBelowArePassedOver
     const std::vector<std::size_t> plain = PlainLaterStarts(text);
     for (BlockScan scan : SupportedScans()) {
       std::vector<std::size_t> all;
-      ForEachLaterLineStart(text, [&](std::size_t s) { all.push_back(s); }, 0, scan);
+      ForEachLaterLineStart(
+          text, [&](std::size_t s) { all.push_back(s); }, 0, scan);
       EXPECT_EQ(all, plain) << "scan " << static_cast<int>(scan) << ", " << text.size() << " bytes";
 
       const std::uint32_t below = HeadOf("2030");
       std::vector<std::size_t> visited;
-      ForEachLaterLineStart(text, [&](std::size_t s) { visited.push_back(s); }, below, scan);
+      ForEachLaterLineStart(
+          text, [&](std::size_t s) { visited.push_back(s); }, below, scan);
       std::size_t v = 0;
       for (std::size_t s : plain) {
         if (v < visited.size() && visited[v] == s) {
@@ -89,7 +96,8 @@ TEST(LineScanTest, LineStartsAreThoseOfAPlainSplitAndOnlyHeadsBelowArePassedOver
         }
         // A start that was passed over begins with a digit and four bytes below the head.
         ASSERT_LE(s + 4, text.size()) << "a short last line was passed over";
-        EXPECT_TRUE(DigitHeadBelow(text.data() + s, below)) << "start " << s << " passed over wrongly";
+        EXPECT_TRUE(DigitHeadBelow(text.data() + s, below))
+            << "start " << s << " passed over wrongly";
       }
       EXPECT_EQ(v, visited.size()) << "a visit that is no line start";
     }

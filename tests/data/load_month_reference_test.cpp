@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "calendar/dates.h"
-#include "data/schedule.h"
 #include "data/category.h"
+#include "data/schedule.h"
 #include "support/temp_dir.h"
 
 namespace data {
@@ -78,16 +78,38 @@ std::string OddLine(std::mt19937& rng, int year, int month) {
   const int category = static_cast<int>(rng() % 3);
   char buf[128];
   switch (rng() % 12) {
-    case 0: std::snprintf(buf, sizeof buf, "%d %d %d %d 0 0 t", year, month, day, category); break;
-    case 1: std::snprintf(buf, sizeof buf, "%04d %02d %02d %d 0 1 t", year, month, day, category); break;
-    case 2: std::snprintf(buf, sizeof buf, " %4d %2d %2d %d 0 0 t", year, month, day, category); break;
-    case 3: std::snprintf(buf, sizeof buf, "%4d\t%2d\t%2d\t%d\t0\t0\tt", year, month, day, category); break;
-    case 4: std::snprintf(buf, sizeof buf, "%4d %2d %2d %d 0 0 t\r%4d %2d %2d 1 0 0 u", year, month, day, category, year, month, day); break;
-    case 5: std::snprintf(buf, sizeof buf, "%4d%2d %2d %d 0 0 t", year, month, day, category); break;
-    case 6: std::snprintf(buf, sizeof buf, "%5d %2d %2d %d 0 0 t", year, month, day, category); break;
-    case 7: std::snprintf(buf, sizeof buf, "%4d %2d", year, month); break;
-    case 8: std::snprintf(buf, sizeof buf, "%4d 0%d %2d %d 0 0 t", year, month % 10, day, category); break;
-    default: std::snprintf(buf, sizeof buf, "%4d %2d %2d %d 0 0 t%d", year, month, day, category, static_cast<int>(rng() % 100)); break;
+    case 0:
+      std::snprintf(buf, sizeof buf, "%d %d %d %d 0 0 t", year, month, day, category);
+      break;
+    case 1:
+      std::snprintf(buf, sizeof buf, "%04d %02d %02d %d 0 1 t", year, month, day, category);
+      break;
+    case 2:
+      std::snprintf(buf, sizeof buf, " %4d %2d %2d %d 0 0 t", year, month, day, category);
+      break;
+    case 3:
+      std::snprintf(buf, sizeof buf, "%4d\t%2d\t%2d\t%d\t0\t0\tt", year, month, day, category);
+      break;
+    case 4:
+      std::snprintf(buf, sizeof buf, "%4d %2d %2d %d 0 0 t\r%4d %2d %2d 1 0 0 u", year, month, day,
+                    category, year, month, day);
+      break;
+    case 5:
+      std::snprintf(buf, sizeof buf, "%4d%2d %2d %d 0 0 t", year, month, day, category);
+      break;
+    case 6:
+      std::snprintf(buf, sizeof buf, "%5d %2d %2d %d 0 0 t", year, month, day, category);
+      break;
+    case 7:
+      std::snprintf(buf, sizeof buf, "%4d %2d", year, month);
+      break;
+    case 8:
+      std::snprintf(buf, sizeof buf, "%4d 0%d %2d %d 0 0 t", year, month % 10, day, category);
+      break;
+    default:
+      std::snprintf(buf, sizeof buf, "%4d %2d %2d %d 0 0 t%d", year, month, day, category,
+                    static_cast<int>(rng() % 100));
+      break;
   }
   return buf;
 }
@@ -100,8 +122,8 @@ class LoadMonthReferenceTest : public testing_support::TempDirTest {
 TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
   std::mt19937 rng(19930609);
   // Months around the loaded ones, years of other widths, and the year ends.
-  const std::vector<std::pair<int, int>> loads = {{1999, 12}, {2000, 1}, {2030, 11}, {2030, 12}, {1000, 1},
-                                                  {9999, 12}, {999, 12}, {2029, 6}};
+  const std::vector<std::pair<int, int>> loads = {{1999, 12}, {2000, 1},  {2030, 11}, {2030, 12},
+                                                  {1000, 1},  {9999, 12}, {999, 12},  {2029, 6}};
   for (int file = 0; file < 60; ++file) {
     std::string bytes;
     const bool ordered = file % 3 != 0;
@@ -121,12 +143,14 @@ TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
     WriteFile("YOTEIKA.DAT", bytes);
     for (const auto& [y, m] : loads) {
       LoadMonth(schedule_, y, m, MarksToLoad::kAllMonths);
-      EXPECT_EQ(FromState(schedule_), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+      EXPECT_EQ(FromState(schedule_), PlainLoad(bytes, y, m))
+          << "file " << file << ", " << y << "-" << m;
     }
     for (int y = 1998; y <= 2029; y += 7) {
       for (int m = 1; m <= 12; m += 5) {
         LoadMonth(schedule_, y, m, MarksToLoad::kAllMonths);
-        EXPECT_EQ(FromState(schedule_), PlainLoad(bytes, y, m)) << "file " << file << ", " << y << "-" << m;
+        EXPECT_EQ(FromState(schedule_), PlainLoad(bytes, y, m))
+            << "file " << file << ", " << y << "-" << m;
       }
     }
   }

@@ -42,17 +42,23 @@ class RecurringLoaderTest : public testing_support::TempDirTest {
 // The month loader.
 
 TEST_F(RecurringLoaderTest, KeepsTheMonthsLinesAndThoseWithoutMonth) {
-  WriteFile("YOTEIKA.CAL", CalFile({"1 415 四月", "1 515 五月", "2  15 毎月", "3    0月曜", ";comment",
-                                    "", "41965 412 誕生", "41965 512 五月生", "1-4 1 負", "112 1 十二月",
-                                    "4196512 1 十二月生", "x text"}));
+  WriteFile("YOTEIKA.CAL", CalFile({"1 415 四月", "1 515 五月", "2  15 毎月", "3    0月曜",
+                                    ";comment", "", "41965 412 誕生", "41965 512 五月生",
+                                    "1-4 1 負", "112 1 十二月", "4196512 1 十二月生", "x text"}));
   struct Case {
     int month;
     std::vector<std::string> kept;  // UTF-8, line ends as LF
   };
   const Case cases[] = {
-      {4, {"1 415 四月\n", "2  15 毎月\n", "3    0月曜\n", ";comment\n", "\n", "41965 412 誕生\n", "x text\n"}},
-      {5, {"1 515 五月\n", "2  15 毎月\n", "3    0月曜\n", ";comment\n", "\n", "41965 512 五月生\n", "x text\n"}},
-      {12, {"2  15 毎月\n", "3    0月曜\n", ";comment\n", "\n", "112 1 十二月\n", "4196512 1 十二月生\n", "x text\n"}},
+      {4,
+       {"1 415 四月\n", "2  15 毎月\n", "3    0月曜\n", ";comment\n", "\n", "41965 412 誕生\n",
+        "x text\n"}},
+      {5,
+       {"1 515 五月\n", "2  15 毎月\n", "3    0月曜\n", ";comment\n", "\n", "41965 512 五月生\n",
+        "x text\n"}},
+      {12,
+       {"2  15 毎月\n", "3    0月曜\n", ";comment\n", "\n", "112 1 十二月\n",
+        "4196512 1 十二月生\n", "x text\n"}},
   };
   for (const Case& c : cases) {
     LoadRecurringEvents(table_, c.month);
@@ -70,12 +76,19 @@ TEST_F(RecurringLoaderTest, LineEndsAndTheEndOfFileMark) {
   };
   const Case cases[] = {
       {"CR LF and LF are one line end", "2   1 a\r\n2   2 b\n", {"2   1 a\n", "2   2 b\n"}},
-      {"a CR elsewhere stays in the line", "2   1 a\rb\r\n2   2 c\r", {"2   1 a\rb\n", "2   2 c\r"}},
+      {"a CR elsewhere stays in the line",
+       "2   1 a\rb\r\n2   2 c\r",
+       {"2   1 a\rb\n", "2   2 c\r"}},
       {"CR CR LF keeps the first CR", "2   1 a\r\r\n", {"2   1 a\r\n"}},
       {"last line without line end", "2   1 a\n2   2 b", {"2   1 a\n", "2   2 b"}},
-      {"Ctrl+Z ends the file", "2   1 a\r\n\x1a" "2   2 b\r\n", {"2   1 a\n"}},
+      {"Ctrl+Z ends the file",
+       "2   1 a\r\n\x1a"
+       "2   2 b\r\n",
+       {"2   1 a\n"}},
       {"Ctrl+Z after a CR", "2   1 a\r\x1a\n", {"2   1 a\r"}},
-      {"a NUL ends what the line shows", std::string("2   1 ab") + '\0' + "cd\r\n2   2 e\r\n", {"2   1 ab", "2   2 e\n"}},
+      {"a NUL ends what the line shows",
+       std::string("2   1 ab") + '\0' + "cd\r\n2   2 e\r\n",
+       {"2   1 ab", "2   2 e\n"}},
       {"empty file", "", {}},
   };
   for (const Case& c : cases) {
@@ -88,7 +101,8 @@ TEST_F(RecurringLoaderTest, LineEndsAndTheEndOfFileMark) {
 TEST_F(RecurringLoaderTest, LongLinesAreReadInPiecesOf98Bytes) {
   // A piece that starts with a type digit is taken as a line of its own.
   const std::string tail = "2  16 tail";
-  const std::string long_line = "2  15 " + std::string(92, 'x') + tail;  // the 99th byte starts the tail
+  const std::string long_line =
+      "2  15 " + std::string(92, 'x') + tail;  // the 99th byte starts the tail
   struct Case {
     const char* what;
     std::string file;
@@ -97,11 +111,18 @@ TEST_F(RecurringLoaderTest, LongLinesAreReadInPiecesOf98Bytes) {
   const std::string first58 = "2  15 " + std::string(52, 'x');
   const Case cases[] = {
       {"two pieces", long_line + "\r\n", {first58, tail + "\n"}},
-      {"97 bytes and CR LF: one read", "2  15 " + std::string(91, 'y') + "\r\n", {"2  15 " + std::string(52, 'y')}},
-      {"98 bytes: the line end comes as an empty line", "2  15 " + std::string(92, 'y') + "\r\n",
+      {"97 bytes and CR LF: one read",
+       "2  15 " + std::string(91, 'y') + "\r\n",
+       {"2  15 " + std::string(52, 'y')}},
+      {"98 bytes: the line end comes as an empty line",
+       "2  15 " + std::string(92, 'y') + "\r\n",
        {"2  15 " + std::string(52, 'y'), "\n"}},
-      {"57 bytes keep their line end", "2  15 " + std::string(51, 'z') + "\r\n", {"2  15 " + std::string(51, 'z') + "\n"}},
-      {"58 bytes lose it", "2  15 " + std::string(52, 'z') + "\r\n", {"2  15 " + std::string(52, 'z')}},
+      {"57 bytes keep their line end",
+       "2  15 " + std::string(51, 'z') + "\r\n",
+       {"2  15 " + std::string(51, 'z') + "\n"}},
+      {"58 bytes lose it",
+       "2  15 " + std::string(52, 'z') + "\r\n",
+       {"2  15 " + std::string(52, 'z')}},
   };
   for (const Case& c : cases) {
     WriteFile("yoteika.cal", c.file);
@@ -143,7 +164,8 @@ TEST_F(RecurringLoaderTest, BinaryJunkStaysWithinTheTable) {
     std::string junk(20000, '\0');
     // Even rounds: any byte; odd rounds: only the bytes ',' to ';' (digits and signs, no line
     // ends), so every piece is 98 bytes and many fields read as numbers.
-    for (char& c : junk) c = static_cast<char>(round % 2 == 0 ? random() % 256 : ',' + random() % 16);
+    for (char& c : junk)
+      c = static_cast<char>(round % 2 == 0 ? random() % 256 : ',' + random() % 16);
     WriteFile("YOTEIKA.CAL", junk);
     LoadRecurringEvents(table_, round % 12 + 1);
     ASSERT_LE(table_.count, kRecurringSlotCount);
@@ -164,15 +186,19 @@ TEST(RecurringFieldTest, FieldsReadAsTheStandardDecimalConversion) {
     int column, width;
   };
   const Case cases[] = {
-      {"1 415 x", 2, 2}, {"1 415 x", 4, 2}, {"11231 x", 2, 2}, {"1-4 1", 2, 2},  {"1+7 1", 2, 2},
-      {"1ab", 2, 2},     {"1", 2, 2},       {"1 ", 2, 2},      {"1\t5", 2, 2},   {"1 \n", 2, 2},
-      {"3    0x", 6, 1}, {"3    x", 6, 1},  {"3", 6, 1},       {"41965 412 n", 2, 4}, {"4 965", 2, 4},
-      {"4-965", 2, 4},   {"4 - 5", 2, 4},   {"41965 412", 6, 2}, {"41965 412", 8, 2}, {"1 4 1", 4, 2},
+      {"1 415 x", 2, 2}, {"1 415 x", 4, 2},     {"11231 x", 2, 2},   {"1-4 1", 2, 2},
+      {"1+7 1", 2, 2},   {"1ab", 2, 2},         {"1", 2, 2},         {"1 ", 2, 2},
+      {"1\t5", 2, 2},    {"1 \n", 2, 2},        {"3    0x", 6, 1},   {"3    x", 6, 1},
+      {"3", 6, 1},       {"41965 412 n", 2, 4}, {"4 965", 2, 4},     {"4-965", 2, 4},
+      {"4 - 5", 2, 4},   {"41965 412", 6, 2},   {"41965 412", 8, 2}, {"1 4 1", 4, 2},
   };
   for (const Case& c : cases) {
-    const std::string field =
-        static_cast<std::size_t>(c.column - 1) < c.line.size() ? c.line.substr(static_cast<std::size_t>(c.column - 1), static_cast<std::size_t>(c.width)) : "";
-    EXPECT_EQ(RecurringField(c.line, c.column, c.width), std::atoi(field.c_str())) << c.line << " @" << c.column;
+    const std::string field = static_cast<std::size_t>(c.column - 1) < c.line.size()
+                                  ? c.line.substr(static_cast<std::size_t>(c.column - 1),
+                                                  static_cast<std::size_t>(c.width))
+                                  : "";
+    EXPECT_EQ(RecurringField(c.line, c.column, c.width), std::atoi(field.c_str()))
+        << c.line << " @" << c.column;
   }
 }
 

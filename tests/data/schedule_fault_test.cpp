@@ -1,5 +1,6 @@
 // Rewrites of the schedule file that fail at each step must leave the file byte-identical.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -7,8 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +25,8 @@ namespace {
 
 std::string L(int day, std::string_view text) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", 1993, 6, day, 0, 0, 0, std::string(text).c_str());
+  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", 1993, 6, day, 0, 0, 0,
+                std::string(text).c_str());
   return buf;
 }
 
@@ -43,7 +43,8 @@ std::vector<std::string> DirectoryNames() {
 // A file of `lines` entries of about 40 bytes each.
 std::string BigFile(int lines) {
   std::string out;
-  for (int i = 0; i < lines; ++i) out += L(1 + i % 28, "entry-number-" + std::to_string(i)) + "\r\n";
+  for (int i = 0; i < lines; ++i)
+    out += L(1 + i % 28, "entry-number-" + std::to_string(i)) + "\r\n";
   return out;
 }
 
@@ -55,19 +56,27 @@ struct Change {
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
       {"replace by position",
-       [](ScheduleState& s, const WriteAccess& a) { return ReplaceDayByPosition(s, 1993, 6, 5, {L(5, "new")}, a); }},
+       [](ScheduleState& s, const WriteAccess& a) {
+         return ReplaceDayByPosition(s, 1993, 6, 5, {L(5, "new")}, a);
+       }},
       {"replace in place",
-       [](ScheduleState& s, const WriteAccess& a) { return ReplaceDayInPlace(s, 1993, 6, 2, {L(2, "swapped")}, a); }},
-      {"append", [](ScheduleState& s, const WriteAccess& a) {
+       [](ScheduleState& s, const WriteAccess& a) {
+         return ReplaceDayInPlace(s, 1993, 6, 2, {L(2, "swapped")}, a);
+       }},
+      {"append",
+       [](ScheduleState& s, const WriteAccess& a) {
          std::vector<DayAppend> t = {{1993, 6, 3, {L(3, "more")}}};
          return AppendToDays(s, t, a);
        }},
       {"drop",
        [](ScheduleState& s, const WriteAccess& a) {
-         return DropLines(s, [](const ScheduleEntry& e) { return e.day == 2; }, a);
+         return DropLines(
+             s, [](const ScheduleEntry& e) { return e.day == 2; }, a);
        }},
       {"create over an existing file",
-       [](ScheduleState& s, const WriteAccess& a) { return CreateScheduleFile(s, 1993, 6, 7, {L(7, "c")}, a); }},
+       [](ScheduleState& s, const WriteAccess& a) {
+         return CreateScheduleFile(s, 1993, 6, 7, {L(7, "c")}, a);
+       }},
   };
   return changes;
 }
@@ -79,15 +88,18 @@ class ScheduleFaultTest : public testing_support::TempDirTest {
     TempDirTest::TearDown();
   }
   // True when the change went through, with the faults of fault_.
-  bool Apply(const Change& change) { return change.apply(schedule_, {nullptr, &fault_}) == RewriteResult::kOk; }
-  const std::string original_ = L(1, "a") + "\r\n" + L(2, "b") + "\r\n" + "1993  6  9 0 0 0 hand-written\n";
+  bool Apply(const Change& change) {
+    return change.apply(schedule_, {nullptr, &fault_}) == RewriteResult::kOk;
+  }
+  const std::string original_ =
+      L(1, "a") + "\r\n" + L(2, "b") + "\r\n" + "1993  6  9 0 0 0 hand-written\n";
   ScheduleState schedule_;
   WriteFault fault_;
 };
 
 TEST_F(ScheduleFaultTest, FailureAtEachStepLeavesTheFileAsItWas) {
-  const AtomicWriteStep steps[] = {AtomicWriteStep::kCreate, AtomicWriteStep::kWrite, AtomicWriteStep::kSync,
-                                   AtomicWriteStep::kRename};
+  const AtomicWriteStep steps[] = {AtomicWriteStep::kCreate, AtomicWriteStep::kWrite,
+                                   AtomicWriteStep::kSync, AtomicWriteStep::kRename};
   for (const AtomicWriteStep step : steps) {
     for (const auto& change : Changes()) {
       WriteFile("YOTEIKA.DAT", original_);
@@ -95,7 +107,8 @@ TEST_F(ScheduleFaultTest, FailureAtEachStepLeavesTheFileAsItWas) {
       fault_ = ([&](AtomicWriteStep s) { return s == step && ++asked > 0; });
       EXPECT_FALSE(Apply(change)) << change.what << " step " << static_cast<int>(step);
       EXPECT_EQ(asked, 1) << change.what;
-      EXPECT_EQ(ReadFile("YOTEIKA.DAT"), original_) << change.what << " step " << static_cast<int>(step);
+      EXPECT_EQ(ReadFile("YOTEIKA.DAT"), original_)
+          << change.what << " step " << static_cast<int>(step);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"}) << change.what;
       // Nothing is left behind that could block the next change.
       fault_ = {};
@@ -106,9 +119,11 @@ TEST_F(ScheduleFaultTest, FailureAtEachStepLeavesTheFileAsItWas) {
 }
 
 TEST_F(ScheduleFaultTest, FailedCreationCreatesNothing) {
-  for (const AtomicWriteStep step : {AtomicWriteStep::kCreate, AtomicWriteStep::kWrite, AtomicWriteStep::kRename}) {
+  for (const AtomicWriteStep step :
+       {AtomicWriteStep::kCreate, AtomicWriteStep::kWrite, AtomicWriteStep::kRename}) {
     fault_ = ([step](AtomicWriteStep s) { return s == step; });
-    EXPECT_FALSE(CreateScheduleFile(schedule_, 1993, 6, 9, {L(9, "x")}, {nullptr, &fault_}) == RewriteResult::kOk);
+    EXPECT_FALSE(CreateScheduleFile(schedule_, 1993, 6, 9, {L(9, "x")}, {nullptr, &fault_}) ==
+                 RewriteResult::kOk);
     EXPECT_TRUE(DirectoryNames().empty());
   }
 }
@@ -139,19 +154,23 @@ TEST_F(ScheduleFaultTest, FullFilesystem) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=128k") != 0 || ::chdir(dir_.c_str()) != 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=128k") != 0 ||
+        ::chdir(dir_.c_str()) != 0) {
       ::_exit(kSkip);
     }
     const std::string big = BigFile(1000);  // about 40 KB
     WriteFile("YOTEIKA.DAT", big);
     WriteFile("filler", std::string(60 * 1024, 'f'));
     if (ReadFile("YOTEIKA.DAT") != big) ::_exit(10);
-    if (ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) == RewriteResult::kOk) ::_exit(11);
+    if (ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) == RewriteResult::kOk)
+      ::_exit(11);
     if (ReadFile("YOTEIKA.DAT") != big) ::_exit(12);
     if (DirectoryNames() != std::vector<std::string>{"YOTEIKA.DAT", "filler"}) ::_exit(13);
     ::unlink("filler");
-    if (ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) != RewriteResult::kOk) ::_exit(14);
+    if (ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "new")}) != RewriteResult::kOk)
+      ::_exit(14);
     if (ReadFile("YOTEIKA.DAT") == big) ::_exit(15);
     ::_exit(0);
   }
@@ -194,7 +213,8 @@ TEST_F(ScheduleFaultTest, LeftoverTemporaryFilesNeverBlockAChange) {
     EXPECT_TRUE(Apply(change)) << change.what;
     EXPECT_NE(ReadFile("YOTEIKA.DAT"), original_) << change.what;
     EXPECT_EQ(ReadFile("yoteika.tmp"), old_copy) << change.what;
-    EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{".yoteika-new-Ab12Cd", "YOTEIKA.DAT", "yoteika.tmp"}));
+    EXPECT_EQ(DirectoryNames(),
+              (std::vector<std::string>{".yoteika-new-Ab12Cd", "YOTEIKA.DAT", "yoteika.tmp"}));
   }
   // Our own leftover is never taken for the schedule file.
   std::filesystem::remove("YOTEIKA.DAT");

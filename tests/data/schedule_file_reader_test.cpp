@@ -1,8 +1,6 @@
 // The schedule file read through a fixed buffer (ScheduleFileReader, LoadMonth) against the
 // reader of the whole bytes, around the buffer's boundaries; the one-pass reading of lines in the
 // fixed layout against the general line parser; the fixed layout against snprintf.
-#include "data/schedule.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "console/encoding.h"
+#include "data/schedule.h"
 #include "support/temp_dir.h"
 
 namespace data {
@@ -23,12 +22,13 @@ constexpr std::size_t kBuffer = 65536;  // the reader's chunk size
 // A line in the fixed layout, written by the C library.
 std::string Line(int year, int month, int day, std::string_view text) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", year, month, day, day % 3, day % 2, day % 5 == 0 ? 1 : 0,
-                std::string(text).c_str());
+  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", year, month, day, day % 3, day % 2,
+                day % 5 == 0 ? 1 : 0, std::string(text).c_str());
   return buf;
 }
 
-// Exactly `size` bytes (at least 2) of CR LF lines of December 2030, the last one padded with blanks.
+// Exactly `size` bytes (at least 2) of CR LF lines of December 2030, the last one padded with
+// blanks.
 std::string Filler(std::size_t size) {
   std::string bytes;
   for (int i = 0;; ++i) {
@@ -74,12 +74,16 @@ struct BoundaryCase {
 TEST_F(ScheduleFileReaderTest, EntriesAcrossBufferBoundariesAreThoseOfTheWholeFile) {
   const std::string line = Line(2030, 12, 20, "boundary");
   const std::vector<BoundaryCase> cases = {
-      {"a line across the boundary", kBuffer - 10, line + "\r\n" + Line(2030, 12, 21, "after") + "\r\n"},
-      {"CR LF split by the boundary", kBuffer - line.size() - 1, line + "\r\n" + Line(2030, 12, 21, "next") + "\r\n"},
+      {"a line across the boundary", kBuffer - 10,
+       line + "\r\n" + Line(2030, 12, 21, "after") + "\r\n"},
+      {"CR LF split by the boundary", kBuffer - line.size() - 1,
+       line + "\r\n" + Line(2030, 12, 21, "next") + "\r\n"},
       {"a lone CR on the boundary", kBuffer - 1, "\r" + line + "\r"},
       {"LF-only lines", kBuffer - 3, line + "\n" + line + "\n"},
-      {"an entry after a run of blanks longer than the buffer", 100, std::string(3 * kBuffer, ' ') + line + "\r\n"},
-      {"a line longer than the buffer", 200, line + std::string(2 * kBuffer, 'x') + "\r\n" + line + "\r\n"},
+      {"an entry after a run of blanks longer than the buffer", 100,
+       std::string(3 * kBuffer, ' ') + line + "\r\n"},
+      {"a line longer than the buffer", 200,
+       line + std::string(2 * kBuffer, 'x') + "\r\n" + line + "\r\n"},
       {"binary junk over the boundary", kBuffer - 50, "\x1b\xff\0\t\v junk\r\n"s + line},
       {"a last line without a line end", 3 * kBuffer, line},
       {"a line end as the last byte of the buffer", kBuffer - line.size() - 1, line + "\n"},
@@ -129,7 +133,8 @@ TEST_F(ScheduleFileReaderTest, LoadMonthOfABigFileHoldsTheMonthsLinesInFileOrder
   ScheduleState s;
   ASSERT_EQ(LoadMonth(s, 2030, 11, MarksToLoad::kAllMonths), LoadResult::kLoaded);
   ASSERT_EQ(s.MonthTableLast, static_cast<int>(november.size()) - 1);
-  const std::vector<std::string> table(s.MonthTable.begin(), s.MonthTable.begin() + (s.MonthTableLast + 1));
+  const std::vector<std::string> table(s.MonthTable.begin(),
+                                       s.MonthTable.begin() + (s.MonthTableLast + 1));
   EXPECT_EQ(table, november);
   EXPECT_TRUE(s.lines_beyond_table[3]);
   EXPECT_NE(s.next_marks[28], 0);
@@ -172,7 +177,8 @@ TEST(ScheduleFastPathTest, ReaderAgreesWithTheLineParser) {
       std::vector<ScheduleEntry> got;
       ScheduleEntry e;
       while (reader.Next(e)) got.push_back(e);
-      const std::vector<ScheduleEntry> expected = parsed ? std::vector<ScheduleEntry>{*parsed} : std::vector<ScheduleEntry>{};
+      const std::vector<ScheduleEntry> expected =
+          parsed ? std::vector<ScheduleEntry>{*parsed} : std::vector<ScheduleEntry>{};
       EXPECT_EQ(got, expected) << testing::PrintToString(bytes);
       EXPECT_EQ(reader.Skipped(), parsed ? 0u : 1u) << testing::PrintToString(bytes);
     }
@@ -180,7 +186,8 @@ TEST(ScheduleFastPathTest, ReaderAgreesWithTheLineParser) {
 }
 
 TEST(ScheduleFastPathTest, FormattingMatchesSnprintfForAnyValue) {
-  const std::vector<int> values = {-12345, -1, 0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 2147483647};
+  const std::vector<int> values = {-12345, -1,  0,    1,    9,     10,        99,
+                                   100,    999, 1000, 9999, 10000, 2147483647};
   for (const int a : values) {
     for (const int b : values) {
       const ScheduleEntry e{a, b, b, a, b, a, "t"};

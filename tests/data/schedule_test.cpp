@@ -24,10 +24,11 @@ using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 // A line as the C library writes it with the file's format: the reference layout.
-std::string Line(int year, int month, int day, int category, int secret, int notice, std::string_view text) {
+std::string Line(int year, int month, int day, int category, int secret, int notice,
+                 std::string_view text) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", year, month, day, category, secret, notice,
-                std::string(text).c_str());
+  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s", year, month, day, category, secret,
+                notice, std::string(text).c_str());
   return buf;
 }
 
@@ -85,15 +86,16 @@ TEST(ScheduleEntryTest, WellFormedLinesReadAsTheCLibraryReadsThem) {
   for (const auto& line : lines) {
     ScheduleEntry ref;
     char text[512] = {};
-    ASSERT_EQ(std::sscanf(line.c_str(), "%4d %2d %2d %1d %1d %1d %s", &ref.year, &ref.month, &ref.day, &ref.category,
-                          &ref.secret, &ref.notice, text),
+    ASSERT_EQ(std::sscanf(line.c_str(), "%4d %2d %2d %1d %1d %1d %s", &ref.year, &ref.month,
+                          &ref.day, &ref.category, &ref.secret, &ref.notice, text),
               7)
         << line;
     ref.text = text;
     const auto got = ParseScheduleEntry(line);
     ASSERT_TRUE(got.has_value()) << line;
     EXPECT_EQ(*got, ref) << line;
-    EXPECT_EQ(FormatScheduleEntry(*got), Line(ref.year, ref.month, ref.day, ref.category, ref.secret, ref.notice, ref.text));
+    EXPECT_EQ(FormatScheduleEntry(*got),
+              Line(ref.year, ref.month, ref.day, ref.category, ref.secret, ref.notice, ref.text));
   }
 }
 
@@ -140,8 +142,9 @@ TEST(ScheduleEntryTest, OnlyExactLayoutLinesAreStorable) {
 }
 
 TEST(ScheduleEntryTest, ReaderSplitsOnEveryKindOfLineEnd) {
-  const std::string bytes = "1993 6 1 0 0 0 a\n\n1993 6 2 0 0 0 b\r\n1993 6 3 0 0 0 c\r1993 6 4 0 0 0 d\r\n"
-                            "junk\n1993 6 5 0 0 0 e";
+  const std::string bytes =
+      "1993 6 1 0 0 0 a\n\n1993 6 2 0 0 0 b\r\n1993 6 3 0 0 0 c\r1993 6 4 0 0 0 d\r\n"
+      "junk\n1993 6 5 0 0 0 e";
   ScheduleReader reader(bytes);
   ScheduleEntry e;
   std::string texts;
@@ -153,23 +156,22 @@ TEST(ScheduleEntryTest, ReaderSplitsOnEveryKindOfLineEnd) {
 // --- LoadMonth --------------------------------------------------------------------------
 
 TEST_F(ScheduleTest, LoadMonthAcrossAYearEnd) {
-  WriteFile("YOTEIKA.DAT", Crlf({
-                               Line(1993, 10, 5, 0, 0, 0, "oct"),
-                               Line(1993, 11, 30, 1, 0, 0, "nov"),
-                               Line(1993, 12, 1, 0, 0, 0, "b"),
-                               Line(1993, 12, 1, 1, 0, 0, "c"),
-                               Line(1993, 12, 15, 5, 0, 0, "d"),  // colours nothing
-                               Line(1993, 12, 15, 2, 1, 1, "e"),
-                               Line(1994, 1, 2, 0, 0, 0, "jan"),
-                               Line(1994, 2, 1, 0, 0, 0, "feb"),   // reading of December stops here
-                               Line(1993, 12, 20, 1, 0, 0, "late"),  // out of order: not loaded
-                           }));
+  WriteFile("YOTEIKA.DAT",
+            Crlf({
+                Line(1993, 10, 5, 0, 0, 0, "oct"), Line(1993, 11, 30, 1, 0, 0, "nov"),
+                Line(1993, 12, 1, 0, 0, 0, "b"), Line(1993, 12, 1, 1, 0, 0, "c"),
+                Line(1993, 12, 15, 5, 0, 0, "d"),  // colours nothing
+                Line(1993, 12, 15, 2, 1, 1, "e"), Line(1994, 1, 2, 0, 0, 0, "jan"),
+                Line(1994, 2, 1, 0, 0, 0, "feb"),     // reading of December stops here
+                Line(1993, 12, 20, 1, 0, 0, "late"),  // out of order: not loaded
+            }));
   const auto& s = schedule_;
   EXPECT_EQ(Load(1993, 12), 3);
   EXPECT_EQ(s.MonthTableLast, 3);
   EXPECT_EQ(s.ScheduleFileMissing, 0);
-  EXPECT_EQ(Table(), (std::vector<std::string>{Line(1993, 12, 1, 0, 0, 0, "b"), Line(1993, 12, 1, 1, 0, 0, "c"),
-                                               Line(1993, 12, 15, 5, 0, 0, "d"), Line(1993, 12, 15, 2, 1, 1, "e")}));
+  EXPECT_EQ(Table(), (std::vector<std::string>{
+                         Line(1993, 12, 1, 0, 0, 0, "b"), Line(1993, 12, 1, 1, 0, 0, "c"),
+                         Line(1993, 12, 15, 5, 0, 0, "d"), Line(1993, 12, 15, 2, 1, 1, "e")}));
   DayMarkArray prev{}, cur{}, next{};
   prev[30] = console::kGreen;
   cur[1] = console::kMagenta;
@@ -250,9 +252,12 @@ TEST_F(ScheduleTest, MonthOf220LinesKeeps216AndMarksEveryDay) {
   // Days 1-26 have 8 lines each (208), day 27 has 10 (lines 208-217), day 28 has 2.
   std::vector<std::string> lines;
   for (int d = 1; d <= 26; ++d)
-    for (int i = 0; i < 8; ++i) lines.push_back(Line(1993, 6, d, 1, 0, 0, "l" + std::to_string(lines.size())));
-  for (int i = 0; i < 10; ++i) lines.push_back(Line(1993, 6, 27, 0, 0, 0, "l" + std::to_string(lines.size())));
-  for (int i = 0; i < 2; ++i) lines.push_back(Line(1993, 6, 28, 2, 0, 0, "l" + std::to_string(lines.size())));
+    for (int i = 0; i < 8; ++i)
+      lines.push_back(Line(1993, 6, d, 1, 0, 0, "l" + std::to_string(lines.size())));
+  for (int i = 0; i < 10; ++i)
+    lines.push_back(Line(1993, 6, 27, 0, 0, 0, "l" + std::to_string(lines.size())));
+  for (int i = 0; i < 2; ++i)
+    lines.push_back(Line(1993, 6, 28, 2, 0, 0, "l" + std::to_string(lines.size())));
   ASSERT_EQ(lines.size(), 220u);
   WriteFile("YOTEIKA.DAT", Crlf(lines));
 
@@ -280,8 +285,9 @@ TEST_F(ScheduleTest, MonthOf220LinesKeeps216AndMarksEveryDay) {
 }
 
 TEST_F(ScheduleTest, HandWrittenSpacingReadsTheSameAndIsNormalisedByARewrite) {
-  const std::vector<std::string> canonical = {Line(1993, 6, 1, 0, 0, 0, "会議"_sj), Line(1993, 6, 2, 1, 1, 0, "b"),
-                                              Line(1993, 6, 3, 2, 0, 1, "c"), Line(1993, 6, 4, 0, 0, 0, "d")};
+  const std::vector<std::string> canonical = {
+      Line(1993, 6, 1, 0, 0, 0, "会議"_sj), Line(1993, 6, 2, 1, 1, 0, "b"),
+      Line(1993, 6, 3, 2, 0, 1, "c"), Line(1993, 6, 4, 0, 0, 0, "d")};
   WriteFile("YOTEIKA.DAT", "1993  6  1  0  0  0  "s + std::string("会議"_sj) +
                                "\r\n\r\n\n"
                                "   1993\t6\t2 1 1 0   b   \n"
@@ -303,15 +309,18 @@ TEST_F(ScheduleTest, RewriteOfAMiddleDayKeepsEverythingElseByteForByte) {
       Line(1993, 6, 10, 2, 1, 0, "会議"_sj), Line(1994, 1, 1, 0, 0, 0, "c"),
   };
   WriteFile("YOTEIKA.DAT", Crlf(before));
-  const std::vector<std::string> day = {Line(1993, 6, 9, 1, 0, 0, "new1"), Line(1993, 6, 9, 0, 1, 1, "new2"),
+  const std::vector<std::string> day = {Line(1993, 6, 9, 1, 0, 0, "new1"),
+                                        Line(1993, 6, 9, 0, 1, 1, "new2"),
                                         Line(1993, 6, 9, 2, 0, 0, "new3")};
   ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 9, day)));
-  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({before[0], before[1], day[0], day[1], day[2], before[4], before[5]}));
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"),
+            Crlf({before[0], before[1], day[0], day[1], day[2], before[4], before[5]}));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
 }
 
 TEST_F(ScheduleTest, DayLaterThanEveryLineIsAppendedAtTheEnd) {
-  const std::vector<std::string> before = {Line(1993, 6, 8, 1, 0, 1, "b"), Line(1993, 6, 9, 0, 0, 0, "c")};
+  const std::vector<std::string> before = {Line(1993, 6, 8, 1, 0, 1, "b"),
+                                           Line(1993, 6, 9, 0, 0, 0, "c")};
   WriteFile("YOTEIKA.DAT", Crlf(before));
   const std::string added = Line(1994, 3, 1, 0, 0, 0, "x");
   ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1994, 3, 1, {added})));
@@ -326,35 +335,54 @@ struct RuleCase {
   std::vector<std::string> after;
 };
 
-std::string L(int month, int day, int category, std::string_view text) { return Line(1993, month, day, category, 0, 0, text); }
+std::string L(int month, int day, int category, std::string_view text) {
+  return Line(1993, month, day, category, 0, 0, text);
+}
 
 TEST_F(ScheduleTest, EachRuleOfTheTable) {
   const std::vector<std::string> three = {L(6, 1, 0, "a"), L(6, 5, 0, "b"), L(6, 9, 0, "c")};
   const std::vector<RuleCase> cases = {
-      {"by position: a day without lines goes where it belongs", three,
-       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 7, {L(6, 7, 1, "n1"), L(6, 7, 2, "n2")})); },
+      {"by position: a day without lines goes where it belongs",
+       three,
+       [this] {
+         return Ok(
+             ReplaceDayByPosition(schedule_, 1993, 6, 7, {L(6, 7, 1, "n1"), L(6, 7, 2, "n2")}));
+       },
        {L(6, 1, 0, "a"), L(6, 5, 0, "b"), L(6, 7, 1, "n1"), L(6, 7, 2, "n2"), L(6, 9, 0, "c")}},
-      {"by position: before every line", three, [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 5, 2, {L(5, 2, 1, "n")})); },
+      {"by position: before every line",
+       three,
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 5, 2, {L(5, 2, 1, "n")})); },
        {L(5, 2, 1, "n"), L(6, 1, 0, "a"), L(6, 5, 0, "b"), L(6, 9, 0, "c")}},
-      {"by position: no new lines removes the day", {L(6, 1, 0, "a"), L(6, 5, 0, "b1"), L(6, 5, 1, "b2"), L(6, 9, 0, "c")},
+      {"by position: no new lines removes the day",
+       {L(6, 1, 0, "a"), L(6, 5, 0, "b1"), L(6, 5, 1, "b2"), L(6, 9, 0, "c")},
        [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {})); },
        {L(6, 1, 0, "a"), L(6, 9, 0, "c")}},
-      {"by position: 31 June is not 1 July", {L(6, 31, 0, "odd"), L(7, 1, 0, "old")},
+      {"by position: 31 June is not 1 July",
+       {L(6, 31, 0, "odd"), L(7, 1, 0, "old")},
        [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 7, 1, {L(7, 1, 1, "new")})); },
        {L(6, 31, 0, "odd"), L(7, 1, 1, "new")}},
-      {"in place: main line swapped", {L(6, 1, 0, "a"), L(6, 5, 1, "b1"), L(6, 5, 0, "b2"), L(6, 9, 0, "c")},
-       [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {L(6, 5, 0, "b2"), L(6, 5, 1, "b1")})); },
+      {"in place: main line swapped",
+       {L(6, 1, 0, "a"), L(6, 5, 1, "b1"), L(6, 5, 0, "b2"), L(6, 9, 0, "c")},
+       [this] {
+         return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {L(6, 5, 0, "b2"), L(6, 5, 1, "b1")}));
+       },
        {L(6, 1, 0, "a"), L(6, 5, 0, "b2"), L(6, 5, 1, "b1"), L(6, 9, 0, "c")}},
       {"in place: a day without lines gets none", three,
        [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 7, {L(6, 7, 0, "n")})); }, three},
-      {"in place: scattered lines gather at the first", {L(6, 5, 0, "b1"), L(6, 9, 0, "c"), L(6, 5, 0, "b2")},
+      {"in place: scattered lines gather at the first",
+       {L(6, 5, 0, "b1"), L(6, 9, 0, "c"), L(6, 5, 0, "b2")},
        [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {L(6, 5, 2, "n")})); },
        {L(6, 5, 2, "n"), L(6, 9, 0, "c")}},
-      {"drop: the criterion's lines go", {L(6, 1, 0, "a"), L(6, 5, 0, "b1"), L(6, 5, 1, "b2"), L(6, 9, 0, "c")},
-       [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 5 || e.text == "c"; })); },
+      {"drop: the criterion's lines go",
+       {L(6, 1, 0, "a"), L(6, 5, 0, "b1"), L(6, 5, 1, "b2"), L(6, 9, 0, "c")},
+       [this] {
+         return Ok(DropLines(schedule_,
+                             [](const ScheduleEntry& e) { return e.day == 5 || e.text == "c"; }));
+       },
        {L(6, 1, 0, "a")}},
       {"drop: nothing met keeps every line", three,
-       [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })); }, three},
+       [this] { return Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })); },
+       three},
   };
   for (const auto& c : cases) {
     WriteFile("YOTEIKA.DAT", Crlf(c.before));
@@ -372,13 +400,16 @@ TEST_F(ScheduleTest, AppendKeepsSevenLinesADayForSeveralDaysInOnePass) {
 
   // Given out of order; handled in ascending order in one pass.
   std::vector<DayAppend> targets = {
-      {1993, 7, 1, {L(7, 1, 2, "end")}},                    // after every line
-      {1993, 6, 3, {L(6, 3, 2, "x1"), L(6, 3, 2, "x2")}},   // room for one
-      {1993, 6, 2, {L(6, 2, 2, "y1"), L(6, 2, 2, "y2")}},   // empty day
-      {1993, 6, 4, {L(6, 4, 2, "z")}},                      // already full
-      {1993, 6, 9, {L(6, 9, 2, "w1")}},                     // two targets on one day
-      {1993, 6, 9, {L(6, 9, 2, "w2"), L(6, 9, 2, "w3"), L(6, 9, 2, "w4"), L(6, 9, 2, "w5"), L(6, 9, 2, "w6"),
-                    L(6, 9, 2, "w7")}},
+      {1993, 7, 1, {L(7, 1, 2, "end")}},                   // after every line
+      {1993, 6, 3, {L(6, 3, 2, "x1"), L(6, 3, 2, "x2")}},  // room for one
+      {1993, 6, 2, {L(6, 2, 2, "y1"), L(6, 2, 2, "y2")}},  // empty day
+      {1993, 6, 4, {L(6, 4, 2, "z")}},                     // already full
+      {1993, 6, 9, {L(6, 9, 2, "w1")}},                    // two targets on one day
+      {1993,
+       6,
+       9,
+       {L(6, 9, 2, "w2"), L(6, 9, 2, "w3"), L(6, 9, 2, "w4"), L(6, 9, 2, "w5"), L(6, 9, 2, "w6"),
+        L(6, 9, 2, "w7")}},
   };
   ASSERT_TRUE(Ok(AppendToDays(schedule_, targets)));
   std::vector<std::string> after = {L(6, 1, 0, "a"), L(6, 2, 2, "y1"), L(6, 2, 2, "y2")};
@@ -396,10 +427,16 @@ TEST_F(ScheduleTest, AppendKeepsSevenLinesADayForSeveralDaysInOnePass) {
 TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
   const std::string before = Crlf({L(6, 1, 0, "a"), L(6, 5, 0, "b")});
   const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
-      {"line of another day", [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 6, 0, "x")})); }},
-      {"text with a blank", [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 5, 0, "x y")})); }},
-      {"not the fixed layout", [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {"1993 6 5 0 0 0 x"})); }},
-      {"line with its own line end", [this] { return Ok(CreateScheduleFile(schedule_, 1993, 6, 5, {L(6, 5, 0, "x") + "\r\n"})); }},
+      {"line of another day",
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 6, 0, "x")})); }},
+      {"text with a blank",
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 5, 0, "x y")})); }},
+      {"not the fixed layout",
+       [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {"1993 6 5 0 0 0 x"})); }},
+      {"line with its own line end",
+       [this] {
+         return Ok(CreateScheduleFile(schedule_, 1993, 6, 5, {L(6, 5, 0, "x") + "\r\n"}));
+       }},
       {"rule of its own inserting a broken line",
        [this] {
          struct BrokenRule : RewriteRule {
@@ -412,7 +449,8 @@ TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
        }},
       {"append of a foreign line",
        [this] {
-         std::vector<DayAppend> t = {{1993, 6, 2, {L(6, 2, 0, "ok")}}, {1993, 6, 3, {L(6, 4, 0, "wrong")}}};
+         std::vector<DayAppend> t = {{1993, 6, 2, {L(6, 2, 0, "ok")}},
+                                     {1993, 6, 3, {L(6, 4, 0, "wrong")}}};
          return Ok(AppendToDays(schedule_, t)) || t[0].appended != 0;
        }},
   };
@@ -427,15 +465,21 @@ TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
 // it is refused once another program changed the file since the load, in any of the ways
 // programs write (a new file renamed over it, a write in place), and works on the reloaded file.
 TEST_F(ScheduleTest, RewriteOfOtherMonthsIsRefusedAfterAnyOutsideChange) {
-  const std::vector<std::string> lines = {L(5, 1, 0, "may"), L(6, 1, 0, "june"), L(7, 1, 0, "july")};
-  const auto drop_july = [this] { return DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 7; }); };
+  const std::vector<std::string> lines = {L(5, 1, 0, "may"), L(6, 1, 0, "june"),
+                                          L(7, 1, 0, "july")};
+  const auto drop_july = [this] {
+    return DropLines(schedule_, [](const ScheduleEntry& e) { return e.month == 7; });
+  };
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"new file renamed over it",
        [&] {
          WriteFile("other.tmp", Crlf({L(5, 1, 0, "may"), L(5, 2, 0, "added"), lines[1], lines[2]}));
          std::filesystem::rename("other.tmp", "YOTEIKA.DAT");
        }},
-      {"written in place", [&] { WriteFile("YOTEIKA.DAT", Crlf({L(5, 1, 0, "may-longer"), lines[1], lines[2]})); }},
+      {"written in place",
+       [&] {
+         WriteFile("YOTEIKA.DAT", Crlf({L(5, 1, 0, "may-longer"), lines[1], lines[2]}));
+       }},
   };
   for (const auto& [what, change] : changes) {
     WriteFile("YOTEIKA.DAT", Crlf(lines));
@@ -460,7 +504,8 @@ TEST_F(ScheduleTest, RewriteOfOtherMonthsIsRefusedAfterAnyOutsideChange) {
 // --- The file's names -------------------------------------------------------------------
 
 TEST_F(ScheduleTest, CreationWhenTheFileIsMissing) {
-  EXPECT_FALSE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return true; })));  // a rewrite never creates
+  EXPECT_FALSE(Ok(
+      DropLines(schedule_, [](const ScheduleEntry&) { return true; })));  // a rewrite never creates
   EXPECT_FALSE(Ok(ReplaceDayInPlace(schedule_, 1993, 6, 9, {L(6, 9, 0, "x")})));
   EXPECT_TRUE(DirectoryNames().empty());
   Load(1993, 6);
@@ -476,7 +521,8 @@ TEST_F(ScheduleTest, CreationWhenTheFileIsMissing) {
 TEST_F(ScheduleTest, CreationNeverOverwritesAFileThatAppeared) {
   Load(1993, 6);
   ASSERT_EQ(schedule_.ScheduleFileMissing, 1);
-  WriteFile("yoteika.dat", Crlf({L(6, 1, 0, "a"), L(6, 20, 0, "z")}));  // written meanwhile, other spelling
+  WriteFile("yoteika.dat",
+            Crlf({L(6, 1, 0, "a"), L(6, 20, 0, "z")}));  // written meanwhile, other spelling
   ASSERT_TRUE(Ok(CreateScheduleFile(schedule_, 1993, 6, 9, {L(6, 9, 0, "n")})));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"yoteika.dat"});
   EXPECT_EQ(ReadFile("yoteika.dat"), Crlf({L(6, 1, 0, "a"), L(6, 9, 0, "n"), L(6, 20, 0, "z")}));
@@ -520,19 +566,21 @@ TEST_F(ScheduleTest, LeftoverYoteikaTmpGetsItsNameBackOnlyWhenTheFileIsMissing) 
 
 TEST_F(ScheduleTest, MalformedLinesAreSkippedAndWellFormedOnesKept) {
   const std::string junk_line = "\x00\x01\x1b[31m\xff\xfe\x81\x40\x9f"s;
-  WriteFile("YOTEIKA.DAT", L(6, 1, 0, "a") + "\r\n" +
-                               "1993 6 2 0 0 0 " + std::string("会議 東京"_sj) + "\r\n" +  // text with a blank
-                               "1993 six 3 0 0 0 x\r\n" +                                  // non-numeric field
-                               "1993 6 0 1 0 0 day0\r\n" +                                 //
-                               "1993 6 45 1 0 0 day45\r\n" +                               //
-                               "1993 6 4 0 0 0 " + std::string(285, 'y') + "\r\n" +        // a 300-byte line
-                               std::string(300, '9') + "\r\n" +                            // 300 digits
-                               junk_line + "\r\n" +                                        // binary junk
-                               "19931 6 5 0 0 0 wide\r\n" +                                // five-digit year
-                               L(6, 6, 2, "b") + "\r\n" +                                  //
-                               junk_line + L(6, 7, 0, "glued") + "\r\n" +                  // junk before a line
-                               L(6, 8, 1, "c"));                                           // no line end
-  const std::vector<std::string> kept = {L(6, 1, 0, "a"), L(6, 2, 0, "会議"_sj), L(6, 6, 2, "b"), L(6, 8, 1, "c")};
+  WriteFile("YOTEIKA.DAT", L(6, 1, 0, "a") + "\r\n" + "1993 6 2 0 0 0 " +
+                               std::string("会議 東京"_sj) + "\r\n" +  // text with a blank
+                               "1993 six 3 0 0 0 x\r\n" +              // non-numeric field
+                               "1993 6 0 1 0 0 day0\r\n" +             //
+                               "1993 6 45 1 0 0 day45\r\n" +           //
+                               "1993 6 4 0 0 0 " + std::string(285, 'y') +
+                               "\r\n" +                                    // a 300-byte line
+                               std::string(300, '9') + "\r\n" +            // 300 digits
+                               junk_line + "\r\n" +                        // binary junk
+                               "19931 6 5 0 0 0 wide\r\n" +                // five-digit year
+                               L(6, 6, 2, "b") + "\r\n" +                  //
+                               junk_line + L(6, 7, 0, "glued") + "\r\n" +  // junk before a line
+                               L(6, 8, 1, "c"));                           // no line end
+  const std::vector<std::string> kept = {L(6, 1, 0, "a"), L(6, 2, 0, "会議"_sj), L(6, 6, 2, "b"),
+                                         L(6, 8, 1, "c")};
   EXPECT_EQ(Load(1993, 6), 3);
   EXPECT_EQ(Table(), kept);
   EXPECT_EQ(schedule_.current_marks[4], 0);
@@ -553,14 +601,16 @@ TEST_F(ScheduleTest, RandomJunkNeverBreaksTheReaderOrLosesAGoodLine) {
     std::string damaged = line;
     for (int k = 0; k < 3; ++k) damaged[rng() % damaged.size()] = static_cast<char>(rng() % 256);
     bytes += damaged + "\r\n";
-    for (int k = static_cast<int>(rng() % 40); k > 0; --k) bytes.push_back(static_cast<char>(rng() % 256));
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k)
+      bytes.push_back(static_cast<char>(rng() % 256));
     bytes += "\n";
   }
   WriteFile("YOTEIKA.DAT", bytes);
   for (int month = 1; month <= 12; ++month) {
     const int last = Load(1993, month);
     ASSERT_LE(last, kMonthTableKept - 1);
-    for (int i = 0; i <= last; ++i) EXPECT_TRUE(IsStorableLine(schedule_.MonthTable[static_cast<std::size_t>(i)]));
+    for (int i = 0; i <= last; ++i)
+      EXPECT_TRUE(IsStorableLine(schedule_.MonthTable[static_cast<std::size_t>(i)]));
   }
   ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })));
   // Every line of the new file is storable, and the good lines are all there, in order.

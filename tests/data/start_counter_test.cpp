@@ -1,5 +1,6 @@
 #include "data/start_counter.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/settings.h"
 #include "support/temp_dir.h"
@@ -27,7 +26,8 @@ class StartCounterTest : public testing_support::TempDirTest {
   // Names of every entry of the working directory.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     return names;
   }
   std::optional<std::string> Counter(const std::string& name = "yoteika.cnt") const {
@@ -76,31 +76,68 @@ TEST_F(StartCounterTest, Sequences) {
       {"clock set back to an earlier day",
        3,
        "1993 6 9 3\r\n",
-       {{1993, 6, 8, kFirstStartToday, "1993 6 8 1\r\n"}, {1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
+       {{1993, 6, 8, kFirstStartToday, "1993 6 8 1\r\n"},
+        {1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
       {"each of year, month and day must match",
        3,
        "1993 6 9 2\r\n",
        {{1994, 6, 9, kFirstStartToday, "1994 6 9 1\r\n"},
         {1994, 7, 9, kFirstStartToday, "1994 7 9 1\r\n"},
         {1994, 7, 10, kFirstStartToday, "1994 7 10 1\r\n"}}},
-      {"matching date without a count counts as 2", 3, "1993 6 9", {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
-      {"unreadable count keeps its start value", 3, "1993 6 9 x7\r\n", {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
+      {"matching date without a count counts as 2",
+       3,
+       "1993 6 9",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
+      {"unreadable count keeps its start value",
+       3,
+       "1993 6 9 x7\r\n",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
       {"two numbers only", 3, "1993 6\r\n", {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
       {"empty file", 3, "", {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
-      {"binary junk", 3, std::string("\x00\xff\x1a\x83\x41", 5), {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
-      {"a bare sign is no number", 3, "- 1993 6 9 1", {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
-      {"any white space, signs and leading zeros", 3, "\t+1993\n\n06 \v 009\f1", {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
-      {"numbers without separating blanks", 5, "1993+6+9+4", {{1993, 6, 9, kFurtherStart, "1993 6 9 5\r\n"}}},
-      {"no line end and trailing junk", 3, "1993 6 9 1junk\x1a", {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
+      {"binary junk",
+       3,
+       std::string("\x00\xff\x1a\x83\x41", 5),
+       {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
+      {"a bare sign is no number",
+       3,
+       "- 1993 6 9 1",
+       {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
+      {"any white space, signs and leading zeros",
+       3,
+       "\t+1993\n\n06 \v 009\f1",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
+      {"numbers without separating blanks",
+       5,
+       "1993+6+9+4",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 5\r\n"}}},
+      {"no line end and trailing junk",
+       3,
+       "1993 6 9 1junk\x1a",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 2\r\n"}}},
       {"huge count on today is refused, never wrapped",
        3,
        "1993 6 9 99999999999999999999999999\r\n",
        {{1993, 6, 9, kStartRefused, "1993 6 9 99999999999999999999999999\r\n"}}},
-      {"largest count on today is refused", 32767, "1993 6 9 2147483647\r\n", {{1993, 6, 9, kStartRefused, "1993 6 9 2147483647\r\n"}}},
-      {"huge count on another day restarts", 3, "1993 6 8 99999999999\r\n", {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
-      {"negative count on today", 3, "1993 6 9 -5\r\n", {{1993, 6, 9, kFurtherStart, "1993 6 9 -4\r\n"}}},
-      {"megabytes of blanks before the line", 3, huge_blanks + "1993 6 9 2", {{1993, 6, 9, kFurtherStart, "1993 6 9 3\r\n"}}},
-      {"megabytes of junk after the line", 3, "1993 6 9 2 " + huge_blanks + "x", {{1993, 6, 9, kFurtherStart, "1993 6 9 3\r\n"}}},
+      {"largest count on today is refused",
+       32767,
+       "1993 6 9 2147483647\r\n",
+       {{1993, 6, 9, kStartRefused, "1993 6 9 2147483647\r\n"}}},
+      {"huge count on another day restarts",
+       3,
+       "1993 6 8 99999999999\r\n",
+       {{1993, 6, 9, kFirstStartToday, "1993 6 9 1\r\n"}}},
+      {"negative count on today",
+       3,
+       "1993 6 9 -5\r\n",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 -4\r\n"}}},
+      {"megabytes of blanks before the line",
+       3,
+       huge_blanks + "1993 6 9 2",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 3\r\n"}}},
+      {"megabytes of junk after the line",
+       3,
+       "1993 6 9 2 " + huge_blanks + "x",
+       {{1993, 6, 9, kFurtherStart, "1993 6 9 3\r\n"}}},
   };
   for (const Sequence& s : kSequences) {
     SCOPED_TRACE(s.name);
@@ -109,7 +146,8 @@ TEST_F(StartCounterTest, Sequences) {
     if (s.initial) WriteFile("yoteika.cnt", *s.initial);
     for (std::size_t i = 0; i < s.steps.size(); ++i) {
       const Step& step = s.steps[i];
-      SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.year << "-" << step.month << "-" << step.day);
+      SCOPED_TRACE(testing::Message()
+                   << "step " << i << ": " << step.year << "-" << step.month << "-" << step.day);
       EXPECT_EQ(CheckDailyStarts(settings_, step.year, step.month, step.day), step.result);
       EXPECT_EQ(Counter(), step.file_after);
     }

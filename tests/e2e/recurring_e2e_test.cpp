@@ -17,7 +17,8 @@ using e2e::TmuxSession;
 class RecurringEndToEnd : public e2e::EndToEndTest {};
 
 TEST_F(RecurringEndToEnd, ReservationAsksRunsOnYesAndTheMainScreenReturns) {
-  Write("YOTEIKA.CAL", console::SjisFromSource("1 6 9 創立記念日\r\n1 6 9 *echo done > out.txt; echo reserved\r\n"));
+  Write("YOTEIKA.CAL", console::SjisFromSource(
+                           "1 6 9 創立記念日\r\n1 6 9 *echo done > out.txt; echo reserved\r\n"));
   TmuxSession tmux = Start({.args = ""});
   ASSERT_TRUE(Shows(tmux, "実行しますか(Yes/NO)"));
   EXPECT_NE(tmux.Line(10).find("今日は"), std::string::npos) << tmux.Capture();
@@ -38,7 +39,8 @@ TEST_F(RecurringEndToEnd, ReservationAsksRunsOnYesAndTheMainScreenReturns) {
   // The star is an ambiguous-width glyph: the terminal may show a blank after it.
   EXPECT_NE(tmux.Line(16).find("★"), std::string::npos) << tmux.Capture();
   EXPECT_NE(tmux.Line(16).find("創立記念日"), std::string::npos) << tmux.Capture();
-  EXPECT_NE(tmux.Line(17).find("実行日 echo done > out.txt; echo reserved"), std::string::npos) << tmux.Capture();
+  EXPECT_NE(tmux.Line(17).find("実行日 echo done > out.txt; echo reserved"), std::string::npos)
+      << tmux.Capture();
   EXPECT_NE(tmux.Line(15).find(" 6/ 9"), std::string::npos) << tmux.Capture();
 
   // The program still takes commands, and the reservation is not offered again.

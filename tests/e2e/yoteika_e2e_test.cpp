@@ -1,9 +1,9 @@
 // The real yoteika binary in an 80 x 25 tmux window with a pinned clock.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_fixture.h"
 
@@ -16,9 +16,12 @@ class YoteikaEndToEnd : public e2e::EndToEndTest {};
 TEST_F(YoteikaEndToEnd, MainScreenMovesAndQuitsWithFarewell) {
   TmuxSession tmux = Start();
   ASSERT_TRUE(Shows(tmux, "1993/ 6"));
-  EXPECT_NE(tmux.Line(1).find("平成  ５年(1993)  ６月  ９日(水)"), std::string::npos) << tmux.Capture();
-  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos) << tmux.Capture();
-  EXPECT_NE(tmux.Line(24).find("設　定 前　月 本　日 次　月 指定日    週予定"), std::string::npos) << tmux.Capture();
+  EXPECT_NE(tmux.Line(1).find("平成  ５年(1993)  ６月  ９日(水)"), std::string::npos)
+      << tmux.Capture();
+  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos)
+      << tmux.Capture();
+  EXPECT_NE(tmux.Line(24).find("設　定 前　月 本　日 次　月 指定日    週予定"), std::string::npos)
+      << tmux.Capture();
   EXPECT_TRUE(MatchesGolden(tmux, "main_start"));
   // The clock runs: the seconds change while the program waits for a key.
   const std::string clock_before = tmux.Line(1).substr(tmux.Line(1).find("AM"));
@@ -97,7 +100,8 @@ TEST_F(YoteikaEndToEnd, SmallTerminalShowsANoticeUntilResized) {
   ASSERT_TRUE(Shows(tmux, "80x25"));
   tmux.Resize(80, 25);
   ASSERT_TRUE(Shows(tmux, "1993/ 6"));
-  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos) << tmux.Capture();
+  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos)
+      << tmux.Capture();
 }
 
 }  // namespace

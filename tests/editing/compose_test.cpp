@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/encoding.h"
-#include "data/schedule.h"
 #include "data/model.h"
+#include "data/schedule.h"
 #include "data/settings.h"
 
 namespace editing {
@@ -70,9 +70,9 @@ TEST_F(ComposeTest, ShapesAndEdgeCases) {
   };
   for (const auto& c : kCases) {
     std::string out = "left over from an earlier line";
-    EXPECT_EQ(
-        ComposeSentence(model, c.category, c.what, c.when, c.where, c.who, c.possessive, c.no_kara, out),
-        0);
+    EXPECT_EQ(ComposeSentence(model, c.category, c.what, c.when, c.where, c.who, c.possessive,
+                              c.no_kara, out),
+              0);
     EXPECT_EQ(out, Sj(c.expected)) << c.what_case;
   }
 }

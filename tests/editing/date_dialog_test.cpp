@@ -35,7 +35,8 @@ class DateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed = {1993, 6, 9}) {
     Type(script);
-    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day), testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day),
+                 testing_support::ScriptEnded);
   }
 };
 

@@ -12,12 +12,12 @@
 #include "calendar/dates.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
+#include "data/category.h"
 #include "data/files.h"
 #include "data/schedule.h"
 #include "data/settings.h"
-#include "widgets/popup.h"
 #include "support/headless.h"
-#include "data/category.h"
+#include "widgets/popup.h"
 
 namespace editing {
 namespace {
@@ -92,8 +92,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
     HeadlessTest::TearDown();
   }
 
-  void Fill(data::PhraseList& list, int first,
-                   std::initializer_list<std::string_view> phrases) {
+  void Fill(data::PhraseList& list, int first, std::initializer_list<std::string_view> phrases) {
     int i = first;
     for (std::string_view p : phrases) list.items[static_cast<std::size_t>(i++)] = Sj(p);
     list.count = i - 1;
@@ -102,7 +101,7 @@ class DayEditorTest : public testing_support::HeadlessTest {
   // Writes the schedule file (when given) and loads June as the main loop does.
   void LoadJune(const std::optional<std::vector<std::string>>& lines) {
     if (lines) WriteFile("YOTEIKA.DAT", FileOf(*lines));
-    data::LoadMonth(model.schedule,  kYear, kMonth, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, kYear, kMonth, data::MarksToLoad::kAllMonths);
   }
 
   // Opens the editor on 9 June as the edit-mode menu does; kScriptEnded when it was still
@@ -111,8 +110,9 @@ class DayEditorTest : public testing_support::HeadlessTest {
     console::SaveScreen(ui, ui.screen.EditScreenSave);
     bells_before_ = ui.console.pending_bells;
     try {
-      const int r = EditDay(ui, model, kYear, kMonth, day, calendar::WeekdayIndex(kYear, kMonth, day),
-                            kPassedMarker, mode).Code();
+      const int r = EditDay(ui, model, kYear, kMonth, day,
+                            calendar::WeekdayIndex(kYear, kMonth, day), kPassedMarker, mode)
+                        .Code();
       EXPECT_EQ(keys_.Remaining(), 0u) << "keys left over";
       return r;
     } catch (const testing_support::ScriptEnded&) {
@@ -494,7 +494,7 @@ TEST_F(DayEditorTest, TypedPhrasesReplaceTheirSlotAndBlanksStayInOneWord) {
   EXPECT_EQ(model.settings.work.items[0], Sj("Team　A"));
   EXPECT_EQ(model.settings.when.items[1], Sj("九時　半"));
   // The next visit offers "キーボード入力" again.
-  data::LoadMonth(model.schedule,  kYear, kMonth, data::MarksToLoad::kLoadedMonth);
+  data::LoadMonth(model.schedule, kYear, kMonth, data::MarksToLoad::kLoadedMonth);
   keys_.Push({kEnter, kEnter});
   EXPECT_EQ(Edit(kEditNewOrChange), kScriptEnded);
   EXPECT_EQ(Row(2, 41, 20), "[キーボード入力    ]");

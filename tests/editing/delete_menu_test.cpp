@@ -1,13 +1,13 @@
 #include "editing/delete_menu.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/console_text.h"
 #include "console/encoding.h"
@@ -33,10 +33,11 @@ constexpr int kScriptEnded = -1000;
 constexpr console::ColorCode kMarker = 4;
 
 // One stored line with its line end; the text is given in UTF-8.
-std::string E(int year, int month, int day, int category, int secret, int notice, const char* text) {
+std::string E(int year, int month, int day, int category, int secret, int notice,
+              const char* text) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category, secret, notice,
-                console::SjisFromSource(text).c_str());
+  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category,
+                secret, notice, console::SjisFromSource(text).c_str());
   return buf;
 }
 
@@ -68,7 +69,7 @@ class DeleteMenuTest : public testing_support::HeadlessTest {
   // Writes the schedule file, loads March 1994, selects the days and saves the screen.
   void Load(std::initializer_list<int> selected = {}) {
     WriteFile("YOTEIKA.DAT", kFixture);
-    data::LoadMonth(model.schedule,  1994, 3, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, 1994, 3, data::MarksToLoad::kAllMonths);
     model.schedule.DaySelection = {};
     for (int d : selected) model.schedule.DaySelection[static_cast<std::size_t>(d)] = 1;
     console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -118,8 +119,13 @@ TEST_F(DeleteMenuTest, DeletesTheSelectedDaysOrTheWholeMonthOnly) {
     std::vector<TermEvent> keys;
     std::string file;
   } kCases[] = {
-      {"the 5th and the 12th", {5, 12}, {kReturn, kReturn}, kOthersBefore + kMarch7 + kMarch31 + kOthersAfter},
-      {"the 7th and the 31st, → in the menu and TAB in the confirmation", {7, 31}, {kRight, kTab},
+      {"the 5th and the 12th",
+       {5, 12},
+       {kReturn, kReturn},
+       kOthersBefore + kMarch7 + kMarch31 + kOthersAfter},
+      {"the 7th and the 31st, → in the menu and TAB in the confirmation",
+       {7, 31},
+       {kRight, kTab},
        kOthersBefore + kMarch5a + kMarch5b + kMarch12 + kOthersAfter},
       {"a selected day without lines", {9}, {kReturn, kReturn}, kFixture},
       {"no day selected rewrites the file unchanged", {}, {kReturn, kReturn}, kFixture},
@@ -129,7 +135,7 @@ TEST_F(DeleteMenuTest, DeletesTheSelectedDaysOrTheWholeMonthOnly) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     WriteFile("YOTEIKA.DAT", kFixture);
-    data::LoadMonth(model.schedule,  1994, 3, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, 1994, 3, data::MarksToLoad::kAllMonths);
     std::array<int, data::kDayIndexes> selection{};
     for (int d : c.selected) selection[static_cast<std::size_t>(d)] = 1;
     model.schedule.DaySelection = selection;
@@ -167,7 +173,8 @@ TEST_F(DeleteMenuTest, ConfirmationReplacesTheMenuAndRingsTheBell) {
 }
 
 TEST_F(DeleteMenuTest, NotConfirmingDeletesNothing) {
-  const std::vector<TermEvent> kKeys[] = {{kDown, kReturn}, {kLeft}, {kRight}, {kDown, kRight}, {kEsc}, {kUp, kEsc}};
+  const std::vector<TermEvent> kKeys[] = {{kDown, kReturn}, {kLeft}, {kRight},
+                                          {kDown, kRight},  {kEsc},  {kUp, kEsc}};
   for (const int kind : {kDeleteSelectedDays, kDeleteWholeMonth}) {
     for (const auto& keys : kKeys) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(keys.size()) + " keys");
@@ -193,8 +200,11 @@ TEST_F(DeleteMenuTest, NoShowsTheMenuAgainAndLeavingReturnsTheMarker) {
   EXPECT_EQ(ListItems(33, 2).size(), 2u);
   EXPECT_EQ(Row(13, 53, 16), std::string(16, ' '));  // the confirmation is gone
 
-  const std::vector<TermEvent> kLeaving[] = {
-      {kLeft}, {kTab}, {kEsc}, {kReturn, kDown, kReturn, kLeft}, {kDown, kReturn, kEsc, kDown, kTab}};
+  const std::vector<TermEvent> kLeaving[] = {{kLeft},
+                                             {kTab},
+                                             {kEsc},
+                                             {kReturn, kDown, kReturn, kLeft},
+                                             {kDown, kReturn, kEsc, kDown, kTab}};
   for (const auto& keys : kLeaving) {
     SCOPED_TRACE(std::to_string(keys.size()) + " keys");
     Load({5});
@@ -206,10 +216,11 @@ TEST_F(DeleteMenuTest, NoShowsTheMenuAgainAndLeavingReturnsTheMarker) {
 }
 
 TEST_F(DeleteMenuTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
-  for (const auto step : {data::AtomicWriteStep::kCreate, data::AtomicWriteStep::kWrite, data::AtomicWriteStep::kSync,
-                          data::AtomicWriteStep::kRename}) {
+  for (const auto step : {data::AtomicWriteStep::kCreate, data::AtomicWriteStep::kWrite,
+                          data::AtomicWriteStep::kSync, data::AtomicWriteStep::kRename}) {
     for (const int item : {0, 1}) {
-      SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + ", item " + std::to_string(item));
+      SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + ", item " +
+                   std::to_string(item));
       Load({5, 12});
       model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       if (item == 1) keys_.Push(kDown);

@@ -1,12 +1,12 @@
 #include "editing/edit_menu.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "calendar/dates.h"
 #include "console/console_text.h"
@@ -32,10 +32,11 @@ const TermEvent kEsc = Char("\x1b");
 constexpr int kScriptEnded = -1000;
 
 // One stored line with its line end; the text is given in UTF-8.
-std::string E(int year, int month, int day, int category, int secret, int notice, const char* text) {
+std::string E(int year, int month, int day, int category, int secret, int notice,
+              const char* text) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category, secret, notice,
-                console::SjisFromSource(text).c_str());
+  std::snprintf(buf, sizeof buf, "%4d %2d %2d %1d %1d %1d %s\r\n", year, month, day, category,
+                secret, notice, console::SjisFromSource(text).c_str());
   return buf;
 }
 
@@ -66,7 +67,7 @@ class EditMenuTest : public testing_support::HeadlessTest {
   // Writes the schedule file, loads June 1993 and saves the screen as the main screen does.
   void Load(const std::string& bytes = kFixture) {
     WriteFile("YOTEIKA.DAT", bytes);
-    data::LoadMonth(model.schedule,  1993, 6, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, 1993, 6, data::MarksToLoad::kAllMonths);
     console::SaveScreen(ui, ui.screen.EditScreenSave);
   }
   void Push(std::initializer_list<TermEvent> keys) {
@@ -75,14 +76,17 @@ class EditMenuTest : public testing_support::HeadlessTest {
   // The menu for a day of June 1993; kScriptEnded when it still waited for a key.
   int Menu(int day, console::ColorCode marker) {
     try {
-      return ShowEditModeMenu(ui, model, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker).Code();
+      return ShowEditModeMenu(ui, model, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker)
+          .Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   int Op(int kind, int day, console::ColorCode marker) {
     try {
-      return RunLineOperation(ui, model, kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker).Code();
+      return RunLineOperation(ui, model, kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day),
+                              marker)
+          .Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
@@ -114,7 +118,8 @@ class EditMenuTest : public testing_support::HeadlessTest {
 using EditMenuListsTest = EditMenuTest;
 
 TEST_F(EditMenuListsTest, MenuAndLineListsOnDaysWithAndWithoutLines) {
-  const std::vector<std::string> kAllItems = {"新規/変更", "削除", "メイン入換", "挿入", "タイプ変更"};
+  const std::vector<std::string> kAllItems = {"新規/変更", "削除", "メイン入換", "挿入",
+                                              "タイプ変更"};
   const struct {
     const char* name;
     int day;
@@ -126,15 +131,62 @@ TEST_F(EditMenuListsTest, MenuAndLineListsOnDaysWithAndWithoutLines) {
   } kCases[] = {
       {"menu of a day with lines", 5, kMarker5, {}, 33, 2, "モード選択", kAllItems},
       {"menu of a day without lines", 9, 0, {}, 33, 2, "モード選択", {"新規/変更"}},
-      {"delete, four lines", 5, kMarker5, {kDown, kReturn}, 35, 4, "何行目を消しますか？",
+      {"delete, four lines",
+       5,
+       kMarker5,
+       {kDown, kReturn},
+       35,
+       4,
+       "何行目を消しますか？",
        {"すべて削除", "１行目", "２行目", "３行目", "４行目"}},
-      {"delete, one line", 8, kMarker8, {kDown, kReturn}, 35, 4, "何行目を消しますか？", {"すべて削除"}},
-      {"main swap, four lines", 5, kMarker5, {kDown, kDown, kReturn}, 35, 4, "どれと入換しますか？",
+      {"delete, one line",
+       8,
+       kMarker8,
+       {kDown, kReturn},
+       35,
+       4,
+       "何行目を消しますか？",
+       {"すべて削除"}},
+      {"main swap, four lines",
+       5,
+       kMarker5,
+       {kDown, kDown, kReturn},
+       35,
+       4,
+       "どれと入換しますか？",
        {"１行目", "２行目", "３行目", "４行目"}},
-      {"type change, one line", 8, kMarker8, {kUp, kReturn}, 35, 4, "何行目を変更ですか？", {"１行目"}},
-      {"secret list", 5, kMarker5, {kUp, kReturn, kReturn}, 40, 6, "シークレット指定", {"指定なし", "シークレット"}},
-      {"notice list", 5, kMarker5, {kUp, kReturn, kReturn, kReturn}, 48, 8, "予告指定", {"指定なし", "予告"}},
-      {"confirmation", 5, kMarker5, {kDown, kReturn, kReturn}, 51, 12, "よろしいですか？", {"はい", "いいえ"}},
+      {"type change, one line",
+       8,
+       kMarker8,
+       {kUp, kReturn},
+       35,
+       4,
+       "何行目を変更ですか？",
+       {"１行目"}},
+      {"secret list",
+       5,
+       kMarker5,
+       {kUp, kReturn, kReturn},
+       40,
+       6,
+       "シークレット指定",
+       {"指定なし", "シークレット"}},
+      {"notice list",
+       5,
+       kMarker5,
+       {kUp, kReturn, kReturn, kReturn},
+       48,
+       8,
+       "予告指定",
+       {"指定なし", "予告"}},
+      {"confirmation",
+       5,
+       kMarker5,
+       {kDown, kReturn, kReturn},
+       51,
+       12,
+       "よろしいですか？",
+       {"はい", "いいえ"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +212,8 @@ TEST_F(EditMenuListsTest, MenuColoursFollowTheMarker) {
   }
 }
 
-TEST_F(EditMenuListsTest, SecondListsShowOnlyTheirOwnBoxWhileTheConfirmationOfDeleteKeepsTheLineList) {
+TEST_F(EditMenuListsTest,
+       SecondListsShowOnlyTheirOwnBoxWhileTheConfirmationOfDeleteKeepsTheLineList) {
   Load();
   Push({kUp, kReturn, kReturn});  // type change, line 1: the secret list
   EXPECT_EQ(Menu(5, kMarker5), kScriptEnded);
@@ -194,7 +247,10 @@ TEST_F(EditMenuListsTest, WorkAreaShowsTheHeadingAndTheLinesWithTheirMarks) {
   const struct {
     const char* text;
     console::ColorCode colour;
-  } kLines[] = {{"    1会議      ", 3}, {"    2買物      ", 4}, {"S   3秘密      ", 6}, {" Y  4旅行      ", 4}};
+  } kLines[] = {{"    1会議      ", 3},
+                {"    2買物      ", 4},
+                {"S   3秘密      ", 6},
+                {" Y  4旅行      ", 4}};
   for (int n = 0; n < 4; ++n) {
     EXPECT_EQ(Row(15 + n, 2, 15), kLines[n].text) << "line " << n + 1;
     EXPECT_EQ(ColourAt(5, 15 + n), kLines[n].colour) << "line " << n + 1;
@@ -218,20 +274,34 @@ TEST_F(EditMenuOperationTest, ResultingFileAndResultOfEachOperation) {
     std::string file;
   } kCases[] = {
       {"main swap of line 3 moves it to the top",
-       {kDown, kDown, kReturn, kDown, kDown, kReturn, kReturn}, 6, kBefore + kC + kA + kB + kD + kAfter},
+       {kDown, kDown, kReturn, kDown, kDown, kReturn, kReturn},
+       6,
+       kBefore + kC + kA + kB + kD + kAfter},
       {"main swap chosen with → in the menu, line 4",
-       {kDown, kDown, kRight, kUp, kReturn, kReturn}, 4, kBefore + kD + kA + kB + kC + kAfter},
-      {"main swap of line 1 keeps the order", {kDown, kDown, kReturn, kReturn, kReturn}, 3, kFixture},
-      {"delete line 2", {kDown, kReturn, kDown, kDown, kReturn, kReturn}, 9, kBefore + kA + kC + kD + kAfter},
+       {kDown, kDown, kRight, kUp, kReturn, kReturn},
+       4,
+       kBefore + kD + kA + kB + kC + kAfter},
+      {"main swap of line 1 keeps the order",
+       {kDown, kDown, kReturn, kReturn, kReturn},
+       3,
+       kFixture},
+      {"delete line 2",
+       {kDown, kReturn, kDown, kDown, kReturn, kReturn},
+       9,
+       kBefore + kA + kC + kD + kAfter},
       {"delete all", {kDown, kReturn, kReturn, kReturn}, 0, kBefore + kAfter},
       {"type change of the secret line to none twice",
-       {kUp, kReturn, kDown, kDown, kReturn, kReturn, kReturn, kReturn}, kMarker5,
+       {kUp, kReturn, kDown, kDown, kReturn, kReturn, kReturn, kReturn},
+       kMarker5,
        kBefore + kA + kB + E(1993, 6, 5, 2, 0, 0, "秘密") + kD + kAfter},
       {"type change of line 1 to secret and notice, → and TAB",
-       {kDown, kDown, kDown, kDown, kReturn, kReturn, kDown, kReturn, kDown, kRight, kTab}, kMarker5,
+       {kDown, kDown, kDown, kDown, kReturn, kReturn, kDown, kReturn, kDown, kRight, kTab},
+       kMarker5,
        kBefore + E(1993, 6, 5, 0, 1, 1, "会議") + kB + kC + kD + kAfter},
-      {"type change of the notice line clears its notice", {kUp, kReturn, kUp, kReturn, kReturn, kReturn, kReturn},
-       kMarker5, kBefore + kA + kB + kC + E(1993, 6, 5, 1, 0, 0, "旅行") + kAfter},
+      {"type change of the notice line clears its notice",
+       {kUp, kReturn, kUp, kReturn, kReturn, kReturn, kReturn},
+       kMarker5,
+       kBefore + kA + kB + kC + E(1993, 6, 5, 1, 0, 0, "旅行") + kAfter},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -283,23 +353,31 @@ TEST_F(EditMenuOperationTest, BackAndForthInTheDialogs) {
     std::string file;
   } kCases[] = {
       {"いいえ returns to the line list, TAB confirms",
-       kLineOpMainSwap, {kDown, kDown, kReturn, kDown, kReturn, kDown, kReturn, kTab}, 4,
+       kLineOpMainSwap,
+       {kDown, kDown, kReturn, kDown, kReturn, kDown, kReturn, kTab},
+       4,
        kBefore + kB + kA + kC + kD + kAfter},
       {"ESC and → in the confirmation return to the line list",
-       kLineOpDelete, {kDown, kReturn, kEsc, kDown, kDown, kDown, kReturn, kRight, kUp, kReturn, kReturn}, 9,
+       kLineOpDelete,
+       {kDown, kReturn, kEsc, kDown, kDown, kDown, kReturn, kRight, kUp, kReturn, kReturn},
+       9,
        kBefore + kA + kB + kC + kAfter},
       {"← in the confirmation returns to the line list",
-       kLineOpDelete, {kReturn, kLeft, kDown, kReturn, kReturn}, 9, kBefore + kB + kC + kD + kAfter},
+       kLineOpDelete,
+       {kReturn, kLeft, kDown, kReturn, kReturn},
+       9,
+       kBefore + kB + kC + kD + kAfter},
       {"every step of the type change",
        kLineOpTypeChange,
-       {kReturn, kEsc,                  // line 1, ESC in the secret list: the line list
-        kReturn, kLeft,                 // line 1, ← in the secret list: the line list
-        kDown, kReturn, kTab,           // line 2, TAB: the secret list again
-        kDown, kReturn, kLeft,          // secret, ← in the notice list: the secret list
-        kReturn, kEsc,                  // no secret, ESC in the notice list: the secret list
-        kReturn, kDown, kReturn, kEsc,  // notice, ESC in the confirmation: the notice list
-        kTab, kDown, kReturn, kReturn},  // TAB: the notice list again; notice; はい
-       kMarker5, kBefore + kA + E(1993, 6, 5, 1, 0, 1, "買物") + kC + kD + kAfter},
+       {kReturn, kEsc,                        // line 1, ESC in the secret list: the line list
+        kReturn, kLeft,                       // line 1, ← in the secret list: the line list
+        kDown,   kReturn, kTab,               // line 2, TAB: the secret list again
+        kDown,   kReturn, kLeft,              // secret, ← in the notice list: the secret list
+        kReturn, kEsc,                        // no secret, ESC in the notice list: the secret list
+        kReturn, kDown,   kReturn, kEsc,      // notice, ESC in the confirmation: the notice list
+        kTab,    kDown,   kReturn, kReturn},  // TAB: the notice list again; notice; はい
+       kMarker5,
+       kBefore + kA + E(1993, 6, 5, 1, 0, 1, "買物") + kC + kD + kAfter},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +390,8 @@ TEST_F(EditMenuOperationTest, BackAndForthInTheDialogs) {
 }
 
 TEST_F(EditMenuOperationTest, LeavingALineListDoesNothing) {
-  const std::vector<TermEvent> kLeaving[] = {{kLeft}, {kTab}, {kEsc}, {kRight}, {kDown, kRight}, {kUp, kRight}};
+  const std::vector<TermEvent> kLeaving[] = {{kLeft},  {kTab},          {kEsc},
+                                             {kRight}, {kDown, kRight}, {kUp, kRight}};
   for (const int kind : {kLineOpMainSwap, kLineOpDelete, kLineOpTypeChange}) {
     for (const auto& keys : kLeaving) {
       SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(keys.size()) + " keys");
@@ -354,7 +433,8 @@ TEST_F(EditMenuOperationTest, LeavingTheMenuReturnsTheMarker) {
 TEST_F(EditMenuOperationTest, NoLinesOrNoFileReturnsTheMarkerAtOnce) {
   for (const bool missing : {false, true}) {
     for (const int kind : {kLineOpMainSwap, kLineOpDelete, kLineOpTypeChange}) {
-      SCOPED_TRACE(std::string(missing ? "file missing" : "day 9") + ", kind " + std::to_string(kind));
+      SCOPED_TRACE(std::string(missing ? "file missing" : "day 9") + ", kind " +
+                   std::to_string(kind));
       ui.screen = console::TextScreenState{};
       Load();
       if (missing) model.schedule.ScheduleFileMissing = 1;
@@ -444,7 +524,8 @@ TEST_F(EditMenuLargeDayTest, DayBeyondTheTableIsReadFromTheFile) {
 
 TEST_F(EditMenuLargeDayTest, LinesAfterTheSeventhAreKept) {
   std::vector<std::string> nine;
-  for (int i = 1; i <= 9; ++i) nine.push_back(E(1993, 6, 5, i % 3, 0, 0, ("行" + std::to_string(i)).c_str()));
+  for (int i = 1; i <= 9; ++i)
+    nine.push_back(E(1993, 6, 5, i % 3, 0, 0, ("行" + std::to_string(i)).c_str()));
   auto join = [&](std::initializer_list<int> order) {
     std::string out = kBefore;
     for (int i : order) out += nine[static_cast<std::size_t>(i - 1)];
@@ -454,8 +535,8 @@ TEST_F(EditMenuLargeDayTest, LinesAfterTheSeventhAreKept) {
 
   Load(fixture);
   EXPECT_EQ(Op(kLineOpDelete, 5, 4), kScriptEnded);
-  EXPECT_EQ(ListItems(35, 4), (std::vector<std::string>{"すべて削除", "１行目", "２行目", "３行目", "４行目", "５行目",
-                                                         "６行目", "７行目"}));
+  EXPECT_EQ(ListItems(35, 4), (std::vector<std::string>{"すべて削除", "１行目", "２行目", "３行目",
+                                                        "４行目", "５行目", "６行目", "７行目"}));
   EXPECT_EQ(Row(21, 5, 4), " 7行");
 
   const struct {
@@ -465,10 +546,15 @@ TEST_F(EditMenuLargeDayTest, LinesAfterTheSeventhAreKept) {
     std::string file;
   } kCases[] = {
       {"delete line 1", kLineOpDelete, {kDown, kReturn, kReturn}, join({2, 3, 4, 5, 6, 7, 8, 9})},
-      {"main swap of line 7", kLineOpMainSwap, {kUp, kReturn, kReturn}, join({7, 1, 2, 3, 4, 5, 6, 8, 9})},
-      {"type change of line 7", kLineOpTypeChange, {kUp, kReturn, kDown, kReturn, kReturn, kReturn},
-       kBefore + nine[0] + nine[1] + nine[2] + nine[3] + nine[4] + nine[5] + E(1993, 6, 5, 1, 1, 0, "行7") + nine[7] +
-           nine[8] + kAfter},
+      {"main swap of line 7",
+       kLineOpMainSwap,
+       {kUp, kReturn, kReturn},
+       join({7, 1, 2, 3, 4, 5, 6, 8, 9})},
+      {"type change of line 7",
+       kLineOpTypeChange,
+       {kUp, kReturn, kDown, kReturn, kReturn, kReturn},
+       kBefore + nine[0] + nine[1] + nine[2] + nine[3] + nine[4] + nine[5] +
+           E(1993, 6, 5, 1, 1, 0, "行7") + nine[7] + nine[8] + kAfter},
       {"delete all empties the day", kLineOpDelete, {kReturn, kReturn}, kBefore + kAfter},
   };
   for (const auto& c : kCases) {

@@ -30,7 +30,8 @@ class EraDateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed) {
     Type(script);
-    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day), testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day),
+                 testing_support::ScriptEnded);
   }
 };
 

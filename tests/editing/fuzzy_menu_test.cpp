@@ -418,12 +418,18 @@ TEST_F(FuzzyMenuTest, FailedWritesLeaveBothFilesAsTheyWere) {
     int expected;
   } kCases[] = {
       {"delete", {kDown, kRet, kDown, kRet, kRet}, 1, kMarker},
-      {"register: schedule file", {kDown, kDown, kRet, kRet, kRet}, 1, static_cast<int>(data::EditResult::kFailed)},
+      {"register: schedule file",
+       {kDown, kDown, kRet, kRet, kRet},
+       1,
+       static_cast<int>(data::EditResult::kFailed)},
       {"register: fuzzy file after the schedule file",
        {kDown, kDown, kRet, kRet, kRet},
        2,
        static_cast<int>(data::EditResult::kFailed)},
-      {"star register", {kDown, kDown, kDown, kRet, kRet, kRet}, 1, static_cast<int>(data::EditResult::kFailed)},
+      {"star register",
+       {kDown, kDown, kDown, kRet, kRet, kRet},
+       1,
+       static_cast<int>(data::EditResult::kFailed)},
   };
   for (const auto& c : kCases) {
     WriteFile("YOTEIKA.DAT", schedule);
@@ -459,7 +465,8 @@ TEST_F(FuzzyMenuTest, RegisterWithoutAScheduleFileFails) {
 TEST_F(FuzzyMenuTest, OperationsWithoutAFuzzyFileReturnTheMarker) {
   WriteFile("YOTEIKA.DAT", S(5, "a"));
   for (int kind : {kLineOpFuzzyDelete, kLineOpFuzzyRegister, kLineOpFuzzyStarRegister}) {
-    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, 1993, 6, 5, 5, kMarker).Code(), kMarker) << kind;
+    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, 1993, 6, 5, 5, kMarker).Code(), kMarker)
+        << kind;
   }
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), S(5, "a"));

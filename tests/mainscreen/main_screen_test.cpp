@@ -1,17 +1,16 @@
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
-#include "console/clock.h"
+#include <filesystem>
 
+#include "console/clock.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "data/schedule.h"
-#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
 #include "widgets/key_wait.h"
+#include "widgets/layout.h"
 
 namespace mainscreen {
 namespace {
@@ -84,16 +83,26 @@ TEST_F(MainScreenTest, ColoursOfTheMainScreen) {
     const char* what;
   };
   const Case cases[] = {
-      {0, 0, 7, "frame"},           {2, 1, 7, "title"},
-      {24, 1, 5, "heading"},        {65, 1, 7, "clock"},
-      {36, 3, 5, "pane title"},     {30, 4, 2, "Sunday header"},
-      {33, 4, 5, "weekday header"}, {40, 6, 8, "cursor day, reverse white"},
-      {36, 5, 7, "ordinary day"},   {3, 13, 0, "marker"},
-      {6, 13, 7, "lower pane date"}, {35, 13, 2, "weekday name of a holiday"},
-      {39, 13, 10, "holiday mark"},      {45, 13, 2, "holiday name"},
-      {64, 13, 3, "legend work"},   {64, 14, 4, "legend private"},
-      {64, 15, 6, "legend other"},  {64, 16, 7, "key help"},
-      {1, 24, 7, "calendar switch"}, {4, 24, 13, "menu bar"},
+      {0, 0, 7, "frame"},
+      {2, 1, 7, "title"},
+      {24, 1, 5, "heading"},
+      {65, 1, 7, "clock"},
+      {36, 3, 5, "pane title"},
+      {30, 4, 2, "Sunday header"},
+      {33, 4, 5, "weekday header"},
+      {40, 6, 8, "cursor day, reverse white"},
+      {36, 5, 7, "ordinary day"},
+      {3, 13, 0, "marker"},
+      {6, 13, 7, "lower pane date"},
+      {35, 13, 2, "weekday name of a holiday"},
+      {39, 13, 10, "holiday mark"},
+      {45, 13, 2, "holiday name"},
+      {64, 13, 3, "legend work"},
+      {64, 14, 4, "legend private"},
+      {64, 15, 6, "legend other"},
+      {64, 16, 7, "key help"},
+      {1, 24, 7, "calendar switch"},
+      {4, 24, 13, "menu bar"},
   };
   for (const Case& c : cases) {
     if (c.colour == 0) {
@@ -123,9 +132,15 @@ TEST_F(MainScreenTest, CursorMovesAcrossMonthAndYearEnds) {
       {{1993, 3, 31}, {Char("b"), Char("n")}, "平成  ５年(1993)  ３月２８日(", "1993/ 3"},
       {{1994, 1, 15}, {Key(PcKey::F2)}, "平成  ５年(1993)１２月１５日(", "1993/12"},
       {{1993, 12, 15}, {Key(PcKey::RollDown)}, "平成  ６年(1994)  １月１５日(", "1994/ 1"},
-      {{1993, 12, 15}, {Char("\xD0")}, "平成  ６年(1994)  １月１５日(", "1994/ 1"},  // ﾐ in kana mode
+      {{1993, 12, 15},
+       {Char("\xD0")},
+       "平成  ６年(1994)  １月１５日(",
+       "1994/ 1"},  // ﾐ in kana mode
       {{1993, 6, 30}, {Char("*")}, "平成  ５年(1993)  ６月  １日(", "1993/ 6"},
-      {{1993, 6, 9}, {Key(PcKey::F4), Key(PcKey::F4), Key(PcKey::F3)}, "平成  ５年(1993)  ６月  ９日(", "1993/ 6"},
+      {{1993, 6, 9},
+       {Key(PcKey::F4), Key(PcKey::F4), Key(PcKey::F3)},
+       "平成  ５年(1993)  ６月  ９日(",
+       "1993/ 6"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -133,7 +148,8 @@ TEST_F(MainScreenTest, CursorMovesAcrossMonthAndYearEnds) {
     for (const auto& k : c.keys) keys_.Push(k);
     SetNow(c.start.year, c.start.month, c.start.day);
     EXPECT_EQ(Run(), kScriptEnded);
-    EXPECT_EQ(LowerPaneDate(), c.lower_pane) << c.start.year << "-" << c.start.month << "-" << c.start.day;
+    EXPECT_EQ(LowerPaneDate(), c.lower_pane)
+        << c.start.year << "-" << c.start.month << "-" << c.start.day;
     EXPECT_EQ(PaneTitle(1), c.middle_title) << c.lower_pane;
     TearDown();
   }
@@ -235,8 +251,8 @@ TEST_F(MainScreenTest, ClockFormats) {
     int h, m, s;
     const char* text;
   };
-  for (const Case& c : {Case{9, 5, 3, "AM  9: 5: 3"}, Case{12, 30, 0, "PM  0:30: 0"}, Case{23, 59, 59, "PM 11:59:59"},
-                        Case{0, 0, 1, "AM  0: 0: 1"}}) {
+  for (const Case& c : {Case{9, 5, 3, "AM  9: 5: 3"}, Case{12, 30, 0, "PM  0:30: 0"},
+                        Case{23, 59, 59, "PM 11:59:59"}, Case{0, 0, 1, "AM  0: 0: 1"}}) {
     SetNow(1993, 6, 9, c.h, c.m, c.s);
     widgets::DrawClockLine(ui, model, widgets::kClockMain);
     EXPECT_EQ(Row(1, 65, 11), c.text);
@@ -296,8 +312,9 @@ TEST_F(MainScreenTest, StartsWithoutArgumentsAreCounted) {
 }
 
 TEST_F(MainScreenTest, ArgumentsLeaveTheCounterAlone) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"1"}, std::vector<std::string>{"2"},
-                                               std::vector<std::string>{"1", "x"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"1"}, std::vector<std::string>{"2"},
+        std::vector<std::string>{"1", "x"}}) {
     SetUp();
     WriteFile("yoteika.cnt", "1993 6 9 99\r\n");
     EXPECT_EQ(Run(args), kScriptEnded);

@@ -8,9 +8,9 @@
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
-#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "widgets/layout.h"
 
 namespace mainscreen {
 namespace {

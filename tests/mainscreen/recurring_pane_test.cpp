@@ -1,7 +1,7 @@
 // The recurring events on the screens: the work box listing, the execution reservations and the
 // main screen's listing of the cursor day. Moved here from tests/data/recurring_events_test.cpp
 // because they draw; they belong with the screen tests.
-#include "data/recurring_events.h"
+#include "mainscreen/recurring_pane.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,9 +17,9 @@
 #include "console/encoding.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "data/recurring_events.h"
 #include "data/start_counter.h"
 #include "mainscreen/main_loop.h"
-#include "mainscreen/recurring_pane.h"
 #include "support/headless.h"
 
 namespace data {
@@ -56,7 +56,8 @@ class RecurringTest : public testing_support::HeadlessTest {
   // Loads the month of the date and lists the date as the main screen does.
   void Show(int year, int month, int day) {
     LoadRecurringEvents(model.recurring, month);
-    mainscreen::ShowRecurringEvents(ui, model, year, month, day, calendar::WeekdayIndex(year, month, day));
+    mainscreen::ShowRecurringEvents(ui, model, year, month, day,
+                                    calendar::WeekdayIndex(year, month, day));
   }
   // The listing row's text from column 4 (trailing blanks trimmed).
   std::string Listed(int k) {
@@ -84,7 +85,8 @@ TEST_F(RecurringPaneLoaderTest, JunkInTheTableIsListedWithinThePane) {
     std::string junk(20000, '\0');
     // Even rounds: any byte; odd rounds: only the bytes ',' to ';' (digits and signs, no line
     // ends), so every piece is 98 bytes and many fields read as numbers.
-    for (char& c : junk) c = static_cast<char>(round % 2 == 0 ? random() % 256 : ',' + random() % 16);
+    for (char& c : junk)
+      c = static_cast<char>(round % 2 == 0 ? random() % 256 : ',' + random() % 16);
     WriteFile("YOTEIKA.CAL", junk);
     LoadRecurringEvents(model.recurring, round % 12 + 1);
     ASSERT_LE(model.recurring.count, kRecurringSlotCount);
@@ -103,7 +105,8 @@ TEST_F(RecurringPaneLoaderTest, JunkInTheTableIsListedWithinThePane) {
 using RecurringPaneTest = RecurringTest;
 
 TEST_F(RecurringPaneTest, ClearsTheWorkBoxAndShowsTheDate) {
-  for (int row = 14; row <= 23; ++row) console::PutText(ui, std::string(80, 'X'), 0, row, console::kRed);
+  for (int row = 14; row <= 23; ++row)
+    console::PutText(ui, std::string(80, 'X'), 0, row, console::kRed);
   struct Case {
     int month, day;
     const char* date;
@@ -111,11 +114,13 @@ TEST_F(RecurringPaneTest, ClearsTheWorkBoxAndShowsTheDate) {
   for (const Case& c : {Case{6, 9, " 6/ 9"}, Case{12, 25, "12/25"}, Case{1, 31, " 1/31"}}) {
     Show(1993, c.month, c.day);
     EXPECT_EQ(Row(15, 3, 7), "X" + std::string(c.date) + "X");
-    for (int column = 4; column < 9; ++column) EXPECT_EQ(ColourAt(column, 15), console::kWhite) << column;
+    for (int column = 4; column < 9; ++column)
+      EXPECT_EQ(ColourAt(column, 15), console::kWhite) << column;
     for (int row = 16; row <= 22; ++row) {
       EXPECT_EQ(ui.screen.planes.chars[static_cast<std::size_t>(row) * console::kRowBytes], 0x96);
       EXPECT_EQ(Row(row, 0, 59), "│" + std::string(57, ' ') + "X") << row;
-      for (int column = 0; column < 58; ++column) EXPECT_EQ(ColourAt(column, row), console::kWhite) << row << "," << column;
+      for (int column = 0; column < 58; ++column)
+        EXPECT_EQ(ColourAt(column, row), console::kWhite) << row << "," << column;
       EXPECT_EQ(ColourAt(58, row), console::kRed);
     }
     EXPECT_EQ(Row(14), std::string(80, 'X'));
@@ -146,16 +151,31 @@ TEST_F(RecurringPaneTest, ListsTheMatchingLinesInTheirColours) {
       {"weekly 6 on a Sunday", {"3    6日曜礼拝"}, {1993, 6, 13}, {{"★日曜礼拝", 5}}},
       {"yearly", {"1 429 みどりの日"}, {1993, 4, 29}, {{"★みどりの日", 4}}},
       {"yearly, another day", {"1 429 みどりの日"}, {1993, 4, 28}, {}},
-      {"yearly birthday", {"112 3 山田さんの誕生日です."}, {1995, 12, 3}, {{"★山田さんの誕生日です.", 4}}},
+      {"yearly birthday",
+       {"112 3 山田さんの誕生日です."},
+       {1995, 12, 3},
+       {{"★山田さんの誕生日です.", 4}}},
       {"birthday with age", {"41965 412 山田太郎"}, {1993, 4, 12}, {{"★28歳の山田太郎", 0}}},
-      {"birthday with age in 2000", {"41965 412 山田太郎"}, {2000, 4, 12}, {{"★35歳の山田太郎", 0}}},
+      {"birthday with age in 2000",
+       {"41965 412 山田太郎"},
+       {2000, 4, 12},
+       {{"★35歳の山田太郎", 0}}},
       {"birthday, another day", {"41965 412 山田太郎"}, {1993, 4, 13}, {}},
-      {"comments and unknown types", {";comment", "", "5 6 9 five", "0 6 9 zero", " 1 6 9 blank"}, {1993, 6, 9}, {}},
+      {"comments and unknown types",
+       {";comment", "", "5 6 9 five", "0 6 9 zero", " 1 6 9 blank"},
+       {1993, 6, 9},
+       {}},
       {"reservation on a later start", {"1 1 1 *echo x"}, {1993, 1, 1}, {{"★実行日 *echo x", 4}}},
       {"monthly reservation", {"2   1 *backup"}, {1993, 3, 1}, {{"★実行日 *backup", 6}}},
       {"a star later in the text", {"2   1 a*b"}, {1993, 3, 1}, {{"★a*b", 6}}},
-      {"57 bytes show all their text", {"1 6 9 " + std::string(51, 'a')}, {1993, 6, 9}, {{"★" + std::string(51, 'a'), 4}}},
-      {"58 bytes lose the last text byte", {"1 6 9 " + text52}, {1993, 6, 9}, {{"★" + std::string(51, 'a'), 4}}},
+      {"57 bytes show all their text",
+       {"1 6 9 " + std::string(51, 'a')},
+       {1993, 6, 9},
+       {{"★" + std::string(51, 'a'), 4}}},
+      {"58 bytes lose the last text byte",
+       {"1 6 9 " + text52},
+       {1993, 6, 9},
+       {{"★" + std::string(51, 'a'), 4}}},
       {"type order and colours",
        {"1 412 一", "2  12 二", "3    0三", "41965 412 四"},
        {1993, 4, 12},
@@ -210,7 +230,8 @@ class RecurringReservationTest : public RecurringTest {
  protected:
   void SetUp() override {
     RecurringTest::SetUp();
-    console::PutText(ui, std::string(80 * 6, 'm'), 0, 9, console::kGreen);  // the screen under the box
+    console::PutText(ui, std::string(80 * 6, 'm'), 0, 9,
+                     console::kGreen);  // the screen under the box
     WriteFile("YOTEIKA.CAL", CalFile({"1 1 1 *echo ran > ran.txt"}));
     model.session.FirstStartToday = data::kFirstStartToday;
   }
@@ -246,8 +267,8 @@ TEST_F(RecurringReservationTest, FirstStartOfTheDayAsksInItsBox) {
     console::ColorCode colour;
   };
   for (const Colour& c : {Colour{22, 9, 6}, Colour{54, 12, 6}, Colour{24, 10, 6}, Colour{22, 14, 6},
-                          Colour{30, 10, 7}, Colour{24, 11, 15}, Colour{35, 11, 15}, Colour{36, 11, 7},
-                          Colour{28, 12, 5}, Colour{47, 12, 5}}) {
+                          Colour{30, 10, 7}, Colour{24, 11, 15}, Colour{35, 11, 15},
+                          Colour{36, 11, 7}, Colour{28, 12, 5}, Colour{47, 12, 5}}) {
     EXPECT_EQ(Attr(c.column, c.row), console::AttributeByte(c.colour)) << c.column << "," << c.row;
   }
   EXPECT_EQ(ui.console.pending_bells, 1);
@@ -259,7 +280,8 @@ TEST_F(RecurringReservationTest, YRunsTheCommandAndWaitsForAKey) {
   ASSERT_TRUE(ShowNewYear());  // waiting for the key after the command
   EXPECT_EQ(ReadFile("ran.txt"), "ran\n");
   EXPECT_EQ(Row(0, 0, 29), "どれかキーを押して下さい.....");
-  for (int column = 0; column < 29; ++column) EXPECT_EQ(ColourAt(column, 0), console::kYellow) << column;
+  for (int column = 0; column < 29; ++column)
+    EXPECT_EQ(ColourAt(column, 0), console::kYellow) << column;
   EXPECT_EQ(Row(9), std::string(80, ' '));  // the screen was cleared before the command ran
 }
 
@@ -282,8 +304,13 @@ TEST_F(RecurringReservationTest, AfterTheCommandTheScreenComesBackWithTheListing
 }
 
 TEST_F(RecurringReservationTest, AnyOtherKeyRunsNothing) {
-  const std::vector<std::vector<console::TermEvent>> answers = {
-      {Char("n")}, {Char("N")}, {Esc()}, {Enter()}, {Char(" ")}, {Char("Z")}, {Char("予"_sj), Char("n")}};
+  const std::vector<std::vector<console::TermEvent>> answers = {{Char("n")},
+                                                                {Char("N")},
+                                                                {Esc()},
+                                                                {Enter()},
+                                                                {Char(" ")},
+                                                                {Char("Z")},
+                                                                {Char("予"_sj), Char("n")}};
   for (const auto& answer : answers) {
     for (const auto& e : answer) keys_.Push(e);
     model.session.FirstStartToday = data::kFirstStartToday;
@@ -297,8 +324,8 @@ TEST_F(RecurringReservationTest, AnyOtherKeyRunsNothing) {
 }
 
 TEST_F(RecurringReservationTest, EachReservationOfTheDayAsksInTurn) {
-  WriteFile("YOTEIKA.CAL", CalFile({"1 1 1 *echo one > one.txt", "2   1 予定", "3    4*echo two > two.txt",
-                                    "2   1 *echo three > three.txt"}));
+  WriteFile("YOTEIKA.CAL", CalFile({"1 1 1 *echo one > one.txt", "2   1 予定",
+                                    "3    4*echo two > two.txt", "2   1 *echo three > three.txt"}));
   keys_.Push({Char("y"), Char(" "), Char("n"), Char("y"), Char(" ")});
   ASSERT_FALSE(ShowNewYear());  // 1 January 1993 is a Friday
   EXPECT_EQ(keys_.Remaining(), 0u);
@@ -330,8 +357,7 @@ TEST_F(RecurringReservationTest, FirstStartIsKeptOnlyWhenTheListingStopsAtSeven)
       {0, true, 0},  // a full pass clears it
       {5, true, 0},  // the reservation is the sixth line
       {6, true, 9},  // the reservation is the seventh line: the listing stops there
-      {7, false, 9},
-      {8, false, 9},
+      {7, false, 9}, {8, false, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ordinary_before);
@@ -361,8 +387,9 @@ class RecurringMainScreenTest : public RecurringTest {
   void SetUp() override {
     RecurringTest::SetUp();
     WriteFile("YOTEIKA.TBL", Sj("WORK 会議\r\n"));
-    WriteFile("YOTEIKA.CAL", CalFile({"1 6 9 創立記念日", "3    2水曜会議", "2  10 給料日", "1 7 1 七月",
-                                      "1 611 *echo reserved > reserved.txt", "1 1 1 *echo year > year.txt"}));
+    WriteFile("YOTEIKA.CAL",
+              CalFile({"1 6 9 創立記念日", "3    2水曜会議", "2  10 給料日", "1 7 1 七月",
+                       "1 611 *echo reserved > reserved.txt", "1 1 1 *echo year > year.txt"}));
   }
   // Runs YOTEIKA on the script; true when it was still waiting for a key at the end.
   bool Run(const std::vector<std::string>& args = {"1"}) {

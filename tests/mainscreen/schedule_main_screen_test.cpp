@@ -10,9 +10,9 @@
 #include "calendar/dates.h"
 #include "console/encoding.h"
 #include "console/screen.h"
-#include "widgets/layout.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "widgets/layout.h"
 
 namespace data {
 namespace {
@@ -67,7 +67,8 @@ TEST_F(ScheduleMainScreenTest, ThreePanesShowTheDayMarkers) {
   // The next month: June, July and August, reloaded for all three panes.
   TearDown();
   SetUp();
-  WriteFile("YOTEIKA.DAT", Crlf({L(5, 20, 0, "may"), L(6, 15, 1, "first"), L(7, 4, 2, "jul"), L(8, 3, 0, "aug")}));
+  WriteFile("YOTEIKA.DAT",
+            Crlf({L(5, 20, 0, "may"), L(6, 15, 1, "first"), L(7, 4, 2, "jul"), L(8, 3, 0, "aug")}));
   keys_.Push(testing_support::Char("n"));
   Run();
   EXPECT_EQ(DayColour(0, {1993, 6, 1}, 15), console::kGreen);

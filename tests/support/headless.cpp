@@ -23,7 +23,8 @@ void ScriptedKeySource::PushText(std::string_view sjis) {
   }
 }
 
-std::optional<console::TermEvent> ScriptedKeySource::Read(std::optional<std::chrono::milliseconds> timeout) {
+std::optional<console::TermEvent> ScriptedKeySource::Read(
+    std::optional<std::chrono::milliseconds> timeout) {
   while (position_ < script_.size()) {
     Item& item = script_[position_];
     if (!item.is_wait) {
@@ -42,7 +43,9 @@ std::optional<console::TermEvent> ScriptedKeySource::Read(std::optional<std::chr
 
 console::TermEvent Key(console::PcKey k) { return console::TermEvent::Named(k); }
 
-console::TermEvent Char(std::string_view sjis) { return console::TermEvent::Char(std::string(sjis)); }
+console::TermEvent Char(std::string_view sjis) {
+  return console::TermEvent::Char(std::string(sjis));
+}
 
 void HeadlessTest::SetUp() {
   // A fresh start: a test that calls SetUp again begins with a new screen, keyboard and model.
@@ -82,9 +85,10 @@ namespace {
 // The glyphs of the PC-98 codes that code page 932 lacks, for readable dumps.
 std::string LineGlyph(unsigned code) {
   static const std::map<unsigned, const char*> kGlyphs = {
-      {0x8F, "┼"}, {0x90, "┴"}, {0x91, "┬"}, {0x92, "┤"}, {0x93, "├"}, {0x95, "─"}, {0x96, "│"},
-      {0x98, "┌"}, {0x99, "┐"}, {0x9A, "└"}, {0x9B, "┘"}, {0x9C, "╭"}, {0x9D, "╮"}, {0x9E, "╰"},
-      {0x9F, "╯"}, {0x86A2, "─"}, {0x86A4, "│"}, {0x86AE, "┌"}, {0x86B2, "┐"}, {0x86B6, "└"}, {0x86BA, "┘"}};
+      {0x8F, "┼"},   {0x90, "┴"},   {0x91, "┬"},  {0x92, "┤"},   {0x93, "├"},   {0x95, "─"},
+      {0x96, "│"},   {0x98, "┌"},   {0x99, "┐"},  {0x9A, "└"},   {0x9B, "┘"},   {0x9C, "╭"},
+      {0x9D, "╮"},   {0x9E, "╰"},   {0x9F, "╯"},  {0x86A2, "─"}, {0x86A4, "│"}, {0x86AE, "┌"},
+      {0x86B2, "┐"}, {0x86B6, "└"}, {0x86BA, "┘"}};
   auto it = kGlyphs.find(code);
   return it == kGlyphs.end() ? "?" : it->second;
 }
@@ -95,7 +99,8 @@ std::string HeadlessTest::Row(int row, int column, int width) {
   const auto& p = ui.screen.planes;
   std::string out;
   for (int c = column; c < column + width && c < console::kColumns; ++c) {
-    const std::size_t off = static_cast<std::size_t>(row) * console::kRowBytes + static_cast<std::size_t>(c) * 2;
+    const std::size_t off =
+        static_cast<std::size_t>(row) * console::kRowBytes + static_cast<std::size_t>(c) * 2;
     const unsigned c0 = p.chars[off], c1 = p.chars[off + 1];
     if (c1 == 0) {
       if (c0 >= 0x20 && c0 < 0x7F) {
@@ -111,7 +116,8 @@ std::string HeadlessTest::Row(int row, int column, int width) {
       if (sj[0] == 0x86) {
         out += LineGlyph(code);
       } else {
-        out += console::SjisToUtf8(std::string{static_cast<char>(sj[0]), static_cast<char>(sj[1])}).value_or("?");
+        out += console::SjisToUtf8(std::string{static_cast<char>(sj[0]), static_cast<char>(sj[1])})
+                   .value_or("?");
       }
       if (c == column + width - 1) break;  // only the left half fits the requested width
       ++c;                                 // the right half belongs to this character
@@ -124,7 +130,7 @@ std::string HeadlessTest::Row(int row, int column, int width) {
 
 std::uint8_t HeadlessTest::Attr(int column, int row) {
   return ui.screen.planes.attrs[static_cast<std::size_t>(row) * console::kRowBytes +
-                                            static_cast<std::size_t>(column) * 2];
+                                static_cast<std::size_t>(column) * 2];
 }
 
 int HeadlessTest::ColourAt(int column, int row) {

@@ -2,12 +2,12 @@
 // working directory, and helpers that read text and colour back from the screen planes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/clock.h"
 #include "console/key_source.h"

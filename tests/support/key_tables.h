@@ -2,6 +2,8 @@
 // is hidden behind an earlier one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/keyboard.h"
 #include "widgets/commands.h"
@@ -52,7 +52,8 @@ void ExpectKeyTable(std::span<const widgets::Binding<Command, Handler>> table,
   std::array<std::optional<Command>, kKeyCodes> expected{};
   for (const ExpectedKeys<Command>& c : cases) {
     for (const console::KeyCode code : c.codes) {
-      ASSERT_FALSE(expected[static_cast<std::size_t>(code)].has_value()) << "two cases name " << CodeName(code);
+      ASSERT_FALSE(expected[static_cast<std::size_t>(code)].has_value())
+          << "two cases name " << CodeName(code);
       expected[static_cast<std::size_t>(code)] = c.command;
     }
   }
@@ -60,7 +61,8 @@ void ExpectKeyTable(std::span<const widgets::Binding<Command, Handler>> table,
     const widgets::Binding<Command, Handler>* binding = widgets::FindBinding(table, code);
     const std::optional<Command> found =
         binding == nullptr ? std::nullopt : std::optional<Command>(binding->command);
-    EXPECT_EQ(CommandNumber(found), CommandNumber(expected[static_cast<std::size_t>(code)])) << CodeName(code);
+    EXPECT_EQ(CommandNumber(found), CommandNumber(expected[static_cast<std::size_t>(code)]))
+        << CodeName(code);
   }
 }
 
@@ -75,8 +77,10 @@ void ExpectEveryBindingReachable(std::span<const widgets::Binding<Command, Handl
     EXPECT_FALSE(codes.empty()) << "command " << number;
     for (const console::KeyCode code : codes) {
       EXPECT_TRUE(code >= 0 && code < kKeyCodes) << "command " << number << ": " << CodeName(code);
-      EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 1) << "command " << number << ": " << CodeName(code);
-      EXPECT_EQ(widgets::FindBinding(table, code), &binding) << "command " << number << ": " << CodeName(code);
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 1)
+          << "command " << number << ": " << CodeName(code);
+      EXPECT_EQ(widgets::FindBinding(table, code), &binding)
+          << "command " << number << ": " << CodeName(code);
     }
   }
 }

@@ -2,11 +2,11 @@
 // entered as the working directory, and removed with everything in it afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace testing_support {
 

@@ -45,14 +45,15 @@ bool TmuxSession::Available() {
   return status == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& command, const std::string& directory, int width, int height) {
+TmuxSession::TmuxSession(const std::string& command, const std::string& directory, int width,
+                         int height) {
   static int counter = 0;
   socket_ = "yoteika-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   // The shell prints the exit status and keeps the pane open, so the screen the program
   // left behind can still be read.
   const std::string wrapped = command + "; echo \"[exit $?]\"; sleep 600";
-  Tmux("-f /dev/null new-session -d -s main -x " + std::to_string(width) + " -y " + std::to_string(height) +
-       " -c " + Quote(directory) + " " + Quote(wrapped));
+  Tmux("-f /dev/null new-session -d -s main -x " + std::to_string(width) + " -y " +
+       std::to_string(height) + " -c " + Quote(directory) + " " + Quote(wrapped));
 }
 
 TmuxSession::~TmuxSession() { Tmux("kill-server"); }

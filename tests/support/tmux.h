@@ -10,7 +10,8 @@ namespace testing_support {
 class TmuxSession {
  public:
   // Starts `command` (run by /bin/sh in `directory`) in a new session on a private server.
-  TmuxSession(const std::string& command, const std::string& directory, int width = 80, int height = 25);
+  TmuxSession(const std::string& command, const std::string& directory, int width = 80,
+              int height = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -24,9 +25,11 @@ class TmuxSession {
   // The pane as plain text (trailing blanks trimmed per line), or with escape sequences.
   std::string Capture(bool with_escapes = false) const;
   // Waits until the pane contains the text and has stopped changing; false on time-out.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  bool WaitFor(const std::string& text,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Waits until the text has left the pane and the pane has stopped changing; false on time-out.
-  bool WaitForGone(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  bool WaitForGone(const std::string& text,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Waits until the screen has not changed for a while.
   void WaitSettled() const;
   // The exit status once the program has ended.

@@ -61,7 +61,7 @@ class CalendarBoardTest : public testing_support::HeadlessTest {
   // Writes the schedule file and loads the month, as the caller leaves it for the board.
   void Load(const std::string& sjis_file, int year, int month) {
     WriteFile("YOTEIKA.DAT", sjis_file);
-    data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, year, month, data::MarksToLoad::kAllMonths);
   }
   void Push(const std::vector<TermEvent>& keys) {
     for (const auto& k : keys) keys_.Push(k);
@@ -285,7 +285,7 @@ TEST_F(CalendarBoardTest, LeavingKeysAndIgnoredKeys) {
 TEST_F(CalendarBoardTest, MonthKeysReloadAndKeepTheCursorDay) {
   // Recurring events of February, April and June only.
   WriteFile("YOTEIKA.CAL", "1 215 two\r\n1 415 four\r\n1 615 six\r\n");
-  model.session.RememberDate( 1992, 2, 29);
+  model.session.RememberDate(1992, 2, 29);
   const struct {
     TermEvent key;
     calendar::Date date;

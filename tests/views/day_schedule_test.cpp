@@ -44,14 +44,20 @@ class DayScheduleTest : public testing_support::HeadlessTest {
   // Writes the schedule file from UTF-8 lines and loads the month, as the callers do.
   void LoadFixture(std::string_view utf8_lines, int year, int month) {
     WriteFile("YOTEIKA.DAT", console::SjisFromSource(utf8_lines));
-    data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, year, month, data::MarksToLoad::kAllMonths);
   }
   // The view for the date; kScriptEnded when it still waits for a key after the script.
-  int Show(int year, int month, int day, DayScheduleFrom mode = kDayScheduleFromMain, Secrets reveal = kMaskSecrets,
-           IfEmpty leave_if_empty = kWaitIfEmpty, console::ColorCode marker = kMarker) {
+  int Show(int year, int month, int day, DayScheduleFrom mode = kDayScheduleFromMain,
+           Secrets reveal = kMaskSecrets, IfEmpty leave_if_empty = kWaitIfEmpty,
+           console::ColorCode marker = kMarker) {
     try {
       return ShowDaySchedule(ui, model,
-                             {{year, month, day}, calendar::WeekdayIndex(year, month, day), marker, mode, reveal, leave_if_empty});
+                             {{year, month, day},
+                              calendar::WeekdayIndex(year, month, day),
+                              marker,
+                              mode,
+                              reveal,
+                              leave_if_empty});
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }

@@ -70,7 +70,7 @@ class MonthListTest : public testing_support::HeadlessTest {
   // Writes the schedule file and loads the month, as the main screen leaves it for the list.
   void Load(const std::string& sjis_file, int year, int month) {
     WriteFile("YOTEIKA.DAT", sjis_file);
-    data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, year, month, data::MarksToLoad::kAllMonths);
   }
   void Push(const std::vector<TermEvent>& keys) {
     for (const auto& k : keys) keys_.Push(k);
@@ -425,7 +425,7 @@ TEST_F(MonthListTest, LeavingKeysHandTheCursorDateBack) {
 TEST_F(MonthListTest, MonthKeysReloadAndKeepTheCursorDay) {
   // Recurring events of February, April and June only.
   WriteFile("YOTEIKA.CAL", "1 215 two\r\n1 415 four\r\n1 615 six\r\n");
-  model.session.RememberDate( 1992, 2, 29);
+  model.session.RememberDate(1992, 2, 29);
   const struct {
     TermEvent key;
     calendar::Date date;

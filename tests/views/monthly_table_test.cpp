@@ -54,7 +54,7 @@ class MonthlyTableTest : public testing_support::HeadlessTest {
   // Loads the month of the schedule file into the month table.
   void Load(const std::string& utf8_file, int year, int month) {
     WriteFile("YOTEIKA.DAT", console::SjisFromSource(utf8_file));
-    data::LoadMonth(model.schedule,  year, month, data::MarksToLoad::kAllMonths);
+    data::LoadMonth(model.schedule, year, month, data::MarksToLoad::kAllMonths);
   }
   // Runs the table on the scripted keys; its result, or kScriptEnded while it still waited.
   int Show(int year, int month, int day) {
@@ -167,7 +167,8 @@ TEST_F(MonthlyTableTest, ThirtyOneDayMonthUsesTheLastRow) {
 }
 
 TEST_F(MonthlyTableTest, DrawsOverTheScreenWithoutClearingIt) {
-  for (int row = 0; row < console::kRows; ++row) console::PutText(ui, std::string(80, '#'), 0, row, 3);
+  for (int row = 0; row < console::kRows; ++row)
+    console::PutText(ui, std::string(80, '#'), 0, row, 3);
   Load(kJune1993, 1993, 6);
   EXPECT_EQ(Show(1993, 6, 9), kScriptEnded);
   for (int row = 0; row < console::kRows; ++row) {

@@ -29,43 +29,45 @@ TEST(ViewKeysTest, DateKeys) {
 // The month list's own keys; none of them is a date key, which would be taken first. D, F, H
 // and _ take no kana code.
 TEST(ViewKeysTest, MonthListKeys) {
-  ExpectKeyTable(MonthListBindings(), std::vector<ExpectedKeys<MonthListCommand>>{
-                                          {MonthListCommand::kDayBefore, {console::kKeyUp}},
-                                          {MonthListCommand::kDayAfter, {console::kKeyDown}},
-                                          {MonthListCommand::kLeftHalf, {console::kKeyLeft}},
-                                          {MonthListCommand::kRightHalf, {console::kKeyRight}},
-                                          {MonthListCommand::kToggleSelection, {console::kKeyTab}},
-                                          {MonthListCommand::kToggleSelectionAndNextDay, {'*'}},
-                                          {MonthListCommand::kClearSelection, {'0'}},
-                                          {MonthListCommand::kSelectAll, {'1'}},
-                                          {MonthListCommand::kDaySchedule, {console::kKeyReturn}},
-                                          {MonthListCommand::kEditMenu, {'|', 0x1C, 0xB0}},
-                                          {MonthListCommand::kAskDate, {'J', 'j', 0xCF}},
-                                          {MonthListCommand::kDeleteMenu, {'D', 'd'}},
-                                          {MonthListCommand::kFuzzyMenu, {'F', 'f'}},
-                                          {MonthListCommand::kFuzzyPlans, {'H', 'h'}},
-                                          {MonthListCommand::kAdvanceNotices, {'_'}},
-                                          {MonthListCommand::kToggleMasking, {'P', 'p', 0xBE}},
-                                          {MonthListCommand::kCalendarBoard, {'L', 'l', 0xD8}},
-                                          {MonthListCommand::kBack, {console::kKeyEsc, ' ', 'Q', 'q', 0xC0}},
-                                      });
+  ExpectKeyTable(MonthListBindings(),
+                 std::vector<ExpectedKeys<MonthListCommand>>{
+                     {MonthListCommand::kDayBefore, {console::kKeyUp}},
+                     {MonthListCommand::kDayAfter, {console::kKeyDown}},
+                     {MonthListCommand::kLeftHalf, {console::kKeyLeft}},
+                     {MonthListCommand::kRightHalf, {console::kKeyRight}},
+                     {MonthListCommand::kToggleSelection, {console::kKeyTab}},
+                     {MonthListCommand::kToggleSelectionAndNextDay, {'*'}},
+                     {MonthListCommand::kClearSelection, {'0'}},
+                     {MonthListCommand::kSelectAll, {'1'}},
+                     {MonthListCommand::kDaySchedule, {console::kKeyReturn}},
+                     {MonthListCommand::kEditMenu, {'|', 0x1C, 0xB0}},
+                     {MonthListCommand::kAskDate, {'J', 'j', 0xCF}},
+                     {MonthListCommand::kDeleteMenu, {'D', 'd'}},
+                     {MonthListCommand::kFuzzyMenu, {'F', 'f'}},
+                     {MonthListCommand::kFuzzyPlans, {'H', 'h'}},
+                     {MonthListCommand::kAdvanceNotices, {'_'}},
+                     {MonthListCommand::kToggleMasking, {'P', 'p', 0xBE}},
+                     {MonthListCommand::kCalendarBoard, {'L', 'l', 0xD8}},
+                     {MonthListCommand::kBack, {console::kKeyEsc, ' ', 'Q', 'q', 0xC0}},
+                 });
   ExpectEveryBindingReachable(MonthListBindings());
 }
 
 // The calendar board's own keys; space opens the month list instead of leaving.
 TEST(ViewKeysTest, CalendarBoardKeys) {
-  ExpectKeyTable(CalendarBoardBindings(), std::vector<ExpectedKeys<BoardCommand>>{
-                                              {BoardCommand::kDayBefore, {console::kKeyLeft}},
-                                              {BoardCommand::kDayAfter, {console::kKeyRight}},
-                                              {BoardCommand::kWeekBefore, {console::kKeyUp}},
-                                              {BoardCommand::kWeekAfter, {console::kKeyDown}},
-                                              {BoardCommand::kDaySchedule, {console::kKeyReturn}},
-                                              {BoardCommand::kEditMenu, {'|', 0x1C, 0xB0}},
-                                              {BoardCommand::kAskDate, {'J', 'j', 0xCF}},
-                                              {BoardCommand::kToggleMasking, {'P', 'p', 0xBE}},
-                                              {BoardCommand::kMonthList, {' '}},
-                                              {BoardCommand::kBack, {console::kKeyEsc, 'Q', 'q', 0xC0}},
-                                          });
+  ExpectKeyTable(CalendarBoardBindings(),
+                 std::vector<ExpectedKeys<BoardCommand>>{
+                     {BoardCommand::kDayBefore, {console::kKeyLeft}},
+                     {BoardCommand::kDayAfter, {console::kKeyRight}},
+                     {BoardCommand::kWeekBefore, {console::kKeyUp}},
+                     {BoardCommand::kWeekAfter, {console::kKeyDown}},
+                     {BoardCommand::kDaySchedule, {console::kKeyReturn}},
+                     {BoardCommand::kEditMenu, {'|', 0x1C, 0xB0}},
+                     {BoardCommand::kAskDate, {'J', 'j', 0xCF}},
+                     {BoardCommand::kToggleMasking, {'P', 'p', 0xBE}},
+                     {BoardCommand::kMonthList, {' '}},
+                     {BoardCommand::kBack, {console::kKeyEsc, 'Q', 'q', 0xC0}},
+                 });
   ExpectEveryBindingReachable(CalendarBoardBindings());
 }
 

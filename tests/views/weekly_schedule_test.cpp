@@ -46,8 +46,9 @@ class WeeklyScheduleTest : public testing_support::HeadlessTest {
   Visit Open(Date start) {
     Visit visit;
     try {
-      visit.result = ShowWeeklySchedule(ui, model, start.year, start.month, start.day, visit.handed_back.year,
-                                        visit.handed_back.month, visit.handed_back.day);
+      visit.result =
+          ShowWeeklySchedule(ui, model, start.year, start.month, start.day, visit.handed_back.year,
+                             visit.handed_back.month, visit.handed_back.day);
     } catch (const testing_support::ScriptEnded&) {
       visit.script_ended = true;
     }
@@ -358,7 +359,7 @@ TEST_F(WeeklyScheduleTest, FunctionKeysOfTheCommandTable) {
 
 TEST_F(WeeklyScheduleTest, RememberAndRecallTheStartDate) {
   WriteFile("YOTEIKA.DAT", Line(1996, 2, 29, 1, 1, "歯医者"));  // beeps at every drawing
-  model.session.RememberDate( 1993, 6, 9);
+  model.session.RememberDate(1993, 6, 9);
   // "M" stores the start date and beeps without redrawing; ESC then hands back the same date.
   keys_.Push({Char("+"), Char("m")});
   ASSERT_TRUE(Open({1996, 2, 28}).script_ended);

@@ -1,19 +1,21 @@
 #include "widgets/commands.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "console/encoding.h"
 
 namespace widgets {
 namespace {
 
-std::vector<console::KeyCode> CodesOf(const KeySet& keys) { return {keys.Codes().begin(), keys.Codes().end()}; }
+std::vector<console::KeyCode> CodesOf(const KeySet& keys) {
+  return {keys.Codes().begin(), keys.Codes().end()};
+}
 
 // Each command letter's code is the Shift-JIS byte of the half-width kana on the same key of a
 // JIS kana keyboard.
@@ -22,8 +24,9 @@ TEST(CommandLettersTest, KanaCodesAreTheKanaOnTheLettersKeys) {
     char letter;
     const char* kana;  // UTF-8
   } kLayout[] = {
-      {'B', "ｺ"}, {'C', "ｿ"}, {'H', "ｸ"}, {'J', "ﾏ"}, {'L', "ﾘ"}, {'M', "ﾓ"}, {'N', "ﾐ"}, {'P', "ｾ"},
-      {'Q', "ﾀ"}, {'R', "ｽ"}, {'S', "ﾄ"}, {'T', "ｶ"}, {'W', "ﾃ"}, {'Z', "ﾂ"}, {'|', "ｰ"},
+      {'B', "ｺ"}, {'C', "ｿ"}, {'H', "ｸ"}, {'J', "ﾏ"}, {'L', "ﾘ"},
+      {'M', "ﾓ"}, {'N', "ﾐ"}, {'P', "ｾ"}, {'Q', "ﾀ"}, {'R', "ｽ"},
+      {'S', "ﾄ"}, {'T', "ｶ"}, {'W', "ﾃ"}, {'Z', "ﾂ"}, {'|', "ｰ"},
   };
   ASSERT_EQ(std::size(kLayout), kCommandLetters.size());
   for (const auto& key : kLayout) {

@@ -48,14 +48,15 @@ TEST_F(HolidayNameDrawingTest, LowerPaneTextAndColours) {
   EXPECT_EQ(Dump(0, 12), std::string(13, '\n'));  // nothing else on the screen
 }
 
-// The colour and the lower-pane mark come from one calendar: a day is red exactly when a mark shows.
+// The colour and the lower-pane mark come from one calendar: a day is red exactly when a mark
+// shows.
 TEST_F(HolidayNameDrawingTest, ColourAndLowerPaneAgreeOnEveryDay) {
   for (int y = 1989; y <= 2030; ++y) {
     for (int m = 1; m <= 12; ++m) {
       for (int d = 1; d <= DaysInMonth(y, m); ++d) {
         Show(CalendarMode::kHeisei, y, m, d, kHolidayNameLowerPane);
-        const bool red =
-            DayColour(CalendarMode::kHeisei, y, m, d, SundayFirstWeekday(y, m, d), console::kWhite) == console::kRed;
+        const bool red = DayColour(CalendarMode::kHeisei, y, m, d, SundayFirstWeekday(y, m, d),
+                                   console::kWhite) == console::kRed;
         ASSERT_EQ(ColourAt(39, 13), red ? console::kRed + console::kReverse : console::kWhite)
             << y << "-" << m << "-" << d;
       }

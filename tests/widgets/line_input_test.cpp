@@ -99,8 +99,8 @@ TEST_F(LineInputTest, BoxStandsAtItsCellsInYellowWithThePromptInWhite) {
 
 TEST_F(LineInputTest, CursorIsShownWhileTypingAfterThePromptAndHiddenAtTheEnd) {
   std::vector<std::pair<int, bool>> seen;  // console column and cursor state at each key read
-  ProbeKeySource probe(keys_,
-                       [&seen, this] { seen.emplace_back(ui.console.column, ui.console.cursor_shown); });
+  ProbeKeySource probe(
+      keys_, [&seen, this] { seen.emplace_back(ui.console.column, ui.console.cursor_shown); });
   ui.keyboard.source = &probe;
   keys_.PushText("ab");
   keys_.Push(Enter());

@@ -1,16 +1,16 @@
 #include "widgets/popup.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
-#include "support/headless.h"
 #include "data/category.h"
+#include "support/headless.h"
 
 namespace widgets {
 namespace {
@@ -31,8 +31,13 @@ const TermEvent kRight = Key(PcKey::Right);
 // Keys that no list or menu reacts to: a letter, a digit, a blank, kanji (one with the trail
 // byte 0x5C), a half-width kana and a function key that sends nothing.
 std::vector<TermEvent> IgnoredKeys() {
-  return {Char("a"), Char("7"),  Char(" "), Char(std::string("漢"_sj)), Char(std::string("表"_sj)),
-          Char(std::string("ｱ"_sj)), Key(PcKey::F1)};
+  return {Char("a"),
+          Char("7"),
+          Char(" "),
+          Char(std::string("漢"_sj)),
+          Char(std::string("表"_sj)),
+          Char(std::string("ｱ"_sj)),
+          Key(PcKey::F1)};
 }
 
 class PopupTest : public testing_support::HeadlessTest {
@@ -60,10 +65,18 @@ TEST_F(PopupMenuKeyTest, MapsTheSevenKeysAndIgnoresEveryOtherKey) {
     TermEvent key;
     MenuKeyResult expected;
   } kCases[] = {
-      {Enter(), widgets::kMenuReturn}, {kRight, widgets::kMenuRight}, {kLeft, widgets::kMenuLeft},           {Tab(), widgets::kMenuTab},
-      {Esc(), widgets::kMenuEsc},      {kDown, widgets::kMenuDown},   {kUp, widgets::kMenuUp},
+      {Enter(), widgets::kMenuReturn},
+      {kRight, widgets::kMenuRight},
+      {kLeft, widgets::kMenuLeft},
+      {Tab(), widgets::kMenuTab},
+      {Esc(), widgets::kMenuEsc},
+      {kDown, widgets::kMenuDown},
+      {kUp, widgets::kMenuUp},
       // The control codes themselves, as a terminal without cursor-key sequences sends them.
-      {Char("\x0a"), widgets::kMenuDown}, {Char("\x0b"), widgets::kMenuUp}, {Char("\x08"), widgets::kMenuLeft}, {Char("\x0c"), widgets::kMenuRight},
+      {Char("\x0a"), widgets::kMenuDown},
+      {Char("\x0b"), widgets::kMenuUp},
+      {Char("\x08"), widgets::kMenuLeft},
+      {Char("\x0c"), widgets::kMenuRight},
   };
   for (const auto& c : kCases) {
     PushAll(IgnoredKeys());
@@ -85,22 +98,26 @@ TEST_F(PopupMenuKeyTest, InterruptEndsTheWait) {
 
 using PopupBoxTest = PopupTest;
 
-constexpr std::string_view kTopSjis = " \x86\xAE\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xB2 ";
+constexpr std::string_view kTopSjis =
+    " \x86\xAE\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86"
+    "\xB2 ";
 constexpr std::string_view kMiddleSjis = " \x86\xA4                    \x86\xA4 ";
-constexpr std::string_view kBottomSjis = " \x86\xB6\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xBA ";
+constexpr std::string_view kBottomSjis =
+    " \x86\xB6\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86\xA2\x86"
+    "\xBA ";
 
 TEST_F(PopupBoxTest, RowsBytesAndColoursForSeveralSizes) {
-  const struct {
-    int n, column, row;
-  } kCases[] = {{-1, 29, 9}, {0, 10, 3}, {2, 1, 0}, {19, 40, 0}};
+  const struct { int n, column, row; } kCases[] = {{-1, 29, 9}, {0, 10, 3}, {2, 1, 0}, {19, 40, 0}};
   for (const auto& c : kCases) {
-    SCOPED_TRACE("n=" + std::to_string(c.n) + " column=" + std::to_string(c.column) + " row=" + std::to_string(c.row));
+    SCOPED_TRACE("n=" + std::to_string(c.n) + " column=" + std::to_string(c.column) +
+                 " row=" + std::to_string(c.row));
     ui.screen = console::TextScreenState{};
     DrawPopupBox(ui, console::kBlue, c.n, c.column, c.row);
     const int left = c.column - 1;
     const int bottom = c.row + c.n + 3;
     EXPECT_EQ(console::RowSjis(ui, c.row, left, 26), kTopSjis);
-    for (int r = c.row + 1; r < bottom; ++r) EXPECT_EQ(console::RowSjis(ui, r, left, 26), kMiddleSjis) << "row " << r;
+    for (int r = c.row + 1; r < bottom; ++r)
+      EXPECT_EQ(console::RowSjis(ui, r, left, 26), kMiddleSjis) << "row " << r;
     EXPECT_EQ(console::RowSjis(ui, bottom, left, 26), kBottomSjis);
     for (int r = c.row; r <= bottom; ++r) {
       for (int col = left; col < left + 26; ++col) {
@@ -173,10 +190,12 @@ TEST_F(PopupListTest, KeysOnAThreeItemList) {
       PushAll(IgnoredKeys());
       keys_.Push(k);
     }
-    EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 2, kListColumn, kListRow), c.expected);
+    EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 2, kListColumn, kListRow),
+              c.expected);
     EXPECT_EQ(keys_.Remaining(), 0u);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(ItemColour(kListColumn, kListRow, i), i == c.cursor ? kListColour : kListColour + console::kReverse)
+      EXPECT_EQ(ItemColour(kListColumn, kListRow, i),
+                i == c.cursor ? kListColour : kListColour + console::kReverse)
           << "item " << i;
     }
   }
@@ -189,7 +208,8 @@ TEST_F(PopupListTest, LastIndexZeroKeepsTheCursorOnTheOnlyItem) {
     keys_.Push(k);
   }
   keys_.Push(kRight);
-  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 0, kListColumn, kListRow), widgets::kMenuRightBase + 0);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 0, kListColumn, kListRow),
+            widgets::kMenuRightBase + 0);
   EXPECT_EQ(Row(kListRow + 2, kListColumn + 2, 20), "[only              ]");
   EXPECT_EQ(ItemColour(kListColumn, kListRow, 0), kListColour);
   // The box has one item row: its bottom follows at once, and the second item is not shown.
@@ -206,7 +226,8 @@ TEST_F(PopupListTest, TwentyItemsAtRowZeroEndOnRow22) {
   EXPECT_EQ(Row(1, 9, 26), " │title               │ ");
   for (int i = 0; i < 20; ++i) {
     char expected[32];
-    std::snprintf(expected, sizeof expected, " │[%-18s]│ ", items[static_cast<std::size_t>(i)].c_str());
+    std::snprintf(expected, sizeof expected, " │[%-18s]│ ",
+                  items[static_cast<std::size_t>(i)].c_str());
     EXPECT_EQ(Row(2 + i, 9, 26), expected) << "item " << i;
   }
   EXPECT_EQ(console::RowSjis(ui, 22, 9, 26), kBottomSjis);
@@ -219,7 +240,8 @@ TEST_F(PopupListTest, TitleAndItemsInReverseVideoTheCursorItemInNormalVideo) {
   keys_.Push(kDown);
   keys_.Push(kDown);
   keys_.Push(TermEvent::Quit());  // stop while the list waits, to look at the screen
-  EXPECT_THROW(SelectFromList(ui, "TITLE", kListColour, items, 3, kListColumn, kListRow), console::QuitRequest);
+  EXPECT_THROW(SelectFromList(ui, "TITLE", kListColour, items, 3, kListColumn, kListRow),
+               console::QuitRequest);
   EXPECT_EQ(Row(kListRow + 1, kListColumn + 2, 5), "TITLE");
   for (int c = kListColumn + 2; c < kListColumn + 7; ++c) {
     EXPECT_EQ(ColourAt(c, kListRow + 1), kListColour + console::kReverse);
@@ -237,17 +259,19 @@ TEST_F(PopupListTest, ItemsArePaddedByBytesLikePrintfAndLongItemsAreNotCut) {
   const std::vector<std::string> items = {
       "",
       "x",
-      std::string("予定"_sj),                        // 4 bytes: 14 blanks follow
-      std::string("ちょうど九文字です"_sj),           // exactly 18 bytes
-      std::string("ｶﾀｶﾅ"_sj),                        // half-width kana: one byte each
-      std::string("とても長い予定の項目です"_sj),     // 24 bytes: runs past the box
+      std::string("予定"_sj),                      // 4 bytes: 14 blanks follow
+      std::string("ちょうど九文字です"_sj),        // exactly 18 bytes
+      std::string("ｶﾀｶﾅ"_sj),                      // half-width kana: one byte each
+      std::string("とても長い予定の項目です"_sj),  // 24 bytes: runs past the box
   };
   keys_.Push(Esc());
   SelectFromList(ui, "", 0, items, static_cast<int>(items.size()) - 1, kListColumn, kListRow);
   for (std::size_t i = 0; i < items.size(); ++i) {
     char expected[64];
     const int n = std::snprintf(expected, sizeof expected, "[%-18s]", items[i].c_str());
-    EXPECT_EQ(console::RowSjis(ui, kListRow + 2 + static_cast<int>(i), kListColumn + 2, n), expected) << "item " << i;
+    EXPECT_EQ(console::RowSjis(ui, kListRow + 2 + static_cast<int>(i), kListColumn + 2, n),
+              expected)
+        << "item " << i;
   }
   EXPECT_EQ(Row(kListRow + 7, kListColumn + 2, 26), "[とても長い予定の項目です]");
 }
@@ -256,7 +280,8 @@ TEST_F(PopupListTest, ArraysOfStringViewsAndTheLastIndexLimitedToTheItems) {
   keys_.Push(kUp);
   keys_.Push(Enter());
   // Last index 5 on two items: the list shows the two, and ↑ wraps to the second.
-  EXPECT_EQ(SelectFromList(ui, "t", kListColour, {"first"_sj, "second"_sj}, 5, kListColumn, kListRow), 1);
+  EXPECT_EQ(
+      SelectFromList(ui, "t", kListColour, {"first"_sj, "second"_sj}, 5, kListColumn, kListRow), 1);
   EXPECT_EQ(console::RowSjis(ui, kListRow + 4, kListColumn - 1, 26), kBottomSjis);
 
   const std::array<std::string_view, 3> menu = {"a", "b", "c"};
@@ -285,8 +310,9 @@ TEST_F(PopupBannerTest, TextRowAndBlinkingRedAttributeForEachKind) {
     const char* text;
     int row;
   } kCases[] = {
-      {0, "書き込み中！", 9}, {1, "削  除  中！", 9}, {2, "書き込み中！", 9}, {3, "検　索  中！", 18},
-      {4, "削  除  中！", 9}, {5, "書き込み中！", 9}, {6, "書き込み中！", 9},
+      {0, "書き込み中！", 9},  {1, "削  除  中！", 9}, {2, "書き込み中！", 9},
+      {3, "検　索  中！", 18}, {4, "削  除  中！", 9}, {5, "書き込み中！", 9},
+      {6, "書き込み中！", 9},
   };
   constexpr std::uint8_t kBlinkingRed =
       console::kAttrShown | console::kAttrBlink | console::kAttrReverse | console::kAttrRed;
@@ -323,7 +349,8 @@ TEST_F(PopupBannerTest, UnknownKindDrawsTheBoxButPrintsNothing) {
     ShowBusyBanner(ui, kind);
     EXPECT_EQ(console::RowSjis(ui, 9, 28, 26), kTopSjis);
     EXPECT_EQ(console::RowSjis(ui, 10, 28, 26), kMiddleSjis);
-    for (int col = 28; col < 54; ++col) EXPECT_EQ(ColourAt(col, 10), console::kRed + console::kReverse);
+    for (int col = 28; col < 54; ++col)
+      EXPECT_EQ(ColourAt(col, 10), console::kRed + console::kReverse);
     EXPECT_EQ(ui.console.attribute, console::kAttrWhite);
     EXPECT_EQ(ui.console.row, 10);
     EXPECT_EQ(ui.console.column, 34);
@@ -340,7 +367,8 @@ TEST_F(PopupSharedTest, CategoryColours) {
     int category;
     console::ColorCode colour;
   } kCases[] = {{0, 3}, {1, 4}, {2, 6}, {3, 0}, {5, 0}, {-1, 0}, {9, 0}};  // magenta, green, yellow
-  for (const auto& c : kCases) EXPECT_EQ(data::CategoryColour(c.category), c.colour) << "category " << c.category;
+  for (const auto& c : kCases)
+    EXPECT_EQ(data::CategoryColour(c.category), c.colour) << "category " << c.category;
 }
 
 TEST_F(PopupSharedTest, BeepRingsTheBellWithoutTouchingTheScreen) {

@@ -23,7 +23,8 @@ TEST_F(WaitingTextTest, ShowsTheWaitingTextWhenTheFileOpens) {
   Settings settings;
   ASSERT_EQ(LoadSettingsTable(settings), SettingsLoad::kLoaded);
   widgets::ShowWaitingText(ui);
-  EXPECT_EQ(console::RowSjis(ui, 11), std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
+  EXPECT_EQ(console::RowSjis(ui, 11),
+            std::string(30, ' ') + "YOTEIKA Ver 3.15" + std::string(34, ' '));
   EXPECT_EQ(console::RowSjis(ui, 12),
             std::string(30, ' ') + "  Waiting\xA5\xA5\xA5\xA5\xA5" + std::string(36, ' '));
   const auto& attrs = ui.screen.planes.attrs;

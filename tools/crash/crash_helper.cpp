@@ -29,7 +29,8 @@ constexpr int kRetries = 1000;
 struct Shim {
   void (*arm)(int) = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "yoteika_shim_arm"));
   long (*calls)() = reinterpret_cast<long (*)()>(::dlsym(RTLD_DEFAULT, "yoteika_shim_calls"));
-  const char* (*fault_kind)() = reinterpret_cast<const char* (*)()>(::dlsym(RTLD_DEFAULT, "yoteika_shim_fault_kind"));
+  const char* (*fault_kind)() =
+      reinterpret_cast<const char* (*)()>(::dlsym(RTLD_DEFAULT, "yoteika_shim_fault_kind"));
   void Arm(bool on) const {
     if (arm != nullptr) arm(on ? 1 : 0);
   }
@@ -86,7 +87,8 @@ void Dump(data::Model& model) {
   const auto& s = model.schedule;
   const int last = s.MonthTableLast;
   std::printf("missing=%d\n", s.ScheduleFileMissing);
-  for (int i = 0; i <= last; ++i) std::printf("month %s\n", s.MonthTable[static_cast<std::size_t>(i)].c_str());
+  for (int i = 0; i <= last; ++i)
+    std::printf("month %s\n", s.MonthTable[static_cast<std::size_t>(i)].c_str());
   for (const auto* marks : {&s.previous_marks, &s.current_marks, &s.next_marks}) {
     std::printf("marks");
     for (const auto m : *marks) std::printf(" %d", static_cast<int>(m));
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
   }
   if (op == "stress-evtadd" && argc == 4) {
     std::vector<std::string> texts;
-    for (int i = 0; i < std::atoi(argv[3]); ++i) texts.push_back(std::string(argv[2]) + "-" + std::to_string(i));
+    for (int i = 0; i < std::atoi(argv[3]); ++i)
+      texts.push_back(std::string(argv[2]) + "-" + std::to_string(i));
     std::printf("result=%s\n", RunEvtadd(texts) == evtadd::kExitNormal ? "ok" : "failed");
     return 0;
   }
@@ -162,12 +165,16 @@ int main(int argc, char** argv) {
     result = SwapDay(model.schedule, 2) ? "ok" : "failed";
   } else if (op == "append") {
     std::vector<data::DayAppend> targets = {{kYear, kMonth, 3, {Line(3, 2, "crash-plan")}}};
-    result = data::AppendToDays(model.schedule, targets) == data::RewriteResult::kOk ? "ok" : "failed";
+    result =
+        data::AppendToDays(model.schedule, targets) == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "drop-month") {
-    const auto month = [](const data::ScheduleEntry& e) { return e.year == kYear && e.month == kMonth; };
+    const auto month = [](const data::ScheduleEntry& e) {
+      return e.year == kYear && e.month == kMonth;
+    };
     result = data::DropLines(model.schedule, month) == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "create") {
-    const auto created = data::CreateScheduleFile(model.schedule, kYear, kMonth, 7, {Line(7, 0, "first-entry")});
+    const auto created =
+        data::CreateScheduleFile(model.schedule, kYear, kMonth, 7, {Line(7, 0, "first-entry")});
     result = created == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "fuzzy-write") {
     result = AddFuzzyPlan(model.fuzzy, "crash-plan") ? "ok" : "failed";
@@ -181,7 +188,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   shim.Arm(false);
-  std::printf("result=%s calls=%ld fault=%s\n", result.c_str(), shim.calls != nullptr ? shim.calls() : -1L,
+  std::printf("result=%s calls=%ld fault=%s\n", result.c_str(),
+              shim.calls != nullptr ? shim.calls() : -1L,
               shim.fault_kind != nullptr ? shim.fault_kind() : "");
   return 0;
 }

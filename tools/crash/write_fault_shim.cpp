@@ -46,8 +46,10 @@ void Configure() {
   if (s.configured) return;
   s.configured = true;
   if (const char* at = std::getenv("YOTEIKA_FAULT_AT")) s.fault_at = std::strtol(at, nullptr, 10);
-  if (const char* mode = std::getenv("YOTEIKA_FAULT_MODE")) s.kill_mode = std::strcmp(mode, "errno") != 0;
-  if (const char* e = std::getenv("YOTEIKA_FAULT_ERRNO")) s.fault_errno = static_cast<int>(std::strtol(e, nullptr, 10));
+  if (const char* mode = std::getenv("YOTEIKA_FAULT_MODE"))
+    s.kill_mode = std::strcmp(mode, "errno") != 0;
+  if (const char* e = std::getenv("YOTEIKA_FAULT_ERRNO"))
+    s.fault_errno = static_cast<int>(std::strtol(e, nullptr, 10));
 }
 
 // The next definition of a libc function after this library.
@@ -83,7 +85,9 @@ void MarkWritten(int fd, bool on) {
 bool IsWritten(int fd) { return fd >= 0 && fd < kTrackedDescriptors && State().written[fd]; }
 
 // True when open flags ask for writing or creating.
-bool WantsWrite(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
+bool WantsWrite(int flags) {
+  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
+}
 
 // True when open takes a mode argument with these flags.
 bool NeedsMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
@@ -93,7 +97,8 @@ OpenAtFn next_openat = nullptr;
 OpenAtFn next_openat64 = nullptr;
 
 // Every open goes through here: a write open counts, and its descriptor is remembered.
-int OpenCounted(OpenAtFn& cache, const char* name, int dirfd, const char* path, int flags, mode_t mode) {
+int OpenCounted(OpenAtFn& cache, const char* name, int dirfd, const char* path, int flags,
+                mode_t mode) {
   const bool counted = WantsWrite(flags);
   if (counted && Fault("open")) return -1;
   const int fd = Next(cache, name)(dirfd, path, flags, mode);
@@ -163,9 +168,15 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 }
 
 // The fortified forms of open, used by programs built with _FORTIFY_SOURCE.
-int __open_2(const char* path, int flags) { return OpenCounted(next_openat, "openat", AT_FDCWD, path, flags, 0); }
-int __open64_2(const char* path, int flags) { return OpenCounted(next_openat64, "openat64", AT_FDCWD, path, flags, 0); }
-int __openat_2(int dirfd, const char* path, int flags) { return OpenCounted(next_openat, "openat", dirfd, path, flags, 0); }
+int __open_2(const char* path, int flags) {
+  return OpenCounted(next_openat, "openat", AT_FDCWD, path, flags, 0);
+}
+int __open64_2(const char* path, int flags) {
+  return OpenCounted(next_openat64, "openat64", AT_FDCWD, path, flags, 0);
+}
+int __openat_2(int dirfd, const char* path, int flags) {
+  return OpenCounted(next_openat, "openat", dirfd, path, flags, 0);
+}
 int __openat64_2(int dirfd, const char* path, int flags) {
   return OpenCounted(next_openat64, "openat64", dirfd, path, flags, 0);
 }
