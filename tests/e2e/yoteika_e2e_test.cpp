@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -45,7 +46,13 @@ TEST_F(YoteikaEndToEnd, MainScreenMovesAndQuitsWithFarewell) {
       {"F3", "平成  ５年(1993)  ６月  ９日(", nullptr},
   };
   for (const Step& s : steps) {
-    tmux.SendKeys(s.keys);
+    // One key at a time, each after the screen has settled: the program discards keys typed
+    // ahead of a key wait, so keys sent together could be lost.
+    std::istringstream keys(s.keys);
+    for (std::string key; keys >> key;) {
+      tmux.SendKeys(key);
+      tmux.WaitSettled();
+    }
     ASSERT_TRUE(Shows(tmux, s.lower_pane)) << s.keys;
     if (s.golden != nullptr) {
       EXPECT_TRUE(MatchesGolden(tmux, s.golden)) << s.keys;
