@@ -259,10 +259,10 @@ class DayEditor {
       title = "ファジーモード"_sj;
     }
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r =
+    const widgets::ListChoice r =
         widgets::SelectFromList(ui, title, console::kYellow, kLineItems, shown, 35, 4);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) return false;
-    if (r == widgets::kMenuTab) {
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) return false;
+    if (r.Is(widgets::MenuKey::kTab)) {
       if (composed_) {
         step = Step::kCheckpoint;
       } else {
@@ -271,7 +271,7 @@ class DayEditor {
       }
       return true;
     }
-    current_ = r % widgets::kMenuRightBase;
+    current_ = r.Item();
     ClearFrom(Step::kCategory);
     step = Step::kCategory;
     return true;
@@ -282,18 +282,18 @@ class DayEditor {
     if (!keep_choices_) ClearFrom(Step::kCategory);
     keep_choices_ = false;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r = widgets::SelectFromList(
+    const widgets::ListChoice r = widgets::SelectFromList(
         ui, "基本選択"_sj, console::kRed, {"仕事"_sj, "プライベート"_sj, "その他"_sj}, 2, 37, 6);
-    if (r == widgets::kMenuLeft) {
+    if (r.Is(widgets::MenuKey::kLeft)) {
       category_ = 0;
       step = Step::kLine;
-    } else if (r == widgets::kMenuEsc) {
+    } else if (r.Is(widgets::MenuKey::kEsc)) {
       step = Step::kLine;
-    } else if (r == widgets::kMenuTab) {
+    } else if (r.Is(widgets::MenuKey::kTab)) {
       category_ = saved_category_;
       step = Step::kCheckpoint;
     } else {
-      category_ = r % widgets::kMenuRightBase;
+      category_ = r.Item();
       step = Step::kWhat;
     }
   }
@@ -304,22 +304,22 @@ class DayEditor {
     data::PhraseList& list = WhatList(model, category_);
     list.items[0] = "キーボード入力"_sj;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r = widgets::SelectFromList(
+    const widgets::ListChoice r = widgets::SelectFromList(
         ui, "何の用事？"_sj, data::CategoryColour(category_), list.items, list.count, 39, 0);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
       step = Step::kCategory;
       return;
     }
-    if (r == widgets::kMenuTab) return;  // what stays 0; the list again
-    const int item = r % widgets::kMenuRightBase;
+    if (r.Is(widgets::MenuKey::kTab)) return;  // what stays 0; the list again
+    const int item = r.Item();
     if (item == 0 && !TypePhrase(list.items[0])) return;
     what_ = item;
     step = Step::kWhen;
   }
 
   // Shows a when, where or who list with its item 1 set to "キーボード入力".
-  widgets::MenuKeyResult ShowChoiceList(data::PhraseList& list, std::string_view title,
-                                        console::ColorCode colour, int column) {
+  widgets::ListChoice ShowChoiceList(data::PhraseList& list, std::string_view title,
+                                     console::ColorCode colour, int column) {
     list.items[1] = "キーボード入力"_sj;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
     return widgets::SelectFromList(ui, title, colour, list.items, list.count, column, 0);
@@ -327,28 +327,21 @@ class DayEditor {
 
   // The item a list result stands for; → on an item sets the list's flag, → on "指定なし"
   // clears it, RETURN leaves it as it was.
-  static int ChoiceWithRightFlag(widgets::MenuKeyResult r, int& flag) {
-    if (r > widgets::kMenuRightBase) {
-      flag = 1;
-      return r - widgets::kMenuRightBase;
-    }
-    if (r == widgets::kMenuRightBase) {
-      flag = 0;
-      return 0;
-    }
-    return r;
+  static int ChoiceWithRightFlag(widgets::ListChoice r, int& flag) {
+    if (r.Is(widgets::MenuKey::kRight)) flag = r.index > 0 ? 1 : 0;
+    return r.Item();
   }
 
   // The when list; → sets the no-から flag (→ on "指定なし" clears it).
   void WhenStep(Step& step) {
     ClearFrom(Step::kWhen);
     data::PhraseList& list = model.settings.when;
-    const widgets::MenuKeyResult r = ShowChoiceList(list, "いつ？"_sj, console::kCyan, 41);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
+    const widgets::ListChoice r = ShowChoiceList(list, "いつ？"_sj, console::kCyan, 41);
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
       step = Step::kWhat;
       return;
     }
-    if (r == widgets::kMenuTab) {
+    if (r.Is(widgets::MenuKey::kTab)) {
       step = Step::kCheckpoint;
       return;
     }
@@ -362,16 +355,16 @@ class DayEditor {
   void WhereStep(Step& step) {
     ClearFrom(Step::kWhere);
     data::PhraseList& list = model.settings.where;
-    const widgets::MenuKeyResult r = ShowChoiceList(list, "どこ？"_sj, console::kYellow, 43);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
+    const widgets::ListChoice r = ShowChoiceList(list, "どこ？"_sj, console::kYellow, 43);
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
       step = Step::kWhen;
       return;
     }
-    if (r == widgets::kMenuTab) {
+    if (r.Is(widgets::MenuKey::kTab)) {
       step = Step::kCheckpoint;
       return;
     }
-    const int item = r % widgets::kMenuRightBase;
+    const int item = r.Item();
     if (item == 1 && !TypePhrase(list.items[1])) return;
     where_ = item;
     step = Step::kWho;
@@ -382,12 +375,12 @@ class DayEditor {
     ClearFrom(Step::kWho);
     possessive_ = 0;
     data::PhraseList& list = model.settings.who;
-    const widgets::MenuKeyResult r = ShowChoiceList(list, "誰？"_sj, console::kWhite, 45);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
+    const widgets::ListChoice r = ShowChoiceList(list, "誰？"_sj, console::kWhite, 45);
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
       step = Step::kWhere;
       return;
     }
-    if (r == widgets::kMenuTab) {
+    if (r.Is(widgets::MenuKey::kTab)) {
       step = Step::kCheckpoint;
       return;
     }
@@ -402,13 +395,13 @@ class DayEditor {
                 std::string_view item, int column, int& flag, Step back, Step next) {
     ClearFrom(step);
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r =
+    const widgets::ListChoice r =
         widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, 8);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
       step = back;
       return;
     }
-    flag = r == widgets::kMenuTab ? 0 : r % widgets::kMenuRightBase;
+    flag = r.Is(widgets::MenuKey::kTab) ? 0 : r.Item();
     step = next;
   }
 
@@ -419,14 +412,14 @@ class DayEditor {
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
     console::PutText(ui, sentence_, kSentenceColumn, kSentenceRow, kSentenceColour);
     const int shown = mode_ == kEditInsert ? kCheckRedo : kCheckNextLine;
-    const widgets::MenuKeyResult r =
+    const widgets::ListChoice r =
         widgets::SelectFromList(ui, "チェックポイント"_sj, console::kRed,
                                 {"書き込み"_sj, "やり直し"_sj, "次行設定"_sj}, shown, 49, 10);
-    if (r == widgets::kMenuLeft || r == widgets::kMenuEsc) {
+    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
       step = Step::kNotice;
       return;
     }
-    const int item = r == widgets::kMenuTab ? kCheckWrite : r % widgets::kMenuRightBase;
+    const int item = r.Is(widgets::MenuKey::kTab) ? kCheckWrite : r.Item();
     if (item == kCheckRedo) {
       saved_category_ = category_;
       keep_choices_ = true;
@@ -487,10 +480,10 @@ class DayEditor {
   void ConfirmStep(Step& step) {
     widgets::Beep(ui);
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::MenuKeyResult r = widgets::SelectFromList(
-        ui, "書込み再確認"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
-    if (r == widgets::kMenuTab) return;
-    step = r % widgets::kMenuRightBase == 0 ? Step::kWrite : Step::kCheckpoint;
+    const widgets::ListChoice r = widgets::SelectFromList(ui, "書込み再確認"_sj, console::kYellow,
+                                                          {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+    if (r.Is(widgets::MenuKey::kTab)) return;
+    step = r.Item() == 0 ? Step::kWrite : Step::kCheckpoint;
   }
 
   // Writes the lines under the busy banner and gives the editor's result.

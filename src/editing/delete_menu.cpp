@@ -21,8 +21,8 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int mo
   console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
     const int choice =
-        widgets::SelectFromList(ui, "削除選択メニュー"_sj, console::kGreen, kItems, 1, 33, 2) %
-        widgets::kMenuRightBase;
+        widgets::SelectFromList(ui, "削除選択メニュー"_sj, console::kGreen, kItems, 1, 33, 2)
+            .Item();
     EditOutcome result;
     if (choice == 0) {
       result = DeleteScheduleLines(ui, model, kDeleteSelectedDays, year, month, day, weekday_index,
@@ -45,10 +45,9 @@ EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind, i
     return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::Beep(ui);
-  const widgets::MenuKeyResult r = widgets::SelectFromList(
-      ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
-  if (r != widgets::kMenuReturn && r != widgets::kMenuTab)
-    return EditOutcome::Of(data::EditResult::kNothing);
+  const widgets::ListChoice r = widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow,
+                                                        {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+  if (!r.IsYes()) return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, widgets::kBusyDeleting);
   const auto& selection = model.schedule.DaySelection;

@@ -132,10 +132,10 @@ std::optional<int> ChooseLine(console::Ui& ui, int kind, int count, console::Col
       break;
   }
   const int last = static_cast<int>(items.size()) - 1;
-  // The raw result: → returns values beyond the items and leaves the list like ←.
-  const widgets::MenuKeyResult x = widgets::SelectFromList(ui, title, marker, items, last, 35, 4);
-  if (x < 0 || x > last) return std::nullopt;
-  return x;
+  // → leaves the list like ←.
+  const widgets::ListChoice x = widgets::SelectFromList(ui, title, marker, items, last, 35, 4);
+  if (!x.Is(widgets::MenuKey::kReturn)) return std::nullopt;
+  return x.index;
 }
 
 // A flag list of the type change ("指定なし" or the flag); nullopt for ← and ESC (the flag set
@@ -144,16 +144,15 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
                               std::string_view item, int column, int row, int& flag) {
   for (;;) {
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const int r =
-        widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, row) %
-        widgets::kMenuRightBase;
-    if (r == 0 || r == 1) {
-      flag = r;
-      return r;
+    const widgets::ListChoice r =
+        widgets::SelectFromList(ui, title, colour, {"指定なし"_sj, item}, 1, column, row);
+    if (r.Item() == 0 || r.Item() == 1) {
+      flag = r.Item();
+      return flag;
     }
-    if (r == widgets::kMenuEsc) return std::nullopt;
+    if (r.Is(widgets::MenuKey::kEsc)) return std::nullopt;
     flag = 0;
-    if (r == widgets::kMenuLeft) return std::nullopt;
+    if (r.Is(widgets::MenuKey::kLeft)) return std::nullopt;
     // TAB: the list again.
   }
 }
@@ -167,8 +166,7 @@ EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view tit
   for (const DayMenuItem& item : items) names.push_back(item.name);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
-    const int choice =
-        widgets::SelectFromList(ui, title, colour, names, last, 33, 2) % widgets::kMenuRightBase;
+    const int choice = widgets::SelectFromList(ui, title, colour, names, last, 33, 2).Item();
     if (choice < 0 || choice >= static_cast<int>(items.size()))
       return EditOutcome::Marker(marker);  // ←, TAB, ESC
     const DayMenuItem& item = items[static_cast<std::size_t>(choice)];
@@ -249,14 +247,14 @@ EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int 
         break;
       case Step::kConfirm: {
         widgets::Beep(ui);
-        const widgets::MenuKeyResult r = widgets::SelectFromList(
+        const widgets::ListChoice r = widgets::SelectFromList(
             ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
-        if (r == widgets::kMenuReturn || r == widgets::kMenuTab) {
+        if (r.IsYes()) {
           step = Step::kWrite;
         } else {
           console::RestoreScreen(ui, ui.screen.EditScreenSave);
-          step =
-              r == widgets::kMenuEsc && kind == kLineOpTypeChange ? Step::kNotice : Step::kLineList;
+          step = r.Is(widgets::MenuKey::kEsc) && kind == kLineOpTypeChange ? Step::kNotice
+                                                                           : Step::kLineList;
         }
         break;
       }

@@ -87,14 +87,14 @@ std::optional<int> ChoosePlans(console::Ui& ui, int kind, int plan_count,
   const int last = plan_count == 1 ? 0 : plan_count;
 
   for (;;) {
-    const widgets::MenuKeyResult x = widgets::SelectFromList(
+    const widgets::ListChoice x = widgets::SelectFromList(
         ui, title, marker, std::span<const std::string_view>(items), last, kListColumn, kListRow);
-    if (x < 0 || x > last) return std::nullopt;
+    if (!x.Is(widgets::MenuKey::kReturn)) return std::nullopt;  // → leaves the list like ←
     widgets::Beep(ui);
-    const widgets::MenuKeyResult answer =
+    const widgets::ListChoice answer =
         widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow,
                                 {"はい"_sj, "いいえ"_sj}, 1, kConfirmColumn, kConfirmRow);
-    if (answer == widgets::kMenuReturn || answer == widgets::kMenuTab) return x;
+    if (answer.IsYes()) return x.index;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }

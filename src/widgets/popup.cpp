@@ -78,9 +78,8 @@ void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column,
   console::PutText(ui, kBottom, column - 1, row + n + 3, reverse);
 }
 
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::span<const std::string_view> items, int last, int column,
-                             int row) {
+ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                          std::span<const std::string_view> items, int last, int column, int row) {
   last = std::min({last, static_cast<int>(items.size()) - 1, kMaxListItems - 1});
   const console::ColorCode reverse = colour + console::kReverse;
   const int item_column = column + 2;
@@ -96,21 +95,20 @@ MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::C
   if (last >= 0) draw_item(cursor, colour);
 
   for (;;) {
-    const MenuKeyResult key = ReadMenuKey(ui);
+    const MenuKey key = ReadMenuKey(ui);
     switch (key) {
-      case kMenuLeft:
-      case kMenuTab:
-      case kMenuEsc:
-        return key;
-      case kMenuRight:
-        return kMenuRightBase + cursor;
-      case kMenuReturn:
-        return cursor;
-      case kMenuDown:
-      case kMenuUp:
+      case MenuKey::kLeft:
+      case MenuKey::kTab:
+      case MenuKey::kEsc:
+        return {key, 0};
+      case MenuKey::kRight:
+      case MenuKey::kReturn:
+        return {key, cursor};
+      case MenuKey::kDown:
+      case MenuKey::kUp:
         if (last < 0) break;
         draw_item(cursor, reverse);
-        cursor += key;
+        cursor += static_cast<int>(key);
         if (cursor > last) cursor = 0;
         if (cursor < 0) cursor = last;
         draw_item(cursor, colour);
@@ -121,38 +119,38 @@ MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::C
   }
 }
 
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::span<const std::string> items, int last, int column, int row) {
+ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                          std::span<const std::string> items, int last, int column, int row) {
   const std::vector<std::string_view> views(items.begin(), items.end());
   return SelectFromList(ui, title, colour, std::span<const std::string_view>(views), last, column,
                         row);
 }
 
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::initializer_list<std::string_view> items, int last, int column,
-                             int row) {
+ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                          std::initializer_list<std::string_view> items, int last, int column,
+                          int row) {
   return SelectFromList(ui, title, colour,
                         std::span<const std::string_view>(items.begin(), items.size()), last,
                         column, row);
 }
 
-MenuKeyResult ReadMenuKey(console::Ui& ui) {
+MenuKey ReadMenuKey(console::Ui& ui) {
   for (;;) {
     switch (console::ReadKeyDirect(ui)) {
       case console::kKeyReturn:
-        return kMenuReturn;
+        return MenuKey::kReturn;
       case console::kKeyRight:
-        return kMenuRight;
+        return MenuKey::kRight;
       case console::kKeyLeft:
-        return kMenuLeft;
+        return MenuKey::kLeft;
       case console::kKeyTab:
-        return kMenuTab;
+        return MenuKey::kTab;
       case console::kKeyEsc:
-        return kMenuEsc;
+        return MenuKey::kEsc;
       case console::kKeyDown:
-        return kMenuDown;
+        return MenuKey::kDown;
       case console::kKeyUp:
-        return kMenuUp;
+        return MenuKey::kUp;
       default:
         break;
     }

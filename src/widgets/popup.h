@@ -15,16 +15,41 @@
 
 namespace widgets {
 
-// What ReadMenuKey and SelectFromList return.
-using MenuKeyResult = int;
-inline constexpr MenuKeyResult kMenuReturn = 0;  // RETURN (SelectFromList: the cursor index)
-inline constexpr MenuKeyResult kMenuRight = 66;  // → (SelectFromList: kMenuRightBase + index)
-inline constexpr MenuKeyResult kMenuLeft = 77;   // ←
-inline constexpr MenuKeyResult kMenuTab = 88;    // TAB
-inline constexpr MenuKeyResult kMenuEsc = 99;    // ESC
-inline constexpr MenuKeyResult kMenuDown = 1;    // ↓ (ReadMenuKey only)
-inline constexpr MenuKeyResult kMenuUp = -1;     // ↑ (ReadMenuKey only)
-inline constexpr MenuKeyResult kMenuRightBase = 100;  // → in a list: 100 + the cursor index
+// The keys the lists react to, with the numbers the menus have always given them.
+enum class MenuKey : int {
+  kReturn = 0,
+  kRight = 66,
+  kLeft = 77,
+  kTab = 88,
+  kEsc = 99,
+  kDown = 1,  // ReadMenuKey only
+  kUp = -1,   // ReadMenuKey only
+};
+
+// → in a list is reported as this plus the cursor index.
+inline constexpr int kMenuRightBase = 100;
+
+// How a list selection ended: RETURN or → on the item at `index`, or ←, TAB or ESC.
+struct ListChoice {
+  MenuKey key = MenuKey::kEsc;
+  int index = 0;  // the cursor item for kReturn and kRight
+
+  constexpr bool Is(MenuKey k) const { return key == k; }
+  // The item for RETURN and →, else the key's number (77, 88 or 99).
+  constexpr int Item() const {
+    return key == MenuKey::kReturn || key == MenuKey::kRight ? index : static_cast<int>(key);
+  }
+  // The number a list reports: the index for RETURN, kMenuRightBase + index for →, else the
+  // key's number.
+  constexpr int Code() const {
+    if (key == MenuKey::kReturn) return index;
+    if (key == MenuKey::kRight) return kMenuRightBase + index;
+    return static_cast<int>(key);
+  }
+  // The yes of a confirmation list whose first item is "はい": RETURN on that item, or TAB.
+  constexpr bool IsYes() const { return Code() == 0 || key == MenuKey::kTab; }
+  bool operator==(const ListChoice&) const = default;
+};
 
 // A list shows at most this many items (last index 0-19).
 inline constexpr int kMaxListItems = 20;
@@ -41,21 +66,20 @@ inline constexpr int kBusySearching = 3;  // shown lower on the screen (row 18)
 void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column, int row);
 
 // Shows the title and the items 0 to last in a box and lets the user move the cursor with ↑ and
-// ↓ (wrapping); returns the cursor index for RETURN, kMenuRightBase + index for →, and kMenuLeft,
-// kMenuTab or kMenuEsc for those keys. The last index is limited to the items given and to 20
-// items. Items longer than 18 bytes are not cut (they run past the box).
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::span<const std::string> items, int last, int column, int row);
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::span<const std::string_view> items, int last, int column,
-                             int row);
-MenuKeyResult SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
-                             std::initializer_list<std::string_view> items, int last, int column,
-                             int row);
+// ↓ (wrapping); returns RETURN or → with the cursor index, or ←, TAB or ESC. The last index is
+// limited to the items given and to 20 items. Items longer than 18 bytes are not cut (they run past
+// the box).
+ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                          std::span<const std::string> items, int last, int column, int row);
+ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                          std::span<const std::string_view> items, int last, int column, int row);
+ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::ColorCode colour,
+                          std::initializer_list<std::string_view> items, int last, int column,
+                          int row);
 
 // Reads keys without clock or flush until one of RETURN, →, ←, TAB, ESC, ↓ or ↑ comes, and
 // returns its code; every other key (double-byte characters included) is ignored.
-MenuKeyResult ReadMenuKey(console::Ui& ui);
+MenuKey ReadMenuKey(console::Ui& ui);
 
 // Shows the blinking red "writing", "deleting" or "searching" banner of the kind; the console
 // keeps the blinking red rendition until the next console colour sequence.

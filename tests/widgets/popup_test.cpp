@@ -63,25 +63,25 @@ using PopupMenuKeyTest = PopupTest;
 TEST_F(PopupMenuKeyTest, MapsTheSevenKeysAndIgnoresEveryOtherKey) {
   const struct {
     TermEvent key;
-    MenuKeyResult expected;
+    MenuKey expected;
   } kCases[] = {
-      {Enter(), widgets::kMenuReturn},
-      {kRight, widgets::kMenuRight},
-      {kLeft, widgets::kMenuLeft},
-      {Tab(), widgets::kMenuTab},
-      {Esc(), widgets::kMenuEsc},
-      {kDown, widgets::kMenuDown},
-      {kUp, widgets::kMenuUp},
+      {Enter(), widgets::MenuKey::kReturn},
+      {kRight, widgets::MenuKey::kRight},
+      {kLeft, widgets::MenuKey::kLeft},
+      {Tab(), widgets::MenuKey::kTab},
+      {Esc(), widgets::MenuKey::kEsc},
+      {kDown, widgets::MenuKey::kDown},
+      {kUp, widgets::MenuKey::kUp},
       // The control codes themselves, as a terminal without cursor-key sequences sends them.
-      {Char("\x0a"), widgets::kMenuDown},
-      {Char("\x0b"), widgets::kMenuUp},
-      {Char("\x08"), widgets::kMenuLeft},
-      {Char("\x0c"), widgets::kMenuRight},
+      {Char("\x0a"), widgets::MenuKey::kDown},
+      {Char("\x0b"), widgets::MenuKey::kUp},
+      {Char("\x08"), widgets::MenuKey::kLeft},
+      {Char("\x0c"), widgets::MenuKey::kRight},
   };
   for (const auto& c : kCases) {
     PushAll(IgnoredKeys());
     keys_.Push(c.key);
-    EXPECT_EQ(ReadMenuKey(ui), c.expected) << "expected " << c.expected;
+    EXPECT_EQ(ReadMenuKey(ui), c.expected) << "expected " << static_cast<int>(c.expected);
     EXPECT_EQ(keys_.Remaining(), 0u);
   }
   EXPECT_EQ(ui.console.pending_bells, 0);
@@ -163,8 +163,8 @@ TEST_F(PopupListTest, KeysOnAThreeItemList) {
   const struct {
     const char* name;
     std::vector<TermEvent> keys;
-    MenuKeyResult expected;
-    int cursor;  // the item shown in normal video at the end
+    int expected;  // the number the list reports
+    int cursor;    // the item shown in normal video at the end
   } kCases[] = {
       {"return on the first", {Enter()}, 0, 0},
       {"down once", {kDown, Enter()}, 1, 1},
@@ -190,7 +190,7 @@ TEST_F(PopupListTest, KeysOnAThreeItemList) {
       PushAll(IgnoredKeys());
       keys_.Push(k);
     }
-    EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 2, kListColumn, kListRow),
+    EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 2, kListColumn, kListRow).Code(),
               c.expected);
     EXPECT_EQ(keys_.Remaining(), 0u);
     for (int i = 0; i < 3; ++i) {
@@ -208,7 +208,7 @@ TEST_F(PopupListTest, LastIndexZeroKeepsTheCursorOnTheOnlyItem) {
     keys_.Push(k);
   }
   keys_.Push(kRight);
-  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 0, kListColumn, kListRow),
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 0, kListColumn, kListRow).Code(),
             widgets::kMenuRightBase + 0);
   EXPECT_EQ(Row(kListRow + 2, kListColumn + 2, 20), "[only              ]");
   EXPECT_EQ(ItemColour(kListColumn, kListRow, 0), kListColour);
@@ -221,7 +221,8 @@ TEST_F(PopupListTest, TwentyItemsAtRowZeroEndOnRow22) {
   std::vector<std::string> items;
   for (int i = 0; i < 20; ++i) items.push_back("item" + std::to_string(i));
   keys_.Push(Esc());
-  EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 19, 10, 0), widgets::kMenuEsc);
+  EXPECT_EQ(SelectFromList(ui, "title", kListColour, items, 19, 10, 0).Code(),
+            static_cast<int>(widgets::MenuKey::kEsc));
   EXPECT_EQ(console::RowSjis(ui, 0, 9, 26), kTopSjis);
   EXPECT_EQ(Row(1, 9, 26), " │title               │ ");
   for (int i = 0; i < 20; ++i) {
@@ -240,7 +241,7 @@ TEST_F(PopupListTest, TitleAndItemsInReverseVideoTheCursorItemInNormalVideo) {
   keys_.Push(kDown);
   keys_.Push(kDown);
   keys_.Push(TermEvent::Quit());  // stop while the list waits, to look at the screen
-  EXPECT_THROW(SelectFromList(ui, "TITLE", kListColour, items, 3, kListColumn, kListRow),
+  EXPECT_THROW(SelectFromList(ui, "TITLE", kListColour, items, 3, kListColumn, kListRow).Code(),
                console::QuitRequest);
   EXPECT_EQ(Row(kListRow + 1, kListColumn + 2, 5), "TITLE");
   for (int c = kListColumn + 2; c < kListColumn + 7; ++c) {
@@ -265,7 +266,8 @@ TEST_F(PopupListTest, ItemsArePaddedByBytesLikePrintfAndLongItemsAreNotCut) {
       std::string("とても長い予定の項目です"_sj),  // 24 bytes: runs past the box
   };
   keys_.Push(Esc());
-  SelectFromList(ui, "", 0, items, static_cast<int>(items.size()) - 1, kListColumn, kListRow);
+  SelectFromList(ui, "", 0, items, static_cast<int>(items.size()) - 1, kListColumn, kListRow)
+      .Code();
   for (std::size_t i = 0; i < items.size(); ++i) {
     char expected[64];
     const int n = std::snprintf(expected, sizeof expected, "[%-18s]", items[i].c_str());
@@ -281,22 +283,24 @@ TEST_F(PopupListTest, ArraysOfStringViewsAndTheLastIndexLimitedToTheItems) {
   keys_.Push(Enter());
   // Last index 5 on two items: the list shows the two, and ↑ wraps to the second.
   EXPECT_EQ(
-      SelectFromList(ui, "t", kListColour, {"first"_sj, "second"_sj}, 5, kListColumn, kListRow), 1);
+      SelectFromList(ui, "t", kListColour, {"first"_sj, "second"_sj}, 5, kListColumn, kListRow)
+          .Code(),
+      1);
   EXPECT_EQ(console::RowSjis(ui, kListRow + 4, kListColumn - 1, 26), kBottomSjis);
 
   const std::array<std::string_view, 3> menu = {"a", "b", "c"};
   keys_.Push(kDown);
   keys_.Push(kRight);
-  EXPECT_EQ(SelectFromList(ui, "t", kListColour, menu, 2, kListColumn, kListRow), 101);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, menu, 2, kListColumn, kListRow).Code(), 101);
 }
 
 TEST_F(PopupListTest, EveryCallStartsOnTheFirstItem) {
   const std::vector<std::string> items = {"a", "b", "c"};
   keys_.Push(kDown);
   keys_.Push(Enter());
-  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 2, kListColumn, kListRow), 1);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 2, kListColumn, kListRow).Code(), 1);
   keys_.Push(Enter());
-  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 2, kListColumn, kListRow), 0);
+  EXPECT_EQ(SelectFromList(ui, "t", kListColour, items, 2, kListColumn, kListRow).Code(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
