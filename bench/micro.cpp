@@ -117,9 +117,9 @@ void NoticesBenchmark(benchmark::State& state, const DataSetInfo& set) {
   console::Ui ui(&keys, nullptr);
   data::Model model;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(views::ShowAdvanceNotices(ui, model, kLateDay.year, kLateDay.month,
-                                                       kLateDay.day, views::kNoticesShowEmpty,
-                                                       views::kEscapeIsEsc));
+    benchmark::DoNotOptimize(
+        views::ShowAdvanceNotices(ui, model, {kLateDay.year, kLateDay.month, kLateDay.day},
+                                  views::kNoticesShowEmpty, views::kEscapeIsEsc));
     ui.console.pending_bells = 0;
   }
 }
@@ -130,10 +130,10 @@ void WeeklyBenchmark(benchmark::State& state, const DataSetInfo& set) {
   InstantKeys keys(console::TermEvent::Char("q"));
   console::Ui ui(&keys, nullptr);
   data::Model model;
-  int y = 0, m = 0, d = 0;
+  calendar::Date shown;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        views::ShowWeeklySchedule(ui, model, kLateDay.year, kLateDay.month, kLateDay.day, y, m, d));
+        views::ShowWeeklySchedule(ui, model, {kLateDay.year, kLateDay.month, kLateDay.day}, shown));
     ui.console.pending_bells = 0;
   }
 }

@@ -186,8 +186,8 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month, int day) {
-  const calendar::Date passed{year, month, day};
+calendar::Date AskDate(console::Ui& ui, data::Model& model, calendar::Date passed) {
+  const auto [year, month, day] = passed;
   console::SetConsoleColor(ui, kDialogColour);
   PrintBox(ui);
   console::ShowCursor(ui, true);
@@ -218,14 +218,6 @@ calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month,
   const auto new_day = ReadField(ui, {std::string("?日 "_sj), 32, 36, 1, 31}, day);
   if (!new_day) return give_back(passed);
   return give_back({*western, *new_month, *new_day});
-}
-
-void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
-             int& out_month, int& out_day) {
-  const calendar::Date chosen = AskDate(ui, model, year, month, day);
-  out_year = chosen.year;
-  out_month = chosen.month;
-  out_day = chosen.day;
 }
 
 }  // namespace editing

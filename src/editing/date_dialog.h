@@ -20,9 +20,6 @@ inline constexpr int kFirstModernDialogYear = 1901;
 inline constexpr int kLastModernDialogYear = 2099;
 
 // Shows the dialog and returns the chosen date (the day is not checked against the month).
-calendar::Date AskDate(console::Ui& ui, data::Model& model, int year, int month, int day);
-// The same, writing the chosen date to the outputs (which may be the inputs themselves).
-void AskDate(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
-             int& out_month, int& out_day);
+calendar::Date AskDate(console::Ui& ui, data::Model& model, calendar::Date passed);
 
 }  // namespace editing

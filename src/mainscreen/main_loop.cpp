@@ -213,7 +213,7 @@ class MainScreen {
                                widgets::kItemNotices);
     int ty = 0, tm = 0, td = 0;
     console::GetToday(ui, ty, tm, td);
-    if (views::ShowAdvanceNotices(ui, model, ty, tm, td, views::kNoticesQuiet,
+    if (views::ShowAdvanceNotices(ui, model, {ty, tm, td}, views::kNoticesQuiet,
                                   views::kEscapeIsLeave) == views::kNoticesLeave)
       return false;
     const console::ColorCode marker = model.schedule.current_marks[static_cast<std::size_t>(td)];
@@ -260,19 +260,14 @@ class MainScreen {
   // Runs the month list or the calendar board on the cursor date; each hands over to the other
   // (result 1) at once, until one returns to the main screen, which is then drawn anew.
   Depth ShowMonthListAndBoard(bool board) {
-    auto& [year, month, day] = cursor_;
     for (;;) {
       if (board) {
-        if (views::ShowCalendarBoard(ui, model, year, month, day, year, month, day) !=
-            views::kBoardOpenMonthList)
-          break;
+        if (views::ShowCalendarBoard(ui, model, cursor_) != views::kBoardOpenMonthList) break;
       } else {
         widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                    widgets::kItemMonthList);
         PutText(ui, "           ", 65, 1, console::kWhite);  // the clock stands still meanwhile
-        if (views::ShowMonthList(ui, model, year, month, day, year, month, day) !=
-            views::kMonthListOpenBoard)
-          break;
+        if (views::ShowMonthList(ui, model, cursor_) != views::kMonthListOpenBoard) break;
       }
       board = !board;
     }
@@ -418,8 +413,7 @@ class MainScreen {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemDate);
-    const calendar::Date asked =
-        editing::AskDate(ui, model, cursor_.year, cursor_.month, cursor_.day);
+    const calendar::Date asked = editing::AskDate(ui, model, cursor_);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return MoveTo(asked);
   }
@@ -452,8 +446,7 @@ class MainScreen {
                                widgets::kItemNotices);
     PutText(ui, "           ", 65, 1, console::kWhite);
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    views::ShowAdvanceNotices(ui, model, cursor_.year, cursor_.month, cursor_.day,
-                              views::kNoticesShowEmpty, views::kEscapeIsEsc);
+    views::ShowAdvanceNotices(ui, model, cursor_, views::kNoticesShowEmpty, views::kEscapeIsEsc);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
     return Depth::KeyWait;
@@ -462,8 +455,7 @@ class MainScreen {
   // W: the weekly schedule from the cursor date; the cursor follows the week it was left on.
   Depth ShowWeekly() {
     calendar::Date shown = cursor_;
-    if (views::ShowWeeklySchedule(ui, model, cursor_.year, cursor_.month, cursor_.day, shown.year,
-                                  shown.month, shown.day) == views::WeeklyResult::kLeft) {
+    if (views::ShowWeeklySchedule(ui, model, cursor_, shown) == views::WeeklyResult::kLeft) {
       const bool month_changed = shown.year != cursor_.year || shown.month != cursor_.month;
       cursor_ = shown;
       if (month_changed) Reload();
@@ -474,7 +466,7 @@ class MainScreen {
   // /: the monthly table, whose chosen day becomes the cursor day.
   Depth ShowMonthly() {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
-    const int chosen = views::ShowMonthlyTable(ui, model, cursor_.year, cursor_.month, cursor_.day);
+    const int chosen = views::ShowMonthlyTable(ui, model, cursor_);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     UnHighlight();
     cursor_.day = chosen;

@@ -122,8 +122,9 @@ bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::u
 
 }  // namespace
 
-int ShowAdvanceNotices(console::Ui& ui, data::Model& model, int year, int month, int day, int quiet,
+int ShowAdvanceNotices(console::Ui& ui, data::Model& model, calendar::Date from, int quiet,
                        int escape) {
+  const auto [year, month, day] = from;
   const std::uint32_t start = DayKey(year, month, day);
   widgets::ShowBusyBanner(ui, widgets::kBusySearching);
   const auto collected = CollectNotices(start);

@@ -28,7 +28,7 @@ inline constexpr int kMaxNotices = 14;
 // in the lower box (or, with none and quiet 0, restores MainScreenSave and says there are none);
 // waits for a key. "P"/"p" switches the masking of secret notices when one was masked, else it
 // closes the view like any other key. The screen is not restored afterwards.
-int ShowAdvanceNotices(console::Ui& ui, data::Model& model, int year, int month, int day, int quiet,
+int ShowAdvanceNotices(console::Ui& ui, data::Model& model, calendar::Date from, int quiet,
                        int escape);
 
 }  // namespace views

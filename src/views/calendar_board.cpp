@@ -210,7 +210,10 @@ class CalendarBoard : MonthViewCursor {
 
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
-    editing::AskDate(ui, model, year_, month_, day_, year_, month_, day_);
+    const calendar::Date asked = editing::AskDate(ui, model, {year_, month_, day_});
+    year_ = asked.year;
+    month_ = asked.month;
+    day_ = asked.day;
     Reload();
     return kStay;
   }
@@ -298,9 +301,9 @@ void DrawBoardFrame(console::Ui& ui) {
   PutText(ui, "ESC 戻る"_sj, 72, 23, console::kWhite);
 }
 
-int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day,
-                      int& out_year, int& out_month, int& out_day) {
-  return CalendarBoard(ui, model, year, month, day).Run(out_year, out_month, out_day);
+int ShowCalendarBoard(console::Ui& ui, data::Model& model, calendar::Date& cursor) {
+  return CalendarBoard(ui, model, cursor.year, cursor.month, cursor.day)
+      .Run(cursor.year, cursor.month, cursor.day);
 }
 
 }  // namespace views

@@ -56,11 +56,10 @@ using BoardBinding = widgets::Binding<BoardCommand, int (*)(CalendarBoard&)>;
 std::span<const BoardBinding> CalendarBoardBindings();
 
 // Shows the month with the cursor on the day (cut back to the month's last day) from the month
-// table in memory and runs its keys until one leaves the board; the cursor date goes to the
-// outputs (which may be the inputs themselves). Returns kBoardOpenMonthList for space, else
+// table in memory and runs its keys until one leaves the board; the cursor date is where the
+// board was left. Returns kBoardOpenMonthList for space, else
 // kBoardBack. The screen is left for the caller to redraw.
-int ShowCalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day,
-                      int& out_year, int& out_month, int& out_day);
+int ShowCalendarBoard(console::Ui& ui, data::Model& model, calendar::Date& cursor);
 
 // Draws the grid and the key help (nothing is cleared).
 void DrawBoardFrame(console::Ui& ui);

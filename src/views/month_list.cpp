@@ -304,7 +304,10 @@ class MonthList : MonthViewCursor {
   int AskDate() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemDate);
-    editing::AskDate(ui, model, year_, month_, day_, year_, month_, day_);
+    const calendar::Date asked = editing::AskDate(ui, model, {year_, month_, day_});
+    year_ = asked.year;
+    month_ = asked.month;
+    day_ = asked.day;
     Reload();
     return kStay;
   }
@@ -322,7 +325,7 @@ class MonthList : MonthViewCursor {
     console::SaveScreen(ui, ui.screen.MainScreenSave);
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemNotices);
-    ShowAdvanceNotices(ui, model, year_, month_, day_, kNoticesQuiet, kEscapeIsEsc);
+    ShowAdvanceNotices(ui, model, {year_, month_, day_}, kNoticesQuiet, kEscapeIsEsc);
     console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }
@@ -456,9 +459,9 @@ void DrawSelectionMark(console::Ui& ui, int day, int flag) {
           console::kGreen);
 }
 
-int ShowMonthList(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
-                  int& out_month, int& out_day) {
-  return MonthList(ui, model, year, month, day).Run(out_year, out_month, out_day);
+int ShowMonthList(console::Ui& ui, data::Model& model, calendar::Date& cursor) {
+  return MonthList(ui, model, cursor.year, cursor.month, cursor.day)
+      .Run(cursor.year, cursor.month, cursor.day);
 }
 
 }  // namespace views

@@ -58,11 +58,10 @@ using MonthListBinding = widgets::Binding<MonthListCommand, int (*)(MonthList&)>
 std::span<const MonthListBinding> MonthListBindings();
 
 // Shows the month with the cursor on the day (cut back to the month's last day) from the month
-// table in memory, and runs its keys until one leaves the view; the cursor date goes to the
-// outputs (which may be the inputs themselves) whatever the key. Returns kMonthListOpenBoard for
+// table in memory, and runs its keys until one leaves the view; the cursor date is where the
+// view was left, whatever the key. Returns kMonthListOpenBoard for
 // L, else kMonthListBack. The screen is left for the caller to redraw.
-int ShowMonthList(console::Ui& ui, data::Model& model, int year, int month, int day, int& out_year,
-                  int& out_month, int& out_day);
+int ShowMonthList(console::Ui& ui, data::Model& model, calendar::Date& cursor);
 
 // Draws the frame, the title texts and the view menu bar (nothing is cleared).
 void DrawMonthListFrame(console::Ui& ui);

@@ -152,7 +152,8 @@ std::optional<int> MoveCursor(int day, int days_in_month, console::KeyCode key) 
 }  // namespace
 
 // Draws the table, then moves the cursor until a key other than a cursor key picks the day.
-int ShowMonthlyTable(console::Ui& ui, data::Model& model, int year, int month, int day) {
+int ShowMonthlyTable(console::Ui& ui, data::Model& model, calendar::Date shown) {
+  const auto [year, month, day] = shown;
   const int days_in_month = calendar::DaysInMonth(year, month);
   if (days_in_month < 1) return day;
   int cursor = std::clamp(day, 1, days_in_month);

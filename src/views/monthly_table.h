@@ -11,6 +11,6 @@ namespace views {
 // Draws the table of the month over whatever is on the screen (nothing is cleared, saved or
 // restored), moves the day cursor with ↓ ↑ ← → and returns the cursor day (1 to the days in
 // the month) when any other key is pressed. The entries come from the loaded month table.
-int ShowMonthlyTable(console::Ui& ui, data::Model& model, int year, int month, int day);
+int ShowMonthlyTable(console::Ui& ui, data::Model& model, calendar::Date shown);
 
 }  // namespace views

@@ -278,8 +278,7 @@ constexpr WeeklyBinding WeeklyView::kBindings[] = {
      [](WeeklyView& w) { return w.RememberStartDate(); }},
     {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
      [](WeeklyView& w) {
-       w.start_ =
-           ValidDate(editing::AskDate(w.ui, w.model, w.start_.year, w.start_.month, w.start_.day));
+       w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_));
        return WeeklyStep::kRedraw;
      }},
     {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
@@ -323,9 +322,9 @@ void DrawWeeklyFrame(console::Ui& ui) {
   DrawWeeklyMenuBar(ui, kMenuColumn, kMenuRow);
 }
 
-WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day,
-                                int& out_year, int& out_month, int& out_day) {
-  return WeeklyView(ui, model, ValidDate({year, month, day})).Run(out_year, out_month, out_day);
+WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, calendar::Date start,
+                                calendar::Date& shown) {
+  return WeeklyView(ui, model, ValidDate(start)).Run(shown.year, shown.month, shown.day);
 }
 
 }  // namespace views

@@ -52,8 +52,8 @@ std::span<const WeeklyBinding> WeeklyBindings();
 // shown last goes to the outputs; when the schedule file is missing the view ends right after
 // drawing the date blocks and leaves the outputs as they were. An impossible date (a day past
 // the month's end) starts the week on the month's last day.
-WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, int year, int month, int day,
-                                int& out_year, int& out_month, int& out_day);
+WeeklyResult ShowWeeklySchedule(console::Ui& ui, data::Model& model, calendar::Date start,
+                                calendar::Date& shown);
 
 // Clears the screen and draws the weekly frame, the two titles and the menu bar at (4, 24).
 void DrawWeeklyFrame(console::Ui& ui);

@@ -30,13 +30,12 @@ class DateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog on the script; the date it gave back.
   calendar::Date Ask(std::string_view script, calendar::Date passed = {1993, 6, 9}) {
     Type(script);
-    return AskDate(ui, model, passed.year, passed.month, passed.day);
+    return AskDate(ui, model, passed);
   }
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed = {1993, 6, 9}) {
     Type(script);
-    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day),
-                 testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, model, passed), testing_support::ScriptEnded);
   }
 };
 
@@ -86,12 +85,12 @@ TEST_F(DateDialogTest, KeystrokesGiveTheDate) {
 }
 
 TEST_F(DateDialogTest, OutputsMayBeTheInputs) {
-  int year = 1993, month = 6, day = 9;
+  calendar::Date date{1993, 6, 9};
   Type("6\r1\r2\r");
-  AskDate(ui, model, year, month, day, year, month, day);
-  EXPECT_EQ(year, 1994);
-  EXPECT_EQ(month, 1);
-  EXPECT_EQ(day, 2);
+  date = AskDate(ui, model, date);
+  EXPECT_EQ(date.year, 1994);
+  EXPECT_EQ(date.month, 1);
+  EXPECT_EQ(date.day, 2);
 }
 
 TEST_F(DateDialogTest, DoubleByteCharactersAreIgnoredWhole) {
@@ -99,7 +98,7 @@ TEST_F(DateDialogTest, DoubleByteCharactersAreIgnoredWhole) {
   keys_.Push(Char(std::string("表"_sj)));
   keys_.Push(Char(std::string("宇"_sj)));
   Type("8\r\r\r");
-  EXPECT_EQ(AskDate(ui, model, 1993, 6, 9), (calendar::Date{1996, 6, 9}));
+  EXPECT_EQ(AskDate(ui, model, {1993, 6, 9}), (calendar::Date{1996, 6, 9}));
 }
 
 TEST_F(DateDialogTest, BoxWithPromptAndResultsStandsInYellowAtColumn26) {
@@ -168,7 +167,7 @@ TEST_F(DateDialogTest, FlushesTypedAheadKeysBeforeEachKey) {
   std::copy(sends.begin(), sends.end(), table.Entry(0).begin());
   keys_.Push(testing_support::Key(console::PcKey::F1));
   Type("\r\r\r");
-  EXPECT_EQ(AskDate(ui, model, 1993, 6, 9), (calendar::Date{1989, 6, 9}));
+  EXPECT_EQ(AskDate(ui, model, {1993, 6, 9}), (calendar::Date{1989, 6, 9}));
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ class EraDateDialogTest : public testing_support::HeadlessTest {
   // Runs the dialog until the script runs out in the middle of a field.
   void AskUntilScriptEnds(std::string_view script, calendar::Date passed) {
     Type(script);
-    EXPECT_THROW(AskDate(ui, model, passed.year, passed.month, passed.day),
-                 testing_support::ScriptEnded);
+    EXPECT_THROW(AskDate(ui, model, passed), testing_support::ScriptEnded);
   }
 };
 
@@ -82,7 +81,7 @@ TEST_F(EraDateDialogTest, EraYearsAndEraLettersGiveTheDate) {
   for (const auto& c : kCases) {
     ui.console = console::ConsoleState{};
     Type(c.script);
-    const calendar::Date got = AskDate(ui, model, c.passed.year, c.passed.month, c.passed.day);
+    const calendar::Date got = AskDate(ui, model, c.passed);
     EXPECT_EQ(got, c.expected) << c.what << ": " << got.year << "-" << got.month << "-" << got.day;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;
   }
@@ -133,7 +132,7 @@ TEST_F(EraDateDialogTest, TheHeiseiCalendarTakesNoEraLetters) {
   for (const auto& c : kCases) {
     ui.console = console::ConsoleState{};
     Type(c.script);
-    EXPECT_EQ(AskDate(ui, model, 2000, 1, 1), c.expected) << testing::PrintToString(c.script);
+    EXPECT_EQ(AskDate(ui, model, {2000, 1, 1}), c.expected) << testing::PrintToString(c.script);
   }
   ui.screen = console::TextScreenState{};
   AskUntilScriptEnds("S", {1993, 6, 9});

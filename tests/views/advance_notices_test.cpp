@@ -59,7 +59,7 @@ class AdvanceNoticesTest : public testing_support::HeadlessTest {
   // The view for the date; kScriptEnded when it still waits for a key after the script.
   int Show(int year, int month, int day, int quiet = kNoticesShowEmpty, int escape = kEscapeIsEsc) {
     try {
-      return ShowAdvanceNotices(ui, model, year, month, day, quiet, escape);
+      return ShowAdvanceNotices(ui, model, {year, month, day}, quiet, escape);
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }

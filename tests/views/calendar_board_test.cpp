@@ -70,7 +70,8 @@ class CalendarBoardTest : public testing_support::HeadlessTest {
   Outcome Show(int year, int month, int day) {
     Outcome o;
     try {
-      o.result = ShowCalendarBoard(ui, model, year, month, day, o.out.year, o.out.month, o.out.day);
+      o.out = {year, month, day};
+      o.result = ShowCalendarBoard(ui, model, o.out);
     } catch (const testing_support::ScriptEnded&) {
     }
     return o;

@@ -59,7 +59,7 @@ class MonthlyTableTest : public testing_support::HeadlessTest {
   // Runs the table on the scripted keys; its result, or kScriptEnded while it still waited.
   int Show(int year, int month, int day) {
     try {
-      return ShowMonthlyTable(ui, model, year, month, day);
+      return ShowMonthlyTable(ui, model, {year, month, day});
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
@@ -268,7 +268,7 @@ TEST_F(MonthlyTableTest, OnlyTheCursorDayIsReversed) {
 
 TEST_F(MonthlyTableTest, InterruptEndsTheTable) {
   keys_.Push(TermEvent::Quit());
-  EXPECT_THROW(ShowMonthlyTable(ui, model, 1993, 6, 9), console::QuitRequest);
+  EXPECT_THROW(ShowMonthlyTable(ui, model, {1993, 6, 9}), console::QuitRequest);
 }
 
 }  // namespace

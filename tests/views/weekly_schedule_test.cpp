@@ -46,9 +46,7 @@ class WeeklyScheduleTest : public testing_support::HeadlessTest {
   Visit Open(Date start) {
     Visit visit;
     try {
-      visit.result =
-          ShowWeeklySchedule(ui, model, start.year, start.month, start.day, visit.handed_back.year,
-                             visit.handed_back.month, visit.handed_back.day);
+      visit.result = ShowWeeklySchedule(ui, model, start, visit.handed_back);
     } catch (const testing_support::ScriptEnded&) {
       visit.script_ended = true;
     }
