@@ -36,6 +36,7 @@
 #include "widgets/layout.h"
 #include "widgets/line_input.h"
 #include "widgets/popup.h"
+#include "widgets/saved_screen.h"
 #include "widgets/settings_editor.h"
 #include "widgets/status.h"
 
@@ -372,23 +373,23 @@ class MainScreen {
 
   // X: a command line run outside the program, then a key to come back.
   Depth RunCommandLine() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
     std::string line;
     if (widgets::InputLine(ui, widgets::kInputDirect, line) == 1) {
       console::ClearScreen(ui);
       console::RunCommandLineAndWaitKey(ui, line, "どれかキーを押して下さい....."_sj);
       console::ShowCursor(ui, false);
     }
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return Depth::KeyWait;
   }
 
   // E: the settings table editor.
   Depth EditSettings() {
     const calendar::CalendarMode calendar_before = model.settings.calendar;
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    widgets::EditSettingsTable(ui, model);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      widgets::EditSettingsTable(ui, model);
+    }
     // A table that changed the calendar redraws the date lines in the new one.
     return model.settings.calendar == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
   }
@@ -397,12 +398,14 @@ class MainScreen {
   Depth ShowEditMenu() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemEdit);
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
     const console::ColorCode marker = MarkerColour();
-    const editing::EditOutcome result = editing::ShowEditModeMenu(
-        ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), marker);
-    ReloadCurrentMonth();
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    editing::EditOutcome result;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day,
+                                         Weekday(), marker);
+      ReloadCurrentMonth();
+    }
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
     // Left without a change of the day's marker: nothing to redraw.
     return result.Code() == marker ? Depth::KeyWait : Depth::PaneRedraw;
@@ -410,21 +413,24 @@ class MainScreen {
 
   // J: the date dialog, then the date asked for.
   Depth AskDate() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
-                               widgets::kItemDate);
-    const calendar::Date asked = editing::AskDate(ui, model, cursor_);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    calendar::Date asked;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
+                                 widgets::kItemDate);
+      asked = editing::AskDate(ui, model, cursor_);
+    }
     return MoveTo(asked);
   }
 
   // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
   Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&, int, int, int, int,
                                                      console::ColorCode)) {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    const editing::EditOutcome result =
-        menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    editing::EditOutcome result;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      result = menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+    }
     if (!result.Is(data::EditResult::kChanged)) return Depth::KeyWait;
     widgets::ShowWaiting(ui);
     ReloadCurrentMonth();
@@ -433,10 +439,9 @@ class MainScreen {
 
   // RETURN: the cursor day's schedule box.
   Depth ShowCursorDaySchedule() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
     views::ShowDaySchedule(ui, model,
                            {cursor_, Weekday(), MarkerColour(), views::kDayScheduleFromMain});
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return Depth::KeyWait;
   }
 
@@ -445,9 +450,10 @@ class MainScreen {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemNotices);
     PutText(ui, "           ", 65, 1, console::kWhite);
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    views::ShowAdvanceNotices(ui, model, cursor_, views::kNoticesShowEmpty, views::kEscapeIsEsc);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      views::ShowAdvanceNotices(ui, model, cursor_, views::kNoticesShowEmpty, views::kEscapeIsEsc);
+    }
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
     return Depth::KeyWait;
   }
@@ -465,9 +471,11 @@ class MainScreen {
 
   // /: the monthly table, whose chosen day becomes the cursor day.
   Depth ShowMonthly() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    const int chosen = views::ShowMonthlyTable(ui, model, cursor_);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    int chosen = 0;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      chosen = views::ShowMonthlyTable(ui, model, cursor_);
+    }
     UnHighlight();
     cursor_.day = chosen;
     return Depth::CursorRefresh;
@@ -475,9 +483,8 @@ class MainScreen {
 
   // H: the fuzzy plans.
   Depth ShowFuzzyPlans() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
     editing::ShowFuzzyPlans(ui, model);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return Depth::KeyWait;
   }
 

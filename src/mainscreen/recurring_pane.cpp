@@ -15,6 +15,7 @@
 #include "mainscreen/main_loop.h"
 #include "widgets/key_wait.h"
 #include "widgets/popup.h"
+#include "widgets/saved_screen.h"
 
 namespace mainscreen {
 namespace {
@@ -48,7 +49,7 @@ void DrawPromptBox(console::Ui& ui) {
 
 // Asks whether to run the reservation's command; Y runs it and waits for a key after its output.
 void AskToRunReservation(console::Ui& ui, data::Model& model, const std::string& command) {
-  console::SaveScreen(ui, ui.screen.MainScreenSave);
+  widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
   DrawPromptBox(ui);
   PutText(ui, "今日は"_sj, 30, 10, console::kWhite);
   PutText(ui, command, 24, 11, kWhiteReverse);
@@ -61,7 +62,6 @@ void AskToRunReservation(console::Ui& ui, data::Model& model, const std::string&
     console::RunCommandLineAndWaitKey(ui, command, "どれかキーを押して下さい....."_sj);
   }
   console::ShowCursor(ui, false);
-  console::RestoreScreen(ui, ui.screen.MainScreenSave);
 }
 
 }  // namespace

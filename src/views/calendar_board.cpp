@@ -29,6 +29,7 @@
 #include "widgets/layout.h"
 #include "widgets/line_chars.h"
 #include "widgets/popup.h"
+#include "widgets/saved_screen.h"
 #include "widgets/status.h"
 
 namespace views {
@@ -186,15 +187,16 @@ class CalendarBoard : MonthViewCursor {
 
   // RETURN: the cursor day's schedule box, then the cursor label again.
   int ShowCursorDaySchedule() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    ShowDaySchedule(ui, model,
-                    {{year_, month_, day_},
-                     Weekday(),
-                     CursorMarks(),
-                     kDayScheduleFromBoard,
-                     kMaskSecrets,
-                     kLeaveIfEmpty});
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      ShowDaySchedule(ui, model,
+                      {{year_, month_, day_},
+                       Weekday(),
+                       CursorMarks(),
+                       kDayScheduleFromBoard,
+                       kMaskSecrets,
+                       kLeaveIfEmpty});
+    }
     DrawLabel(day_, DayColourOf(day_) + console::kReverse);
     return kStay;
   }

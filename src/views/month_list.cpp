@@ -28,6 +28,7 @@
 #include "widgets/layout.h"
 #include "widgets/line_chars.h"
 #include "widgets/popup.h"
+#include "widgets/saved_screen.h"
 #include "widgets/status.h"
 
 namespace views {
@@ -204,12 +205,13 @@ class MonthList : MonthViewCursor {
   // Runs a menu that may change the schedule file; after a change the month is loaded again.
   template <typename Menu>
   void RunChangingMenu(Menu menu) {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
-    // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
-    // number would show the wrong weekday name in the editors they open.
-    const editing::EditOutcome result =
-        menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
+    editing::EditOutcome result;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
+      // number would show the wrong weekday name in the editors they open.
+      result = menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
+    }
     if (!result.Is(data::EditResult::kChanged)) return;
     widgets::ShowWaiting(ui);
     widgets::Loaded(
@@ -277,7 +279,7 @@ class MonthList : MonthViewCursor {
 
   // RETURN: the cursor day's schedule box.
   int ShowCursorDaySchedule() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
     ShowDaySchedule(ui, model,
                     {{year_, month_, day_},
                      Weekday(),
@@ -285,7 +287,6 @@ class MonthList : MonthViewCursor {
                      kDayScheduleFromMain,
                      kMaskSecrets,
                      kLeaveIfEmpty});
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }
 
@@ -314,19 +315,17 @@ class MonthList : MonthViewCursor {
 
   // H: the fuzzy plans.
   int ShowFuzzyPlans() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
     editing::ShowFuzzyPlans(ui, model);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }
 
   // _: the advance notices from the cursor date.
   int ShowNotices() {
-    console::SaveScreen(ui, ui.screen.MainScreenSave);
+    widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemNotices);
     ShowAdvanceNotices(ui, model, {year_, month_, day_}, kNoticesQuiet, kEscapeIsEsc);
-    console::RestoreScreen(ui, ui.screen.MainScreenSave);
     return kStay;
   }
 
