@@ -231,51 +231,20 @@ class CalendarBoard : MonthViewCursor {
 };
 
 // The board's own keys in the order they are tried (after the date keys).
+// clang-format off
 constexpr BoardBinding CalendarBoard::kBindings[] = {
-    {BoardCommand::kDayBefore,
-     {console::kKeyLeft},
-     "",
-     [](CalendarBoard& b) {
-       b.MoveTo(std::max(b.day_ - 1, 1));
-       return kStay;
-     }},
-    {BoardCommand::kDayAfter,
-     {console::kKeyRight},
-     "",
-     [](CalendarBoard& b) {
-       b.MoveTo(std::min(b.day_ + 1, b.Days()));
-       return kStay;
-     }},
-    {BoardCommand::kWeekBefore,
-     {console::kKeyUp},
-     "",
-     [](CalendarBoard& b) {
-       b.MoveTo(b.day_ - 7 >= 1 ? b.day_ - 7 : b.day_);
-       return kStay;
-     }},
-    {BoardCommand::kWeekAfter,
-     {console::kKeyDown},
-     "",
-     [](CalendarBoard& b) {
-       b.MoveTo(b.day_ + 7 <= b.Days() ? b.day_ + 7 : b.day_);
-       return kStay;
-     }},
-    {BoardCommand::kDaySchedule,
-     {console::kKeyReturn},
-     "確  認",
-     [](CalendarBoard& b) { return b.ShowCursorDaySchedule(); }},
-    {BoardCommand::kEditMenu,
-     {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')},
-     "",
-     [](CalendarBoard& b) { return b.ShowEditMenu(); }},
-    {BoardCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
-     [](CalendarBoard& b) { return b.AskDate(); }},
-    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
-     [](CalendarBoard& b) { return b.ToggleMasking(); }},
+    {BoardCommand::kDayBefore, {console::kKeyLeft}, "", [](CalendarBoard& b) { b.MoveTo(std::max(b.day_ - 1, 1)); return kStay; }},
+    {BoardCommand::kDayAfter, {console::kKeyRight}, "", [](CalendarBoard& b) { b.MoveTo(std::min(b.day_ + 1, b.Days())); return kStay; }},
+    {BoardCommand::kWeekBefore, {console::kKeyUp}, "", [](CalendarBoard& b) { b.MoveTo(b.day_ - 7 >= 1 ? b.day_ - 7 : b.day_); return kStay; }},
+    {BoardCommand::kWeekAfter, {console::kKeyDown}, "", [](CalendarBoard& b) { b.MoveTo(b.day_ + 7 <= b.Days() ? b.day_ + 7 : b.day_); return kStay; }},
+    {BoardCommand::kDaySchedule, {console::kKeyReturn}, "確  認", [](CalendarBoard& b) { return b.ShowCursorDaySchedule(); }},
+    {BoardCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "", [](CalendarBoard& b) { return b.ShowEditMenu(); }},
+    {BoardCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](CalendarBoard& b) { return b.AskDate(); }},
+    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](CalendarBoard& b) { return b.ToggleMasking(); }},
     {BoardCommand::kMonthList, {' '}, "", [](CalendarBoard&) { return kBoardOpenMonthList; }},
-    {BoardCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻る",
-     [](CalendarBoard&) { return kBoardBack; }},
+    {BoardCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻る", [](CalendarBoard&) { return kBoardBack; }},
 };
+// clang-format on
 
 std::span<const BoardBinding> CalendarBoardBindings() { return CalendarBoard::kBindings; }
 

@@ -340,69 +340,28 @@ class MonthList : MonthViewCursor {
 };
 
 // The month list's own keys in the order they are tried (after the date keys).
+// clang-format off
 constexpr MonthListBinding MonthList::kBindings[] = {
-    {MonthListCommand::kDayBefore,
-     {console::kKeyUp},
-     "",
-     [](MonthList& v) { return v.DayBefore(); }},
-    {MonthListCommand::kDayAfter,
-     {console::kKeyDown},
-     "",
-     [](MonthList& v) { return v.DayAfter(); }},
-    {MonthListCommand::kLeftHalf,
-     {console::kKeyLeft},
-     "",
-     [](MonthList& v) { return v.LeftHalf(); }},
-    {MonthListCommand::kRightHalf,
-     {console::kKeyRight},
-     "",
-     [](MonthList& v) { return v.RightHalf(); }},
-    {MonthListCommand::kToggleSelection,
-     {console::kKeyTab},
-     "",
-     [](MonthList& v) {
-       v.ToggleSelection();
-       return kStay;
-     }},
-    {MonthListCommand::kToggleSelectionAndNextDay,
-     {'*'},
-     "",
-     [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
+    {MonthListCommand::kDayBefore, {console::kKeyUp}, "", [](MonthList& v) { return v.DayBefore(); }},
+    {MonthListCommand::kDayAfter, {console::kKeyDown}, "", [](MonthList& v) { return v.DayAfter(); }},
+    {MonthListCommand::kLeftHalf, {console::kKeyLeft}, "", [](MonthList& v) { return v.LeftHalf(); }},
+    {MonthListCommand::kRightHalf, {console::kKeyRight}, "", [](MonthList& v) { return v.RightHalf(); }},
+    {MonthListCommand::kToggleSelection, {console::kKeyTab}, "", [](MonthList& v) { v.ToggleSelection(); return kStay; }},
+    {MonthListCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
     {MonthListCommand::kClearSelection, {'0'}, "", [](MonthList& v) { return v.FillSelection(0); }},
     {MonthListCommand::kSelectAll, {'1'}, "", [](MonthList& v) { return v.FillSelection(1); }},
-    {MonthListCommand::kDaySchedule,
-     {console::kKeyReturn},
-     "",
-     [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
-    {MonthListCommand::kEditMenu,
-     {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')},
-     "設　定",
-     [](MonthList& v) { return v.ShowEditMenu(); }},
-    {MonthListCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
-     [](MonthList& v) { return v.AskDate(); }},
-    {MonthListCommand::kDeleteMenu, widgets::Letter('D'), "",
-     [](MonthList& v) {
-       v.RunChangingMenu(editing::ShowDeleteMenu);
-       return kStay;
-     }},
-    {MonthListCommand::kFuzzyMenu, widgets::Letter('F'), "",
-     [](MonthList& v) {
-       v.RunChangingMenu(editing::ShowFuzzyMenu);
-       return kStay;
-     }},
-    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "",
-     [](MonthList& v) { return v.ShowFuzzyPlans(); }},
-    {MonthListCommand::kAdvanceNotices,
-     {'_'},
-     "予　告",
-     [](MonthList& v) { return v.ShowNotices(); }},
-    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
-     [](MonthList& v) { return v.ToggleMasking(); }},
-    {MonthListCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ",
-     [](MonthList&) { return kMonthListOpenBoard; }},
-    {MonthListCommand::kBack, widgets::KeySet{console::kKeyEsc, ' '} + widgets::LetterOrKana('Q'),
-     "戻　る", [](MonthList&) { return kMonthListBack; }},
+    {MonthListCommand::kDaySchedule, {console::kKeyReturn}, "", [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
+    {MonthListCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "設　定", [](MonthList& v) { return v.ShowEditMenu(); }},
+    {MonthListCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MonthList& v) { return v.AskDate(); }},
+    {MonthListCommand::kDeleteMenu, widgets::Letter('D'), "", [](MonthList& v) { v.RunChangingMenu(editing::ShowDeleteMenu); return kStay; }},
+    {MonthListCommand::kFuzzyMenu, widgets::Letter('F'), "", [](MonthList& v) { v.RunChangingMenu(editing::ShowFuzzyMenu); return kStay; }},
+    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "", [](MonthList& v) { return v.ShowFuzzyPlans(); }},
+    {MonthListCommand::kAdvanceNotices, {'_'}, "予　告", [](MonthList& v) { return v.ShowNotices(); }},
+    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](MonthList& v) { return v.ToggleMasking(); }},
+    {MonthListCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MonthList&) { return kMonthListOpenBoard; }},
+    {MonthListCommand::kBack, widgets::KeySet{console::kKeyEsc, ' '} + widgets::LetterOrKana('Q'), "戻　る", [](MonthList&) { return kMonthListBack; }},
 };
+// clang-format on
 
 std::span<const MonthListBinding> MonthListBindings() { return MonthList::kBindings; }
 

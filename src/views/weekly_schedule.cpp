@@ -256,39 +256,20 @@ class WeeklyView {
 };
 
 // The weekly schedule's keys in the order they are tried.
+// clang-format off
 constexpr WeeklyBinding WeeklyView::kBindings[] = {
-    {WeeklyCommand::kNextWeek,
-     {console::kKeyDown, 'n'},
-     "↓次週",
-     [](WeeklyView& w) { return w.Advance(kDaysShown); }},
-    {WeeklyCommand::kPreviousWeek,
-     {console::kKeyUp, 'b'},
-     "↑前週",
-     [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
+    {WeeklyCommand::kNextWeek, {console::kKeyDown, 'n'}, "↓次週", [](WeeklyView& w) { return w.Advance(kDaysShown); }},
+    {WeeklyCommand::kPreviousWeek, {console::kKeyUp, 'b'}, "↑前週", [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
     {WeeklyCommand::kDayAfter, {'+'}, "", [](WeeklyView& w) { return w.Advance(1); }},
     {WeeklyCommand::kDayBefore, {'-'}, "", [](WeeklyView& w) { return w.Advance(-1); }},
-    {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週",
-     [](WeeklyView& w) {
-       console::GetToday(w.ui, w.start_.year, w.start_.month, w.start_.day);
-       return WeeklyStep::kRedraw;
-     }},
-    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "",
-     [](WeeklyView& w) { return w.RecallDate(); }},
-    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "",
-     [](WeeklyView& w) { return w.RememberStartDate(); }},
-    {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日",
-     [](WeeklyView& w) {
-       w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_));
-       return WeeklyStep::kRedraw;
-     }},
-    {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "",
-     [](WeeklyView& w) {
-       w.masking_ = w.masking_ == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret;
-       return WeeklyStep::kRedraw;
-     }},
-    {WeeklyCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "",
-     [](WeeklyView&) { return WeeklyStep::kLeave; }},
+    {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週", [](WeeklyView& w) { console::GetToday(w.ui, w.start_.year, w.start_.month, w.start_.day); return WeeklyStep::kRedraw; }},
+    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](WeeklyView& w) { return w.RecallDate(); }},
+    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](WeeklyView& w) { return w.RememberStartDate(); }},
+    {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](WeeklyView& w) { w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_)); return WeeklyStep::kRedraw; }},
+    {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](WeeklyView& w) { w.masking_ = w.masking_ == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret; return WeeklyStep::kRedraw; }},
+    {WeeklyCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "", [](WeeklyView&) { return WeeklyStep::kLeave; }},
 };
+// clang-format on
 
 std::span<const WeeklyBinding> WeeklyBindings() { return WeeklyView::kBindings; }
 
