@@ -79,18 +79,16 @@ class CalendarBoard : MonthViewCursor {
  public:
   static const BoardBinding kBindings[];
 
-  CalendarBoard(console::Ui& ui, data::Model& model, int year, int month, int day)
-      : MonthViewCursor(ui, model, year, month, day) {}
+  CalendarBoard(console::Ui& ui, data::Model& model, const calendar::Date& cursor)
+      : MonthViewCursor(ui, model, cursor) {}
 
   // Draws the board and runs the key loop until a key leaves it.
-  int Run(int& out_year, int& out_month, int& out_day) {
+  int Run(calendar::Date& cursor) {
     DrawBoard();
     for (;;) {
       const int result = Act(widgets::WaitKeyWithClock(ui, model, widgets::kClockBoard));
       if (result != kStay) {
-        out_year = year_;
-        out_month = month_;
-        out_day = day_;
+        cursor = Cursor();
         return result;
       }
     }
@@ -212,10 +210,7 @@ class CalendarBoard : MonthViewCursor {
 
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
-    const calendar::Date asked = editing::AskDate(ui, model, {year_, month_, day_});
-    year_ = asked.year;
-    month_ = asked.month;
-    day_ = asked.day;
+    MoveCursor(editing::AskDate(ui, model, Cursor()));
     Reload();
     return kStay;
   }
@@ -273,8 +268,7 @@ void DrawBoardFrame(console::Ui& ui) {
 }
 
 int ShowCalendarBoard(console::Ui& ui, data::Model& model, calendar::Date& cursor) {
-  return CalendarBoard(ui, model, cursor.year, cursor.month, cursor.day)
-      .Run(cursor.year, cursor.month, cursor.day);
+  return CalendarBoard(ui, model, cursor).Run(cursor);
 }
 
 }  // namespace views

@@ -42,8 +42,16 @@ DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, 
 // The shown month and the cursor day of a month view.
 class MonthViewCursor {
  protected:
-  MonthViewCursor(console::Ui& ui, data::Model& model, int year, int month, int day)
-      : ui(ui), model(model), year_(year), month_(month), day_(day) {}
+  MonthViewCursor(console::Ui& ui, data::Model& model, const calendar::Date& cursor)
+      : ui(ui), model(model), year_(cursor.year), month_(cursor.month), day_(cursor.day) {}
+
+  // The cursor date, and the cursor moved to a date.
+  calendar::Date Cursor() const { return {year_, month_, day_}; }
+  void MoveCursor(const calendar::Date& date) {
+    year_ = date.year;
+    month_ = date.month;
+    day_ = date.day;
+  }
 
   int Days() const;
   // The Monday-first weekday of the cursor day.

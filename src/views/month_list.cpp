@@ -99,11 +99,11 @@ class MonthList : MonthViewCursor {
  public:
   static const MonthListBinding kBindings[];
 
-  MonthList(console::Ui& ui, data::Model& model, int year, int month, int day)
-      : MonthViewCursor(ui, model, year, month, day) {}
+  MonthList(console::Ui& ui, data::Model& model, const calendar::Date& cursor)
+      : MonthViewCursor(ui, model, cursor) {}
 
   // Draws the list and runs the key loop; the cursor label is reversed only while a key is awaited.
-  int Run(int& out_year, int& out_month, int& out_day) {
+  int Run(calendar::Date& cursor) {
     FullRedraw();
     for (;;) {
       DrawLabel(day_, DayColourOf(day_) + console::kReverse);
@@ -111,9 +111,7 @@ class MonthList : MonthViewCursor {
       DrawLabel(day_, DayColourOf(day_));
       const int result = Act(key);
       if (result != kStay) {
-        out_year = year_;
-        out_month = month_;
-        out_day = day_;
+        cursor = Cursor();
         return result;
       }
     }
@@ -305,10 +303,7 @@ class MonthList : MonthViewCursor {
   int AskDate() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemDate);
-    const calendar::Date asked = editing::AskDate(ui, model, {year_, month_, day_});
-    year_ = asked.year;
-    month_ = asked.month;
-    day_ = asked.day;
+    MoveCursor(editing::AskDate(ui, model, Cursor()));
     Reload();
     return kStay;
   }
@@ -418,8 +413,7 @@ void DrawSelectionMark(console::Ui& ui, int day, int flag) {
 }
 
 int ShowMonthList(console::Ui& ui, data::Model& model, calendar::Date& cursor) {
-  return MonthList(ui, model, cursor.year, cursor.month, cursor.day)
-      .Run(cursor.year, cursor.month, cursor.day);
+  return MonthList(ui, model, cursor).Run(cursor);
 }
 
 }  // namespace views
