@@ -49,28 +49,19 @@ void PrintAt(console::Ui& ui, int column, int row, std::string_view text) {
   console::ConsoleWrite(ui, text);
 }
 
-// A box row between two vertical pieces with the given inside.
-std::string BoxRow(std::string_view inside) {
-  return std::string(kVertical) + std::string(inside) + std::string(kVertical);
-}
-
 // Blanks the entry row between its vertical pieces.
 void PrintEmptyEntryRow(console::Ui& ui) {
-  PrintAt(ui, kBoxColumn, kEntryRow, BoxRow(std::string(kBoxInside, ' ')));
+  PrintAt(ui, kBoxColumn, kEntryRow, widgets::PieceRow(std::string(kBoxInside, ' ')));
 }
 
 // Prints the five rows of the box with its heading.
 void PrintBox(console::Ui& ui) {
-  PrintAt(ui, kBoxColumn, kBoxTop,
-          std::string(kTopLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) +
-              std::string(kTopRight));
+  PrintAt(ui, kBoxColumn, kBoxTop, widgets::PieceTop(kBoxLines));
   PrintAt(ui, kBoxColumn, kBoxTop + 1,
-          BoxRow("      " + std::string("指定年月日"_sj) + "        "));
+          widgets::PieceRow("      " + std::string("指定年月日"_sj) + "        "));
   PrintEmptyEntryRow(ui);
-  PrintAt(ui, kBoxColumn, kResultRow, BoxRow(std::string(kBoxInside, ' ')));
-  PrintAt(ui, kBoxColumn, kBoxTop + 4,
-          std::string(kBottomLeft) + widgets::RepeatPiece(kHorizontal, kBoxLines) +
-              std::string(kBottomRight));
+  PrintAt(ui, kBoxColumn, kResultRow, widgets::PieceRow(std::string(kBoxInside, ' ')));
+  PrintAt(ui, kBoxColumn, kBoxTop + 4, widgets::PieceBottom(kBoxLines));
 }
 
 // The digits right-aligned in two columns, as "%2s" prints them.

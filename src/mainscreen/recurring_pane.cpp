@@ -14,6 +14,7 @@
 #include "data/start_counter.h"
 #include "mainscreen/main_loop.h"
 #include "widgets/key_wait.h"
+#include "widgets/line_chars.h"
 #include "widgets/popup.h"
 #include "widgets/saved_screen.h"
 
@@ -32,19 +33,10 @@ std::string ClearedRow() { return "\x96" + std::string(57, ' '); }
 
 // Draws the prompt box of six rows from the double-byte line pieces.
 void DrawPromptBox(console::Ui& ui) {
-  constexpr std::string_view kHorizontal = "\x86\xA2";
-  constexpr std::string_view kVertical = "\x86\xA4";
-  std::string top = "\x86\xAE", bottom = "\x86\xB6";
-  for (int i = 0; i < 15; ++i) {
-    top += kHorizontal;
-    bottom += kHorizontal;
-  }
-  top += "\x86\xB2";
-  bottom += "\x86\xBA";
-  const std::string middle = std::string(kVertical) + std::string(30, ' ') + std::string(kVertical);
-  PutText(ui, top, 22, 9, console::kYellow);
+  const std::string middle = widgets::PieceRow(std::string(30, ' '));
+  PutText(ui, widgets::PieceTop(15), 22, 9, console::kYellow);
   for (int row = 10; row <= 13; ++row) PutText(ui, middle, 22, row, console::kYellow);
-  PutText(ui, bottom, 22, 14, console::kYellow);
+  PutText(ui, widgets::PieceBottom(15), 22, 14, console::kYellow);
 }
 
 // Asks whether to run the reservation's command; Y runs it and waits for a key after its output.

@@ -48,18 +48,9 @@ constexpr int kLabelWidth = 4;  // "%2s%s": the day number and the weekday kanji
 constexpr int kInitialsShown = 4;
 constexpr int kInitialWidth = 2;
 
-// One top or bottom row of the box: a blank, a corner, twelve lines, a corner.
-std::string BoxEdge(std::string_view left, std::string_view right) {
-  std::string edge = " ";
-  edge += left;
-  for (int i = 0; i < kBoxLines; ++i) edge += kHorizontal;
-  edge += right;
-  return edge;
-}
-
 // Draws the box and the month's title.
 void DrawBoxAndTitle(console::Ui& ui, int year, int month) {
-  console::PutText(ui, BoxEdge(kTopLeft, kTopRight), kBoxColumn, kBoxTopRow, kBoxColour);
+  console::PutText(ui, " " + widgets::PieceTop(kBoxLines), kBoxColumn, kBoxTopRow, kBoxColour);
   std::string side = " ";
   side += kVertical;
   side.append(kBoxInside, ' ');
@@ -67,7 +58,8 @@ void DrawBoxAndTitle(console::Ui& ui, int year, int month) {
   for (int row = kBoxTopRow + 1; row < kBoxBottomRow; ++row) {
     console::PutText(ui, side, kBoxColumn, row, kBoxColour);
   }
-  console::PutText(ui, BoxEdge(kBottomLeft, kBottomRight), kBoxColumn, kBoxBottomRow, kBoxColour);
+  console::PutText(ui, " " + widgets::PieceBottom(kBoxLines), kBoxColumn, kBoxBottomRow,
+                   kBoxColour);
 
   std::string title(std::string("月予定表("_sj));
   std::array<char, 16> digits{};

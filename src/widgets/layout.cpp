@@ -160,14 +160,9 @@ void DrawWorkAreaFrame(console::Ui& ui) {
 }
 
 void ShowWaiting(console::Ui& ui) {
-  const std::string top = " " + std::string(pieces::kTopLeft) +
-                          RepeatPiece(pieces::kHorizontal, 10) + std::string(pieces::kTopRight) +
-                          " ";
-  const std::string mid = " " + std::string(pieces::kVertical) + "     Waiting.....   " +
-                          std::string(pieces::kVertical) + " ";
-  const std::string bottom = " " + std::string(pieces::kBottomLeft) +
-                             RepeatPiece(pieces::kHorizontal, 10) +
-                             std::string(pieces::kBottomRight) + " ";
+  const std::string top = " " + PieceTop(10) + " ";
+  const std::string mid = " " + PieceRow("     Waiting.....   ") + " ";
+  const std::string bottom = " " + PieceBottom(10) + " ";
   PutText(ui, top, 27, 7, console::kCyan);
   PutText(ui, mid, 27, 8, console::kCyan);
   PutText(ui, bottom, 27, 9, console::kCyan);

@@ -20,6 +20,20 @@ void PutLineRow(console::Ui& ui, std::string_view line, int row) {
   for (std::size_t c = 0; c < line.size(); ++c) PutLineChar(ui, line[c], static_cast<int>(c), row);
 }
 
+std::string PieceTop(int n) {
+  return std::string(pieces::kTopLeft) + RepeatPiece(pieces::kHorizontal, n) +
+         std::string(pieces::kTopRight);
+}
+
+std::string PieceBottom(int n) {
+  return std::string(pieces::kBottomLeft) + RepeatPiece(pieces::kHorizontal, n) +
+         std::string(pieces::kBottomRight);
+}
+
+std::string PieceRow(std::string_view inside) {
+  return std::string(pieces::kVertical) + std::string(inside) + std::string(pieces::kVertical);
+}
+
 void PutLineChar(console::Ui& ui, char ch, int column, int row) {
   console::PutText(ui, std::string_view(&ch, 1), column, row, console::kWhite);
 }

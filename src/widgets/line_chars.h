@@ -42,6 +42,11 @@ inline constexpr std::string_view kBottomRight = "\x86\xBA";
 
 // The piece n times over.
 std::string RepeatPiece(std::string_view piece, int n);
+// The top and bottom edges of a box of double-byte pieces with n horizontal pieces between its
+// corners, and a row of its inside between two vertical pieces.
+std::string PieceTop(int n);
+std::string PieceBottom(int n);
+std::string PieceRow(std::string_view inside);
 
 // A rule across the screen: `left`, horizontal lines, `joint` at each of the columns `joints`,
 // and `right` in the last column.

@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "console/ui.h"
 #include "data/files.h"
+#include "widgets/line_chars.h"
 
 namespace widgets {
 namespace {
@@ -29,20 +30,12 @@ constexpr KeyCode kKeyBackspace = 0x08;  // the console's erase code, also sent 
 // Draws the yellow frame and the "?" prompt, leaving the console cursor after the prompt.
 void DrawInputBox(console::Ui& ui) {
   SetConsoleColor(ui, kYellow);
-  std::string top = "\x86\xAE";
-  std::string bottom = "\x86\xB6";
-  for (int i = 0; i < kBoxPieces; ++i) {
-    top += "\x86\xA2";
-    bottom += "\x86\xA2";
-  }
-  top += "\x86\xB2";
-  bottom += "\x86\xBA";
   MoveConsoleCursor(ui, kBoxColumn, kBoxTopRow);
-  ConsoleWrite(ui, top);
+  ConsoleWrite(ui, PieceTop(kBoxPieces));
   MoveConsoleCursor(ui, kBoxColumn, kBoxTopRow + 1);
-  ConsoleWrite(ui, "\x86\xA4" + std::string(kBoxPieces * 2, ' ') + "\x86\xA4");
+  ConsoleWrite(ui, PieceRow(std::string(kBoxPieces * 2, ' ')));
   MoveConsoleCursor(ui, kBoxColumn, kBoxTopRow + 2);
-  ConsoleWrite(ui, bottom);
+  ConsoleWrite(ui, PieceBottom(kBoxPieces));
   ShowCursor(ui, true);
   SetConsoleColor(ui, kWhite);
   MoveConsoleCursor(ui, kPromptColumn, kBoxTopRow + 1);

@@ -26,16 +26,6 @@ constexpr int kBannerRow = 9;
 constexpr int kBannerSearchRow = 18;
 constexpr std::string_view kBannerRendition = "\x1b[5;41m";
 
-// One top or bottom row of the box: a blank, a corner, ten lines, a corner, a blank.
-std::string BoxEdge(std::string_view left, std::string_view right) {
-  std::string edge = " ";
-  edge += left;
-  for (int i = 0; i < kBoxLines; ++i) edge += kHorizontal;
-  edge += right;
-  edge += ' ';
-  return edge;
-}
-
 // An item as "[%-18s]" prints it: padded with blanks to 18 bytes, never cut.
 std::string FormatItem(std::string_view item) {
   item = item.substr(0, item.find('\0'));  // %s ends at a zero byte
@@ -68,10 +58,10 @@ std::string_view BannerText(int kind) {
 
 void DrawPopupBox(console::Ui& ui, console::ColorCode colour, int n, int column, int row) {
   const console::ColorCode reverse = colour + console::kReverse;
-  static const std::string kTop = BoxEdge(kTopLeft, kTopRight);
-  static const std::string kBottom = BoxEdge(kBottomLeft, kBottomRight);
-  static const std::string kMiddle =
-      " " + std::string(kVertical) + std::string(kBoxInside, ' ') + std::string(kVertical) + " ";
+  // Each row has a blank on either side of the box.
+  static const std::string kTop = " " + PieceTop(kBoxLines) + " ";
+  static const std::string kBottom = " " + PieceBottom(kBoxLines) + " ";
+  static const std::string kMiddle = " " + PieceRow(std::string(kBoxInside, ' ')) + " ";
   console::PutText(ui, kTop, column - 1, row, reverse);
   for (int r = row + 1; r <= row + n + 2; ++r)
     console::PutText(ui, kMiddle, column - 1, r, reverse);
