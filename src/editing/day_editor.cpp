@@ -332,62 +332,47 @@ class DayEditor {
     return r.Item();
   }
 
-  // The when list; → sets the no-から flag (→ on "指定なし" clears it).
-  void WhenStep(Step& step) {
-    ClearFrom(Step::kWhen);
-    data::PhraseList& list = model.settings.when;
-    const widgets::ListChoice r = ShowChoiceList(list, "いつ？"_sj, console::kCyan, 41);
+  // One of the when, where and who lists: ← and ESC go back, TAB to the check-point list, and
+  // the chosen item (item 1 typed in first) on to the next list; → sets the list's flag where it
+  // has one (→ on "指定なし" clears it).
+  void PhraseStep(Step& step, data::PhraseList& list, std::string_view title,
+                  console::ColorCode colour, int column, int* right_flag, int& choice, Step back,
+                  Step next) {
+    const widgets::ListChoice r = ShowChoiceList(list, title, colour, column);
     if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
-      step = Step::kWhat;
+      step = back;
       return;
     }
     if (r.Is(widgets::MenuKey::kTab)) {
       step = Step::kCheckpoint;
       return;
     }
-    const int item = ChoiceWithRightFlag(r, no_kara_);
+    const int item = right_flag != nullptr ? ChoiceWithRightFlag(r, *right_flag) : r.Item();
     if (item == 1 && !TypePhrase(list.items[1])) return;
-    when_ = item;
-    step = Step::kWhere;
+    choice = item;
+    step = next;
+  }
+
+  // The when list; → sets the no-から flag.
+  void WhenStep(Step& step) {
+    ClearFrom(Step::kWhen);
+    PhraseStep(step, model.settings.when, "いつ？"_sj, console::kCyan, 41, &no_kara_, when_,
+               Step::kWhat, Step::kWhere);
   }
 
   // The where list.
   void WhereStep(Step& step) {
     ClearFrom(Step::kWhere);
-    data::PhraseList& list = model.settings.where;
-    const widgets::ListChoice r = ShowChoiceList(list, "どこ？"_sj, console::kYellow, 43);
-    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
-      step = Step::kWhen;
-      return;
-    }
-    if (r.Is(widgets::MenuKey::kTab)) {
-      step = Step::kCheckpoint;
-      return;
-    }
-    const int item = r.Item();
-    if (item == 1 && !TypePhrase(list.items[1])) return;
-    where_ = item;
-    step = Step::kWho;
+    PhraseStep(step, model.settings.where, "どこ？"_sj, console::kYellow, 43, nullptr, where_,
+               Step::kWhen, Step::kWho);
   }
 
-  // The who list; → asks for the possessive form (→ on "指定なし" clears it).
+  // The who list; → asks for the possessive form.
   void WhoStep(Step& step) {
     ClearFrom(Step::kWho);
     possessive_ = 0;
-    data::PhraseList& list = model.settings.who;
-    const widgets::ListChoice r = ShowChoiceList(list, "誰？"_sj, console::kWhite, 45);
-    if (r.Is(widgets::MenuKey::kLeft) || r.Is(widgets::MenuKey::kEsc)) {
-      step = Step::kWhere;
-      return;
-    }
-    if (r.Is(widgets::MenuKey::kTab)) {
-      step = Step::kCheckpoint;
-      return;
-    }
-    const int item = ChoiceWithRightFlag(r, possessive_);
-    if (item == 1 && !TypePhrase(list.items[1])) return;
-    who_ = item;
-    step = Step::kSecret;
+    PhraseStep(step, model.settings.who, "誰？"_sj, console::kWhite, 45, &possessive_, who_,
+               Step::kWhere, Step::kSecret);
   }
 
   // The secret and notice lists: "指定なし" or the flag's item.

@@ -1,6 +1,7 @@
 #include "widgets/popup.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -125,24 +126,21 @@ ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::Colo
 }
 
 MenuKey ReadMenuKey(console::Ui& ui) {
+  struct KeyOfCode {
+    console::KeyCode code;
+    MenuKey key;
+  };
+  static constexpr std::array<KeyOfCode, 7> kKeys = {{{console::kKeyReturn, MenuKey::kReturn},
+                                                      {console::kKeyRight, MenuKey::kRight},
+                                                      {console::kKeyLeft, MenuKey::kLeft},
+                                                      {console::kKeyTab, MenuKey::kTab},
+                                                      {console::kKeyEsc, MenuKey::kEsc},
+                                                      {console::kKeyDown, MenuKey::kDown},
+                                                      {console::kKeyUp, MenuKey::kUp}}};
   for (;;) {
-    switch (console::ReadKeyDirect(ui)) {
-      case console::kKeyReturn:
-        return MenuKey::kReturn;
-      case console::kKeyRight:
-        return MenuKey::kRight;
-      case console::kKeyLeft:
-        return MenuKey::kLeft;
-      case console::kKeyTab:
-        return MenuKey::kTab;
-      case console::kKeyEsc:
-        return MenuKey::kEsc;
-      case console::kKeyDown:
-        return MenuKey::kDown;
-      case console::kKeyUp:
-        return MenuKey::kUp;
-      default:
-        break;
+    const console::KeyCode code = console::ReadKeyDirect(ui);
+    for (const KeyOfCode& k : kKeys) {
+      if (k.code == code) return k.key;
     }
   }
 }
