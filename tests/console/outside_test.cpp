@@ -21,6 +21,7 @@
 #include "data/settings.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "support/scoped_env.h"
 #include "widgets/settings_editor.h"
 
 namespace console {
@@ -72,18 +73,8 @@ class ProbeKeySource final : public KeySource {
 // Headless fixture with COMSPEC out of the way and helpers for small scripts.
 class OutsideTest : public testing_support::HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    if (const char* comspec = std::getenv("COMSPEC")) saved_comspec_ = comspec;
-    ::unsetenv("COMSPEC");
-  }
   void TearDown() override {
     ui.child = nullptr;
-    if (saved_comspec_) {
-      ::setenv("COMSPEC", saved_comspec_->c_str(), 1);
-    } else {
-      ::unsetenv("COMSPEC");
-    }
     HeadlessTest::TearDown();
   }
 
@@ -99,7 +90,7 @@ class OutsideTest : public testing_support::HeadlessTest {
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-  std::optional<std::string> saved_comspec_;
+  testing_support::WithoutEnvironmentVariable no_comspec_{"COMSPEC"};
 };
 
 // UTF-8 of a Shift-JIS text by glibc's own converter, as a reference.

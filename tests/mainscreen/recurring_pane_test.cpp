@@ -21,6 +21,7 @@
 #include "data/start_counter.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "support/scoped_env.h"
 
 namespace data {
 namespace {
@@ -43,16 +44,6 @@ std::string CalFile(const std::vector<std::string>& utf8_lines) {
 // Headless fixture with an empty table and COMSPEC out of the way (reservations run /bin/sh).
 class RecurringTest : public testing_support::HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    if (const char* comspec = std::getenv("COMSPEC")) saved_comspec_ = comspec;
-    ::unsetenv("COMSPEC");
-  }
-  void TearDown() override {
-    if (saved_comspec_) ::setenv("COMSPEC", saved_comspec_->c_str(), 1);
-    HeadlessTest::TearDown();
-  }
-
   // Loads the month of the date and lists the date as the main screen does.
   void Show(int year, int month, int day) {
     LoadRecurringEvents(model.recurring, month);
@@ -71,7 +62,7 @@ class RecurringTest : public testing_support::HeadlessTest {
     SetUp();
   }
 
-  std::optional<std::string> saved_comspec_;
+  testing_support::WithoutEnvironmentVariable no_comspec_{"COMSPEC"};
 };
 
 // ---------------------------------------------------------------------------------------------

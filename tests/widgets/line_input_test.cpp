@@ -16,6 +16,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "support/headless.h"
+#include "support/scoped_env.h"
 
 namespace widgets {
 using namespace console;
@@ -45,16 +46,6 @@ class ProbeKeySource final : public KeySource {
 
 class LineInputTest : public testing_support::HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    if (const char* comspec = std::getenv("COMSPEC")) saved_comspec_ = comspec;
-    ::unsetenv("COMSPEC");
-  }
-  void TearDown() override {
-    if (saved_comspec_) ::setenv("COMSPEC", saved_comspec_->c_str(), 1);
-    HeadlessTest::TearDown();
-  }
-
   // A shell script in the temporary directory, executable.
   void WriteScript(const std::string& name, const std::string& body) {
     WriteFile(name, "#!/bin/sh\n" + body + "\n");
@@ -64,7 +55,7 @@ class LineInputTest : public testing_support::HeadlessTest {
   // The typed part of the box row, as UTF-8.
   std::string TypedCells() { return Row(11, 29, 18); }
 
-  std::optional<std::string> saved_comspec_;
+  testing_support::WithoutEnvironmentVariable no_comspec_{"COMSPEC"};
 };
 
 TEST_F(LineInputTest, BoxStandsAtItsCellsInYellowWithThePromptInWhite) {
