@@ -111,15 +111,14 @@ data::PhraseList& WhatList(data::Model& model, int category) {
 // the step of the chain of lists.
 class DayEditor {
  public:
-  DayEditor(console::Ui& ui, data::Model& model, int year, int month, int day, int weekday_index,
-            console::ColorCode marker, int mode)
+  DayEditor(console::Ui& ui, data::Model& model, const EditedDay& edited, int mode)
       : ui(ui),
         model(model),
-        year_(year),
-        month_(month),
-        day_(day),
-        weekday_index_(weekday_index),
-        marker_(marker),
+        year_(edited.date.year),
+        month_(edited.date.month),
+        day_(edited.date.day),
+        weekday_index_(edited.weekday_index),
+        marker_(edited.marker),
         mode_(mode) {}
 
   // Loads the lines and runs the lists until the user leaves or the lines are written.
@@ -520,13 +519,15 @@ class DayEditor {
 
 }  // namespace
 
-EditOutcome EditDay(console::Ui& ui, data::Model& model, int year, int month, int day,
-                    int weekday_index, console::ColorCode marker, int mode) {
+EditOutcome EditDay(console::Ui& ui, data::Model& model, const EditedDay& edited, int mode) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (mode != kEditNewOrChange && mode != kEditInsert && mode != kEditFuzzy) {
     widgets::Beep(ui);
     return EditOutcome::Of(data::EditResult::kNothing);
   }
-  return DayEditor(ui, model, year, month, day, weekday_index, marker, mode).Run();
+  return DayEditor(ui, model, edited, mode).Run();
 }
 
 }  // namespace editing

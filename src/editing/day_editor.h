@@ -16,7 +16,6 @@ inline constexpr int kEditFuzzy = 2;        // "ファジーモード"
 // Edits the day's lines (modes 0 and 1) or the fuzzy plans (mode 2). Returns 99 when nothing
 // was written, else the day's new marker colour (or the one passed in after a fuzzy write or a
 // failed write).
-EditOutcome EditDay(console::Ui& ui, data::Model& model, int year, int month, int day,
-                    int weekday_index, console::ColorCode marker, int mode);
+EditOutcome EditDay(console::Ui& ui, data::Model& model, const EditedDay& edited, int mode);
 
 }  // namespace editing

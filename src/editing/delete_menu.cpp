@@ -14,8 +14,10 @@
 namespace editing {
 
 // Shows the menu again after every deletion the user did not confirm.
-EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
-                           int weekday_index, console::ColorCode marker) {
+EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<std::string_view, 2> kItems = {"＊日データ削除"_sj,
                                                          "当月データ全削除"_sj};
   console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -25,11 +27,9 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int mo
             .Item();
     EditOutcome result;
     if (choice == 0) {
-      result = DeleteScheduleLines(ui, model, kDeleteSelectedDays, year, month, day, weekday_index,
-                                   marker);
+      result = DeleteScheduleLines(ui, model, kDeleteSelectedDays, edited);
     } else if (choice == 1) {
-      result = DeleteScheduleLines(ui, model, kDeleteWholeMonth, year, month, day, weekday_index,
-                                   marker);
+      result = DeleteScheduleLines(ui, model, kDeleteWholeMonth, edited);
     } else {  // ←, TAB, ESC
       return EditOutcome::Marker(marker);
     }
@@ -39,8 +39,11 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, int year, int mo
 }
 
 // Drops every line of the month, or of its selected days, after a confirmation.
-EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind, int year, int month,
-                                int /*day*/, int /*weekday_index*/, console::ColorCode /*marker*/) {
+EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind,
+                                const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (kind != kDeleteSelectedDays && kind != kDeleteWholeMonth)
     return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);

@@ -161,7 +161,10 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
 
 EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title,
                        console::ColorCode colour, std::span<const DayMenuItem> items, int last,
-                       int year, int month, int day, int weekday_index, console::ColorCode marker) {
+                       const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   std::vector<std::string_view> names;
   for (const DayMenuItem& item : items) names.push_back(item.name);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -170,34 +173,36 @@ EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view tit
     if (choice < 0 || choice >= static_cast<int>(items.size()))
       return EditOutcome::Marker(marker);  // ←, TAB, ESC
     const DayMenuItem& item = items[static_cast<std::size_t>(choice)];
-    const EditOutcome result =
-        item.editor ? EditDay(ui, model, year, month, day, weekday_index, marker, item.mode_or_kind)
-                    : RunLineOperation(ui, model, item.mode_or_kind, year, month, day,
-                                       weekday_index, marker);
+    const EditOutcome result = item.editor ? EditDay(ui, model, edited, item.mode_or_kind)
+                                           : RunLineOperation(ui, model, item.mode_or_kind, edited);
     if (!result.Is(data::EditResult::kNothing)) return result;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }
 }
 
 // The day's menu; a day without a marker colour is offered only its first item.
-EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
-                             int weekday_index, console::ColorCode marker) {
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<DayMenuItem, 5> kItems = {{{"新規/変更"_sj, true, kEditNewOrChange},
                                                      {"削除"_sj, false, kLineOpDelete},
                                                      {"メイン入換"_sj, false, kLineOpMainSwap},
                                                      {"挿入"_sj, true, kEditInsert},
                                                      {"タイプ変更"_sj, false, kLineOpTypeChange}}};
-  return RunDayMenu(ui, model, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, year, month,
-                    day, weekday_index, marker);
+  return RunDayMenu(ui, model, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, edited);
 }
 
 // Loads and shows the day's lines, lets the user choose one (and its new type), confirms and
 // rewrites the day in place.
-EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month,
-                             int day, int weekday_index, console::ColorCode marker) {
+EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind,
+                             const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister ||
       kind == kLineOpFuzzyStarRegister) {
-    return RunFuzzyLineOperation(ui, model, kind, year, month, day, weekday_index, marker);
+    return RunFuzzyLineOperation(ui, model, kind, edited);
   }
   if (kind != kLineOpMainSwap && kind != kLineOpDelete && kind != kLineOpTypeChange)
     return EditOutcome::Marker(marker);

@@ -30,21 +30,20 @@ struct DayMenuItem {
 // again); ←, TAB and ESC leave it with the marker colour.
 EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title,
                        console::ColorCode colour, std::span<const DayMenuItem> items, int last,
-                       int year, int month, int day, int weekday_index, console::ColorCode marker);
+                       const EditedDay& edited);
 
 // The menu "モード選択" for the day; a day without a marker colour is offered only "新規/変更".
 // Returns the result of the operation carried out (a colour code, or data::EditResult::kFailed when
 // the file could not be rewritten), or the marker colour when the menu is left with ←, TAB or
 // ESC. Expects the month of the day to be loaded; the caller reloads it afterwards.
-EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
-                             int weekday_index, console::ColorCode marker);
+EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, const EditedDay& edited);
 
 // One line operation on the day's lines (kinds 4-6 go to the fuzzy operations). Returns
 // data::EditResult::kNothing when nothing was done, the marker colour when the day has no lines or
 // the schedule file was missing at the last load (and after a type change),
 // data::EditResult::kFailed when the rewrite failed, the moved line's category colour after a main
 // swap, and 0 or kResultLineDeleted after deleting all lines or one.
-EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind, int year, int month,
-                             int day, int weekday_index, console::ColorCode marker);
+EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind,
+                             const EditedDay& edited);
 
 }  // namespace editing

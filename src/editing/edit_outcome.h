@@ -1,10 +1,19 @@
 // What an editor, a line operation or an editing menu reports to the screen that opened it.
 #pragma once
 
+#include "calendar/dates.h"
 #include "console/screen.h"
 #include "data/schedule_store.h"
 
 namespace editing {
+
+// The day an editor, a line operation or an editing menu works on: its date, its Monday-first
+// weekday and its marker colour (0 when it has no entries).
+struct EditedDay {
+  calendar::Date date;
+  int weekday_index = 0;
+  console::ColorCode marker = 0;
+};
 
 struct EditOutcome {
   enum class Kind {

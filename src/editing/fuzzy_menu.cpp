@@ -180,8 +180,10 @@ EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model,
 
 }  // namespace
 
-EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
-                          int weekday_index, console::ColorCode marker) {
+EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<DayMenuItem, 4> kItems = {
       {{"ファジーの設定"_sj, true, kEditFuzzy},
        {"ファジーの削除"_sj, false, kLineOpFuzzyDelete},
@@ -190,12 +192,14 @@ EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int mon
   // Without plans only "set" is offered.
   const int count = data::CountFuzzyLines(model.fuzzy);
   return RunDayMenu(ui, model, "ファジー機能選択"_sj, kMenuColour, kItems,
-                    count != 0 ? kMenuLastItem : 0, year, month, day, weekday_index, marker);
+                    count != 0 ? kMenuLastItem : 0, edited);
 }
 
-EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year,
-                                  int month, int day, int /*weekday_index*/,
-                                  console::ColorCode marker) {
+EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind,
+                                  const EditedDay& edited) {
+  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int weekday_index = edited.weekday_index;
+  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (kind != kLineOpFuzzyDelete && kind != kLineOpFuzzyRegister &&
       kind != kLineOpFuzzyStarRegister)
     return EditOutcome::Marker(marker);

@@ -14,11 +14,10 @@ inline constexpr int kLineOpFuzzyRegister = 5;
 inline constexpr int kLineOpFuzzyStarRegister = 6;
 
 // The fuzzy function menu for the cursor day; 55 when the schedule file changed.
-EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, int year, int month, int day,
-                          int weekday_index, console::ColorCode marker);
+EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, const EditedDay& edited);
 // Kinds 4-6 of the line operations.
-EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind, int year,
-                                  int month, int day, int weekday_index, console::ColorCode marker);
+EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind,
+                                  const EditedDay& edited);
 // The list of fuzzy plans with their sentence endings.
 void ShowFuzzyPlans(console::Ui& ui, data::Model& model);
 

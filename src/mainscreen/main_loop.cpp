@@ -402,8 +402,7 @@ class MainScreen {
     editing::EditOutcome result;
     {
       widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
-      result = editing::ShowEditModeMenu(ui, model, cursor_.year, cursor_.month, cursor_.day,
-                                         Weekday(), marker);
+      result = editing::ShowEditModeMenu(ui, model, {cursor_, Weekday(), marker});
       ReloadCurrentMonth();
     }
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
@@ -424,12 +423,12 @@ class MainScreen {
   }
 
   // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
-  Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&, int, int, int, int,
-                                                     console::ColorCode)) {
+  Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&,
+                                                     const editing::EditedDay&)) {
     editing::EditOutcome result;
     {
       widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
-      result = menu(ui, model, cursor_.year, cursor_.month, cursor_.day, Weekday(), MarkerColour());
+      result = menu(ui, model, {cursor_, Weekday(), MarkerColour()});
     }
     if (!result.Is(data::EditResult::kChanged)) return Depth::KeyWait;
     widgets::ShowWaiting(ui);

@@ -201,7 +201,7 @@ class CalendarBoard : MonthViewCursor {
 
   // |: the edit-mode menu of the cursor day, then the board drawn anew.
   int ShowEditMenu() {
-    editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
+    editing::ShowEditModeMenu(ui, model, {Cursor(), Weekday(), CursorMarks()});
     widgets::Loaded(
         ui, data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kLoadedMonth));
     DrawBoard();

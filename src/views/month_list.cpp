@@ -208,7 +208,7 @@ class MonthList : MonthViewCursor {
       widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
       // The menus take the Monday-first weekday, as from the main screen; the Sunday-first
       // number would show the wrong weekday name in the editors they open.
-      result = menu(ui, model, year_, month_, day_, Weekday(), DayColourOf(day_));
+      result = menu(ui, model, {Cursor(), Weekday(), DayColourOf(day_)});
     }
     if (!result.Is(data::EditResult::kChanged)) return;
     widgets::ShowWaiting(ui);
@@ -292,7 +292,7 @@ class MonthList : MonthViewCursor {
   int ShowEditMenu() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemEdit);
-    editing::ShowEditModeMenu(ui, model, year_, month_, day_, Weekday(), CursorMarks());
+    editing::ShowEditModeMenu(ui, model, {Cursor(), Weekday(), CursorMarks()});
     widgets::Loaded(ui,
                     data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
     FullRedraw();

@@ -110,9 +110,11 @@ class DayEditorTest : public testing_support::HeadlessTest {
     console::SaveScreen(ui, ui.screen.EditScreenSave);
     bells_before_ = ui.console.pending_bells;
     try {
-      const int r = EditDay(ui, model, kYear, kMonth, day,
-                            calendar::WeekdayIndex(kYear, kMonth, day), kPassedMarker, mode)
-                        .Code();
+      const int r =
+          EditDay(ui, model,
+                  {{kYear, kMonth, day}, calendar::WeekdayIndex(kYear, kMonth, day), kPassedMarker},
+                  mode)
+              .Code();
       EXPECT_EQ(keys_.Remaining(), 0u) << "keys left over";
       return r;
     } catch (const testing_support::ScriptEnded&) {

@@ -79,14 +79,14 @@ class DeleteMenuTest : public testing_support::HeadlessTest {
   }
   int Menu() {
     try {
-      return ShowDeleteMenu(ui, model, 1994, 3, 9, 2, kMarker).Code();
+      return ShowDeleteMenu(ui, model, {{1994, 3, 9}, 2, kMarker}).Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }
   }
   int Delete(int kind) {
     try {
-      return DeleteScheduleLines(ui, model, kind, 1994, 3, 9, 2, kMarker).Code();
+      return DeleteScheduleLines(ui, model, kind, {{1994, 3, 9}, 2, kMarker}).Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
     }

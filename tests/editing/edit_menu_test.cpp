@@ -76,7 +76,8 @@ class EditMenuTest : public testing_support::HeadlessTest {
   // The menu for a day of June 1993; kScriptEnded when it still waited for a key.
   int Menu(int day, console::ColorCode marker) {
     try {
-      return ShowEditModeMenu(ui, model, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day), marker)
+      return ShowEditModeMenu(ui, model,
+                              {{1993, 6, day}, calendar::WeekdayIndex(1993, 6, day), marker})
           .Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;
@@ -84,8 +85,8 @@ class EditMenuTest : public testing_support::HeadlessTest {
   }
   int Op(int kind, int day, console::ColorCode marker) {
     try {
-      return RunLineOperation(ui, model, kind, 1993, 6, day, calendar::WeekdayIndex(1993, 6, day),
-                              marker)
+      return RunLineOperation(ui, model, kind,
+                              {{1993, 6, day}, calendar::WeekdayIndex(1993, 6, day), marker})
           .Code();
     } catch (const testing_support::ScriptEnded&) {
       return kScriptEnded;

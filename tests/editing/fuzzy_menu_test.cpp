@@ -68,7 +68,7 @@ class FuzzyMenuTest : public testing_support::HeadlessTest {
     for (const auto& key : keys) keys_.Push(key);
   }
   // The fuzzy menu for 5 June 1993, as the main screen opens it.
-  int Menu(int day = 5) { return ShowFuzzyMenu(ui, model, 1993, 6, day, 5, kMarker).Code(); }
+  int Menu(int day = 5) { return ShowFuzzyMenu(ui, model, {{1993, 6, day}, 5, kMarker}).Code(); }
   // Runs the menu until it waits for a key after the script; false when it returned instead.
   bool MenuWaits(int day = 5) {
     try {
@@ -465,7 +465,7 @@ TEST_F(FuzzyMenuTest, RegisterWithoutAScheduleFileFails) {
 TEST_F(FuzzyMenuTest, OperationsWithoutAFuzzyFileReturnTheMarker) {
   WriteFile("YOTEIKA.DAT", S(5, "a"));
   for (int kind : {kLineOpFuzzyDelete, kLineOpFuzzyRegister, kLineOpFuzzyStarRegister}) {
-    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, 1993, 6, 5, 5, kMarker).Code(), kMarker)
+    EXPECT_EQ(RunFuzzyLineOperation(ui, model, kind, {{1993, 6, 5}, 5, kMarker}).Code(), kMarker)
         << kind;
   }
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
