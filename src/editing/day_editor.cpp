@@ -140,44 +140,20 @@ class DayEditor {
     }
     Open(loaded);
 
+    // The lists of the chain in the order of the steps, from kCategory to kConfirm.
+    static constexpr std::array<void (DayEditor::*)(Step&), 9> kLists = {
+        &DayEditor::CategoryStep, &DayEditor::WhatStep,       &DayEditor::WhenStep,
+        &DayEditor::WhereStep,    &DayEditor::WhoStep,        &DayEditor::SecretStep,
+        &DayEditor::NoticeStep,   &DayEditor::CheckpointStep, &DayEditor::ConfirmStep};
     Step step = Step::kLine;
     for (;;) {
-      switch (step) {
-        case Step::kLine:
-          if (!LineStep(step)) return EditOutcome::Of(data::EditResult::kNothing);
-          break;
-        case Step::kCategory:
-          CategoryStep(step);
-          break;
-        case Step::kWhat:
-          WhatStep(step);
-          break;
-        case Step::kWhen:
-          WhenStep(step);
-          break;
-        case Step::kWhere:
-          WhereStep(step);
-          break;
-        case Step::kWho:
-          WhoStep(step);
-          break;
-        case Step::kSecret:
-          FlagStep(step, "シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 47, secret_,
-                   Step::kWho, Step::kNotice);
-          break;
-        case Step::kNotice:
-          FlagStep(step, "予告指定"_sj, console::kWhite, "予告"_sj, 48, notice_, Step::kSecret,
-                   Step::kCheckpoint);
-          break;
-        case Step::kCheckpoint:
-          CheckpointStep(step);
-          break;
-        case Step::kConfirm:
-          ConfirmStep(step);
-          break;
-        case Step::kWrite:
-          return Write();
+      if (step == Step::kWrite) return Write();
+      if (step == Step::kLine) {
+        if (!LineStep(step)) return EditOutcome::Of(data::EditResult::kNothing);
+        continue;
       }
+      (this->*kLists[static_cast<std::size_t>(step) - static_cast<std::size_t>(Step::kCategory)])(
+          step);
     }
   }
 
@@ -387,6 +363,16 @@ class DayEditor {
     }
     flag = r.Is(widgets::MenuKey::kTab) ? 0 : r.Item();
     step = next;
+  }
+
+  // The secret list, then the notice list.
+  void SecretStep(Step& step) {
+    FlagStep(step, "シークレット指定"_sj, console::kMagenta, "シークレット"_sj, 47, secret_,
+             Step::kWho, Step::kNotice);
+  }
+  void NoticeStep(Step& step) {
+    FlagStep(step, "予告指定"_sj, console::kWhite, "予告"_sj, 48, notice_, Step::kSecret,
+             Step::kCheckpoint);
   }
 
   // Composes and shows the sentence, then the check-point list.
