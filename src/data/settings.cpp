@@ -115,31 +115,32 @@ void AddPhrase(PhraseList& list, std::string_view item) {
   list.items[static_cast<std::size_t>(list.count)] = std::string(item);
 }
 
+// The phrase list a section fills, or nullptr for a section of another kind.
+// clang-format off
+PhraseList* PhraseListOf(Settings& s, Section section) {
+  switch (section) {
+    case Section::kWhen: return &s.when;
+    case Section::kWhere: return &s.where;
+    case Section::kWho: return &s.who;
+    case Section::kWork: return &s.work;
+    case Section::kPrivate: return &s.private_list;
+    case Section::kOther: return &s.other;
+    default: return nullptr;
+  }
+}
+// clang-format on
+
 // Acts on one token of the file in the current section.
 void HandleToken(Settings& s, Section& section, std::string_view token) {
   if (token.empty()) return;
   const std::string_view short_form = token.substr(0, kPhraseBytes);
   if (short_form.front() == ';') return;
   if (FindKeyword(short_form, section)) return;
+  if (PhraseList* list = PhraseListOf(s, section)) {
+    AddPhrase(*list, short_form);
+    return;
+  }
   switch (section) {
-    case Section::kWhen:
-      AddPhrase(s.when, short_form);
-      break;
-    case Section::kWhere:
-      AddPhrase(s.where, short_form);
-      break;
-    case Section::kWho:
-      AddPhrase(s.who, short_form);
-      break;
-    case Section::kWork:
-      AddPhrase(s.work, short_form);
-      break;
-    case Section::kPrivate:
-      AddPhrase(s.private_list, short_form);
-      break;
-    case Section::kOther:
-      AddPhrase(s.other, short_form);
-      break;
     case Section::kEditor:
       s.editor_command = std::string(
           short_form.substr(0, console::SjisCutLength(short_form, kEditorCommandBytes)));
@@ -157,7 +158,7 @@ void HandleToken(Settings& s, Section& section, std::string_view token) {
       s.calendar = EqualsIgnoringCase(token, "MODERN") ? calendar::CalendarMode::kModern
                                                        : calendar::CalendarMode::kHeisei;
       break;
-    case Section::kNone:
+    default:  // kNone
       break;
   }
 }
