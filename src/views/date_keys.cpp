@@ -9,7 +9,9 @@
 #include "console/ui.h"
 #include "data/model.h"
 #include "data/schedule.h"
+#include "widgets/layout.h"
 #include "widgets/popup.h"
+#include "widgets/status.h"
 
 namespace views {
 
@@ -57,6 +59,13 @@ console::ColorCode MonthViewCursor::CursorMarks() const {
 
 console::ColorCode MonthViewCursor::DayColourOf(int d) const {
   return calendar::DisplayedDayColour(model.settings.calendar, year_, month_, d);
+}
+
+void MonthViewCursor::LoadShownMonth() {
+  widgets::ShowWaiting(ui);
+  widgets::Loaded(ui,
+                  data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
+  data::LoadRecurringEvents(model.recurring, month_);
 }
 
 }  // namespace views

@@ -58,6 +58,8 @@ class MonthViewCursor {
   int Weekday() const;
   // The cursor day's mark in the loaded month (0 when the day has no entries).
   console::ColorCode CursorMarks() const;
+  // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
+  void LoadShownMonth();
   // The colour of a day's label: red on holidays, else by its weekday.
   console::ColorCode DayColourOf(int d) const;
 

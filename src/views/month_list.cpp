@@ -186,10 +186,7 @@ class MonthList : MonthViewCursor {
 
   // Loads the shown month (all marks and the recurring events) behind the "Waiting" box.
   void Reload() {
-    widgets::ShowWaiting(ui);
-    widgets::Loaded(ui,
-                    data::LoadMonth(model.schedule, year_, month_, data::MarksToLoad::kAllMonths));
-    data::LoadRecurringEvents(model.recurring, month_);
+    LoadShownMonth();
     FullRedraw();
   }
 
