@@ -178,7 +178,9 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 calendar::Date AskDate(console::Ui& ui, data::Model& model, calendar::Date passed) {
-  const auto [year, month, day] = passed;
+  const int year = passed.year;
+  const int month = passed.month;
+  const int day = passed.day;
   console::SetConsoleColor(ui, kDialogColour);
   PrintBox(ui);
   console::ShowCursor(ui, true);

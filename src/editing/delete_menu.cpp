@@ -15,7 +15,9 @@ namespace editing {
 
 // Shows the menu again after every deletion the user did not confirm.
 EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
-  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int year = edited.date.year;
+  [[maybe_unused]] const int month = edited.date.month;
+  [[maybe_unused]] const int day = edited.date.day;
   [[maybe_unused]] const int weekday_index = edited.weekday_index;
   [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<std::string_view, 2> kItems = {"＊日データ削除"_sj,
@@ -41,7 +43,9 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, const EditedDay&
 // Drops every line of the month, or of its selected days, after a confirmation.
 EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind,
                                 const EditedDay& edited) {
-  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int year = edited.date.year;
+  [[maybe_unused]] const int month = edited.date.month;
+  [[maybe_unused]] const int day = edited.date.day;
   [[maybe_unused]] const int weekday_index = edited.weekday_index;
   [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (kind != kDeleteSelectedDays && kind != kDeleteWholeMonth)

@@ -162,7 +162,9 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
 EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title,
                        console::ColorCode colour, std::span<const DayMenuItem> items, int last,
                        const EditedDay& edited) {
-  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int year = edited.date.year;
+  [[maybe_unused]] const int month = edited.date.month;
+  [[maybe_unused]] const int day = edited.date.day;
   [[maybe_unused]] const int weekday_index = edited.weekday_index;
   [[maybe_unused]] const console::ColorCode marker = edited.marker;
   std::vector<std::string_view> names;
@@ -182,7 +184,9 @@ EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view tit
 
 // The day's menu; a day without a marker colour is offered only its first item.
 EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
-  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int year = edited.date.year;
+  [[maybe_unused]] const int month = edited.date.month;
+  [[maybe_unused]] const int day = edited.date.day;
   [[maybe_unused]] const int weekday_index = edited.weekday_index;
   [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<DayMenuItem, 5> kItems = {{{"新規/変更"_sj, true, kEditNewOrChange},
@@ -197,7 +201,9 @@ EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, const EditedDa
 // rewrites the day in place.
 EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind,
                              const EditedDay& edited) {
-  [[maybe_unused]] const auto [year, month, day] = edited.date;
+  [[maybe_unused]] const int year = edited.date.year;
+  [[maybe_unused]] const int month = edited.date.month;
+  [[maybe_unused]] const int day = edited.date.day;
   [[maybe_unused]] const int weekday_index = edited.weekday_index;
   [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister ||

@@ -124,7 +124,9 @@ bool DrawNotices(console::Ui& ui, data::Model& model, int month, int day, std::u
 
 int ShowAdvanceNotices(console::Ui& ui, data::Model& model, calendar::Date from, int quiet,
                        int escape) {
-  const auto [year, month, day] = from;
+  const int year = from.year;
+  const int month = from.month;
+  const int day = from.day;
   const std::uint32_t start = DayKey(year, month, day);
   widgets::ShowBusyBanner(ui, widgets::kBusySearching);
   const auto collected = CollectNotices(start);

@@ -137,7 +137,9 @@ std::string FitToColumns(std::string_view sjis, std::size_t width) {
 }
 
 int ShowDaySchedule(console::Ui& ui, data::Model& model, const DayScheduleRequest& request) {
-  const auto [year, month, day] = request.day;
+  const int year = request.day.year;
+  const int month = request.day.month;
+  const int day = request.day.day;
   const int weekday_index = request.weekday_index;
   const console::ColorCode marker = request.marker;
   const DayScheduleFrom mode = request.from;

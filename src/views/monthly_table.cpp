@@ -145,7 +145,9 @@ std::optional<int> MoveCursor(int day, int days_in_month, console::KeyCode key) 
 
 // Draws the table, then moves the cursor until a key other than a cursor key picks the day.
 int ShowMonthlyTable(console::Ui& ui, data::Model& model, calendar::Date shown) {
-  const auto [year, month, day] = shown;
+  const int year = shown.year;
+  const int month = shown.month;
+  const int day = shown.day;
   const int days_in_month = calendar::DaysInMonth(year, month);
   if (days_in_month < 1) return day;
   int cursor = std::clamp(day, 1, days_in_month);
