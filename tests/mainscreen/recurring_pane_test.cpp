@@ -1,6 +1,5 @@
 // The recurring events on the screens: the work box listing, the execution reservations and the
-// main screen's listing of the cursor day. Moved here from tests/data/recurring_events_test.cpp
-// because they draw; they belong with the screen tests.
+// main screen's listing of the cursor day.
 #include "mainscreen/recurring_pane.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// The day markers of the schedule file on the main screen's three month panes. Moved here from
-// tests/data/schedule_test.cpp because it runs the main screen; it belongs with the screen tests.
+// The day markers of the schedule file on the main screen's three month panes.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,8 +1,5 @@
-// The drawing of the cursor day's holiday name, which left calendar/holidays.cpp: these checks
-// go with the function that now draws it. They are written against a proposed
-// widgets::ShowHolidayName(ui, mode, year, month, day, weekday_index, place) drawing
-// calendar::HolidayNameShown as the old calendar::ShowHolidayName did; adapt the call to the
-// drawing's final name and context.
+// The holiday name as widgets::ShowHolidayName draws it from calendar::HolidayNameShown: in the
+// lower pane of the main screen and inline at the console cursor.
 #include <gtest/gtest.h>
 
 #include <string>

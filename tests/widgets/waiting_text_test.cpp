@@ -1,7 +1,5 @@
-// The waiting text shown while the settings table loads, which left data/settings.cpp: the
-// caller shows it when LoadSettingsTable reports SettingsLoad::kLoaded. Written against a
-// proposed widgets::ShowWaitingText(ui) that draws it as the loader used to; adapt the call to
-// the drawing's final name and context.
+// The version and "Waiting" text the screens show when LoadSettingsTable reports
+// SettingsLoad::kLoaded, and nothing when there is no table.
 #include <gtest/gtest.h>
 
 #include <string>
