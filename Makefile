@@ -34,9 +34,12 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The sample directory is copied once; from then on the working copy keeps the user's entries.
-run: build
+# Only the two programs are built. The program ends with status 1 on every way out, so that
+# status is a normal end here; any other is passed on.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target yoteika evtadd
 	@if [ ! -d $(RUNDIR) ]; then cp -r examples/sample $(RUNDIR); echo "Created $(RUNDIR)/ from examples/sample/"; fi
-	cd $(RUNDIR) && ../$(BUILD)/yoteika
+	@cd $(RUNDIR) && { ../$(BUILD)/yoteika; status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 test: test-deps build
 	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"
