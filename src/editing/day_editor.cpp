@@ -506,11 +506,6 @@ class DayEditor {
 }  // namespace
 
 EditOutcome EditDay(console::Ui& ui, data::Model& model, const EditedDay& edited, int mode) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   if (mode != kEditNewOrChange && mode != kEditInsert && mode != kEditFuzzy) {
     widgets::Beep(ui);
     return EditOutcome::Of(data::EditResult::kNothing);

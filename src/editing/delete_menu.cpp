@@ -15,11 +15,6 @@ namespace editing {
 
 // Shows the menu again after every deletion the user did not confirm.
 EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<std::string_view, 2> kItems = {"＊日データ削除"_sj,
                                                          "当月データ全削除"_sj};
   console::SaveScreen(ui, ui.screen.EditScreenSave);
@@ -33,7 +28,7 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, const EditedDay&
     } else if (choice == 1) {
       result = DeleteScheduleLines(ui, model, kDeleteWholeMonth, edited);
     } else {  // ←, TAB, ESC
-      return EditOutcome::Marker(marker);
+      return EditOutcome::Marker(edited.marker);
     }
     if (!result.Is(data::EditResult::kNothing)) return result;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
@@ -43,11 +38,8 @@ EditOutcome ShowDeleteMenu(console::Ui& ui, data::Model& model, const EditedDay&
 // Drops every line of the month, or of its selected days, after a confirmation.
 EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind,
                                 const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
+  const int year = edited.date.year;
+  const int month = edited.date.month;
   if (kind != kDeleteSelectedDays && kind != kDeleteWholeMonth)
     return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);

@@ -162,18 +162,13 @@ std::optional<int> ChooseFlag(console::Ui& ui, std::string_view title, console::
 EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view title,
                        console::ColorCode colour, std::span<const DayMenuItem> items, int last,
                        const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   std::vector<std::string_view> names;
   for (const DayMenuItem& item : items) names.push_back(item.name);
   console::SaveScreen(ui, ui.screen.EditScreenSave);
   for (;;) {
     const int choice = widgets::SelectFromList(ui, title, colour, names, last, 33, 2).Item();
     if (choice < 0 || choice >= static_cast<int>(items.size()))
-      return EditOutcome::Marker(marker);  // ←, TAB, ESC
+      return EditOutcome::Marker(edited.marker);  // ←, TAB, ESC
     const DayMenuItem& item = items[static_cast<std::size_t>(choice)];
     const EditOutcome result = item.editor ? EditDay(ui, model, edited, item.mode_or_kind)
                                            : RunLineOperation(ui, model, item.mode_or_kind, edited);
@@ -184,28 +179,24 @@ EditOutcome RunDayMenu(console::Ui& ui, data::Model& model, std::string_view tit
 
 // The day's menu; a day without a marker colour is offered only its first item.
 EditOutcome ShowEditModeMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<DayMenuItem, 5> kItems = {{{"新規/変更"_sj, true, kEditNewOrChange},
                                                      {"削除"_sj, false, kLineOpDelete},
                                                      {"メイン入換"_sj, false, kLineOpMainSwap},
                                                      {"挿入"_sj, true, kEditInsert},
                                                      {"タイプ変更"_sj, false, kLineOpTypeChange}}};
-  return RunDayMenu(ui, model, "モード選択"_sj, marker, kItems, marker != 0 ? 4 : 0, edited);
+  return RunDayMenu(ui, model, "モード選択"_sj, edited.marker, kItems, edited.marker != 0 ? 4 : 0,
+                    edited);
 }
 
 // Loads and shows the day's lines, lets the user choose one (and its new type), confirms and
 // rewrites the day in place.
 EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind,
                              const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
+  const int year = edited.date.year;
+  const int month = edited.date.month;
+  const int day = edited.date.day;
+  const int weekday_index = edited.weekday_index;
+  const console::ColorCode marker = edited.marker;
   if (kind == kLineOpFuzzyDelete || kind == kLineOpFuzzyRegister ||
       kind == kLineOpFuzzyStarRegister) {
     return RunFuzzyLineOperation(ui, model, kind, edited);

@@ -181,11 +181,6 @@ EditOutcome RegisterIntoSelectedDays(console::Ui& ui, data::Model& model,
 }  // namespace
 
 EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
   static const std::array<DayMenuItem, 4> kItems = {
       {{"ファジーの設定"_sj, true, kEditFuzzy},
        {"ファジーの削除"_sj, false, kLineOpFuzzyDelete},
@@ -199,11 +194,10 @@ EditOutcome ShowFuzzyMenu(console::Ui& ui, data::Model& model, const EditedDay& 
 
 EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind,
                                   const EditedDay& edited) {
-  [[maybe_unused]] const int year = edited.date.year;
-  [[maybe_unused]] const int month = edited.date.month;
-  [[maybe_unused]] const int day = edited.date.day;
-  [[maybe_unused]] const int weekday_index = edited.weekday_index;
-  [[maybe_unused]] const console::ColorCode marker = edited.marker;
+  const int year = edited.date.year;
+  const int month = edited.date.month;
+  const int day = edited.date.day;
+  const console::ColorCode marker = edited.marker;
   if (kind != kLineOpFuzzyDelete && kind != kLineOpFuzzyRegister &&
       kind != kLineOpFuzzyStarRegister)
     return EditOutcome::Marker(marker);
