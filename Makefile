@@ -39,7 +39,7 @@ build: deps $(BUILD)/CMakeCache.txt
 run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target yoteika evtadd
 	@if [ ! -d $(RUNDIR) ]; then cp -r examples/sample $(RUNDIR); echo "Created $(RUNDIR)/ from examples/sample/"; fi
-	@cd $(RUNDIR) && { ../$(BUILD)/yoteika; status=$$?; [ $$status -eq 1 ] || exit $$status; }
+	@cd $(RUNDIR) && { $(abspath $(BUILD))/yoteika; status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 test: test-deps build
 	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"

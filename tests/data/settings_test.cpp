@@ -439,7 +439,7 @@ TEST(SettingsTest, SampleTableLoads) {
                    [](char c) { return static_cast<char>(std::toupper(c)); });
     if (upper == "WHEN" || upper == "WHERE" || upper == "WHO" || upper == "WORK" ||
         upper == "PRIVATE" || upper == "ETC" || upper == "EDITOR" || upper == "SECRET" ||
-        upper == "TIMES" || upper == "MOJISIZE") {
+        upper == "TIMES" || upper == "MOJISIZE" || upper == "CALENDAR") {
       section = upper;
     } else {
       words[section].push_back(token);
@@ -478,6 +478,9 @@ TEST(SettingsTest, SampleTableLoads) {
   EXPECT_EQ(&s.Category(2), &s.other);
   EXPECT_EQ(words["EDITOR"].size(), 1u) << "one word: only the last counts";
   EXPECT_EQ(s.editor_command, "./edit-tbl");  // the script next to the table opens it
+  // A new user starts in today's calendar; a table without the keyword stays Heisei.
+  EXPECT_EQ(words["CALENDAR"], std::vector<std::string>{"MODERN"});
+  EXPECT_EQ(s.calendar, calendar::CalendarMode::kModern);
   EXPECT_EQ(s.starts_per_day, 9);
   EXPECT_TRUE(console::SjisToUtf8(s.secret_text).has_value());
   EXPECT_EQ(words["SECRET"].size(), 1u);
