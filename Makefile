@@ -6,8 +6,9 @@ RUNDIR ?= run
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
 TEST_PACKAGES := tmux faketime
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+SCREENSHOT_PACKAGES := xvfb xterm x11-apps x11-utils netpbm fonts-ipafont-gothic fonts-dejavu-core tmux faketime
 
-.PHONY: all build run test test-asan fuzz bench deps test-deps clean
+.PHONY: all build run test test-asan fuzz bench screenshots deps test-deps clean
 
 all: build
 
@@ -40,6 +41,13 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target yoteika evtadd
 	@if [ ! -d $(RUNDIR) ]; then cp -r examples/sample $(RUNDIR); echo "Created $(RUNDIR)/ from examples/sample/"; fi
 	@cd $(RUNDIR) && { $(abspath $(BUILD))/yoteika; status=$$?; [ $$status -eq 1 ] || exit $$status; }
+
+# Pictures of the main screen, the weekly view and the calendar board in a real terminal (xterm
+# on a virtual display), written to docs/screenshots/. Not part of `make test`.
+screenshots: deps $(BUILD)/CMakeCache.txt
+	$(call ensure_packages,$(SCREENSHOT_PACKAGES))
+	cmake --build $(BUILD) -j$(JOBS) --target yoteika
+	sh tools/screenshots/make_screenshots.sh . $(BUILD)
 
 test: test-deps build
 	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"

@@ -55,8 +55,13 @@ void BlankCells(Ui& ui, int row, int from, int to) {
   }
 }
 
+// Clears with the plain attribute, not the console's: a rendition left by a blinking banner
+// would otherwise fill the whole next screen.
 void ClearAll(Ui& ui) {
+  const std::uint8_t rendition = ui.console.attribute;
+  ui.console.attribute = kAttrWhite;
   for (int r = 0; r < kRows; ++r) BlankCells(ui, r, 0, kColumns);
+  ui.console.attribute = rendition;
   ui.console.column = 0;
   ui.console.row = 0;
 }

@@ -173,6 +173,20 @@ TEST_F(ConsoleTextTest, SequencesSetColourCursorAndModes) {
   EXPECT_EQ(ui.console.attribute, 0x41 | kAttrBlink | kAttrReverse);
 }
 
+// The busy banner leaves the console in blinking red reverse; a screen cleared after it (the
+// weekly view after the start-up notices) must come up plain, not as a blinking red field.
+TEST_F(ConsoleTextTest, ClearingTheScreenBlanksWithThePlainAttribute) {
+  ConsoleWrite(ui, "\x1b[5;41m");
+  ClearScreen(ui);
+  for (std::size_t off = 0; off < static_cast<std::size_t>(kRows) * kRowBytes; off += 2) {
+    ASSERT_EQ(At(off), 0xE1) << "cell " << off / 2;
+    ASSERT_EQ(Ch(off), ' ');
+  }
+  // The rendition itself stays until the next colour sequence.
+  ConsoleWrite(ui, "x");
+  EXPECT_EQ(At(0), 0x41 | kAttrBlink | kAttrReverse);
+}
+
 TEST_F(ConsoleTextTest, TextLandsAtTheCursorWithTheConsoleColour) {
   MoveConsoleCursor(ui, 26, 10);
   SetConsoleColor(ui, kYellow);
