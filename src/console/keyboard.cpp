@@ -46,6 +46,32 @@ void FlushKeyboard(Ui& ui) {
   if (kb.source != nullptr) kb.source->Flush();
 }
 
+std::optional<KeyCode> HalfWidthKey(std::string_view sjis) {
+  // In Shift-JIS the full-width letters and digits share the lead byte 0x82, in three runs of
+  // trail bytes in ASCII order.
+  struct Run {
+    std::uint8_t first_trail, last_trail;
+    char first_key;
+  };
+  static constexpr std::array<Run, 3> kRuns = {{
+      {0x4F, 0x58, '0'},
+      {0x60, 0x79, 'A'},
+      {0x81, 0x9A, 'a'},
+  }};
+  if (sjis.size() != 2 || static_cast<std::uint8_t>(sjis[0]) != 0x82) return std::nullopt;
+  const auto trail = static_cast<std::uint8_t>(sjis[1]);
+  for (const Run& run : kRuns) {
+    if (trail >= run.first_trail && trail <= run.last_trail)
+      return static_cast<KeyCode>(run.first_key + (trail - run.first_trail));
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyCode> KeyPress::CommandCode() const {
+  if (!IsDoubleByte()) return code;
+  return HalfWidthKey(character);
+}
+
 std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::milliseconds> timeout) {
   auto& kb = ui.keyboard;
   for (;;) {
@@ -78,7 +104,8 @@ std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::millisec
 KeyCode ReadKeyDirect(Ui& ui) {
   for (;;) {
     auto press = ReadKeyPress(ui, std::nullopt);
-    if (press && !press->IsDoubleByte()) return press->code;
+    if (!press) continue;
+    if (auto code = press->CommandCode()) return *code;
   }
 }
 

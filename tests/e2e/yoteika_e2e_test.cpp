@@ -46,8 +46,8 @@ TEST_F(YoteikaEndToEnd, MainScreenMovesAndQuitsWithFarewell) {
       {"F3", "平成  ５年(1993)  ６月  ９日(", nullptr},
   };
   for (const Step& s : steps) {
-    // One key at a time, each after the screen has settled: the program discards keys typed
-    // ahead of a key wait, so keys sent together could be lost.
+    // One key at a time, each after the screen has settled, so each step sees the screen its
+    // key left (keys sent together are covered in keys_e2e_test.cpp).
     std::istringstream keys(s.keys);
     for (std::string key; keys >> key;) {
       tmux.SendKeys(key);
