@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR ?= run
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-TEST_PACKAGES := tmux faketime
+TEST_PACKAGES := tmux faketime locales
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all build run test test-asan fuzz bench deps test-deps clean

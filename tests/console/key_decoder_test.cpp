@@ -587,9 +587,11 @@ TEST(KeyDecoderBuffer, UndrainedInputIsCapped) {
 }
 
 TEST(KeyDecoderFuzz, RandomBytesNeverYieldMalformedEvents) {
-  for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Sjis}) {
+  for (const Charset& charset :
+       {Charset::Utf8(), Charset::ShiftJis(), Charset::OfCodeset("EUC-JP")}) {
+    SCOPED_TRACE(charset.name());
     std::mt19937 rng(20240601);
-    KeyDecoder d(BuildKeyTable(LinuxKeys()), encoding);
+    KeyDecoder d(BuildKeyTable(LinuxKeys()), charset);
     static constexpr char kSequenceBytes[] = "\x1b\x1b\x1b[[O;12345~PABHM\x03\x7f\r";
     static constexpr std::size_t kTotal = 100000;
     Clock::time_point now = kT0;
@@ -613,7 +615,7 @@ TEST(KeyDecoderFuzz, RandomBytesNeverYieldMalformedEvents) {
         ++events;
         if (e.kind == TermEvent::Kind::Text) {
           ASSERT_TRUE(IsSjisShape(e.text)) << testing::PrintToString(e);
-          if (encoding == TextEncoding::Utf8 && e.text.size() == 1) {
+          if (charset.kind() == CharsetKind::kUtf8 && e.text.size() == 1) {
             ASSERT_LT(static_cast<unsigned char>(e.text[0]), 0xE0);
           }
         } else if (e.kind == TermEvent::Kind::Key) {
