@@ -1,7 +1,5 @@
-// The EVTADD program: the locale decides the console encoding, then the tool runs on the
+// The EVTADD program: the locale decides the console's charset, then the tool runs on the
 // standard streams.
-#include <langinfo.h>
-
 #include <clocale>
 #include <iostream>
 #include <string_view>
@@ -11,9 +9,9 @@
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const evtadd::ConsoleEncoding encoding = evtadd::EncodingOfCodeset(nl_langinfo(CODESET));
+  const console::Charset charset = console::Charset::OfLocale();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const int status = evtadd::Run(args, std::cin, std::cout, encoding);
+  const int status = evtadd::Run(args, std::cin, std::cout, charset);
   std::cout.flush();
   return status;
 }

@@ -104,11 +104,31 @@ TEST_F(YoteikaEndToEnd, CtrlCAndSigtermEndCleanly) {
 
 TEST_F(YoteikaEndToEnd, SmallTerminalShowsANoticeUntilResized) {
   TmuxSession tmux = Start({.width = 60, .height = 20});
-  ASSERT_TRUE(Shows(tmux, "80x25"));
+  ASSERT_TRUE(Shows(tmux, "端末を 80×24 以上にしてください (現在 60×20)"));
   tmux.Resize(80, 25);
   ASSERT_TRUE(Shows(tmux, "1993/ 6"));
   EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos)
       << tmux.Capture();
+}
+
+// At 80 x 24 the main screen runs without its function-key line, everything else in its place;
+// it keeps working and the line comes back at 25 rows.
+TEST_F(YoteikaEndToEnd, TwentyFourRowsRunWithoutTheFunctionKeyLine) {
+  TmuxSession tmux = Start({.height = 24});
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  EXPECT_TRUE(MatchesGolden(tmux, "main_24_rows"));
+  tmux.SendKeys("Right");
+  ASSERT_TRUE(Shows(tmux, "平成  ５年(1993)  ６月１０日("));
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(Shows(tmux, "設　定 前　月 本　日 次　月 指定日"));
+  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月１０日("), std::string::npos)
+      << tmux.Capture();
+  tmux.Resize(80, 24);
+  ASSERT_TRUE(NoLongerShows(tmux, "設　定"));
+  EXPECT_NE(tmux.Line(23).find("╰────"), std::string::npos) << tmux.Capture();
+  tmux.SendKeys("q");
+  ASSERT_TRUE(ExitsWith(tmux, 1));
+  EXPECT_EQ(tmux.Line(0), "スケジューラを終了しました。") << tmux.Capture();
 }
 
 }  // namespace
