@@ -1,5 +1,6 @@
 #include "mainscreen/main_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -553,6 +554,17 @@ void Shutdown(console::Ui& ui, const console::FunctionKeyTable& user_keys) {
   console::ShowFunctionKeyLine(ui, true);
 }
 
+// The console text left when today's starts are used up: the limit and how to start anyway (a
+// start with any argument is not counted; "1" also leaves out the start-up display). The first
+// start of a day always passes, so a limit below 1 allows one start.
+void ShowStartLimitReached(console::Ui& ui, int starts_per_day) {
+  console::ConsoleWrite(ui, std::string("本日の起動回数が上限("_sj) +
+                                std::to_string(std::max(starts_per_day, 1)) +
+                                std::string("回)に達しました。\r\n"_sj));
+  console::ConsoleWrite(ui, "引数を付けて起動すると回数に数えません。例: yoteika 1\r\n"_sj);
+  console::ConsoleWrite(ui, "(引数 1 では起動時の予告と今日の予定も出ません。)\r\n"_sj);
+}
+
 }  // namespace
 
 int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::string>& args) {
@@ -574,6 +586,7 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
         data::CheckDailyStarts(settings, year, month, day, model.Writes());
     if (model.session.FirstStartToday == data::kStartRefused) {
       console::ClearScreen(ui);
+      ShowStartLimitReached(ui, settings.starts_per_day);
       return kExitStatus;
     }
   }
