@@ -36,6 +36,44 @@ FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user) {
   return t;
 }
 
+KeyNames NamesOf(PcKey key) {
+  // In the order of PcKey. Home is HOME/CLR, End and F11 are HELP (as the decoder reads them).
+  static constexpr std::array<KeyNames, kPcKeyCount> kNames = {{
+      {"F1", "f･1"},
+      {"F2", "f･2"},
+      {"F3", "f･3"},
+      {"F4", "f･4"},
+      {"F5", "f･5"},
+      {"F6", "f･6"},
+      {"F7", "f･7"},
+      {"F8", "f･8"},
+      {"F9", "f･9"},
+      {"F10", "f･10"},
+      {"Shift+F1", "SHIFT+f･1"},
+      {"Shift+F2", "SHIFT+f･2"},
+      {"Shift+F3", "SHIFT+f･3"},
+      {"Shift+F4", "SHIFT+f･4"},
+      {"Shift+F5", "SHIFT+f･5"},
+      {"Shift+F6", "SHIFT+f･6"},
+      {"Shift+F7", "SHIFT+f･7"},
+      {"Shift+F8", "SHIFT+f･8"},
+      {"Shift+F9", "SHIFT+f･9"},
+      {"Shift+F10", "SHIFT+f･10"},
+      {"PageUp", "ROLL UP"},
+      {"PageDown", "ROLL DOWN"},
+      {"Insert", "INS"},
+      {"Delete", "DEL"},
+      {"↑", "↑"},
+      {"←", "←"},
+      {"→", "→"},
+      {"↓", "↓"},
+      {"Home", "HOME CLR"},
+      {"End, F11", "HELP"},
+      {"Shift+Home", "SHIFT+HOME CLR"},
+  }};
+  return kNames[static_cast<std::size_t>(key)];
+}
+
 void GetFunctionKeys(Ui& ui, FunctionKeyTable& table) { table = ui.keyboard.installed; }
 
 void SetFunctionKeys(Ui& ui, const FunctionKeyTable& table) { ui.keyboard.installed = table; }

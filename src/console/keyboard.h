@@ -54,6 +54,14 @@ FunctionKeyTable PlatformKeyTable();
 // A copy of the user's table with the 26 command entries replaced by the command letters.
 FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user);
 
+// What a redefinable key is called on the PC keyboard (the key the terminal decoder takes for
+// it) and on the PC-98 keyboard; source text (UTF-8).
+struct KeyNames {
+  std::string_view pc;
+  std::string_view pc98;
+};
+KeyNames NamesOf(PcKey key);
+
 void GetFunctionKeys(Ui& ui, FunctionKeyTable& table);
 void SetFunctionKeys(Ui& ui, const FunctionKeyTable& table);
 

@@ -82,6 +82,28 @@ TEST_F(YoteikaEndToEnd, MissingSettingsTableLeavesItsMessage) {
   EXPECT_EQ(tmux.Line(0), "テーブルファイル(YOTEIKA.TBL)が見つかりません.") << tmux.Capture();
 }
 
+// A start without arguments when today's starts are used up: the notice stays on the terminal
+// after the program has given it back, the counter keeps its count, and a start with the
+// argument 1 then runs.
+TEST_F(YoteikaEndToEnd, StartLimitLeavesItsNoticeAndArgumentOneStillStarts) {
+  Write("YOTEIKA.TBL", "TIMES\r\n9\r\n");
+  Write("yoteika.cnt", "1993 6 9 9\r\n");
+  {
+    TmuxSession tmux = Start({.args = ""});
+    ASSERT_TRUE(ExitsWith(tmux, 1));
+    EXPECT_EQ(tmux.Line(0), "本日の起動回数が上限(9回)に達しました。") << tmux.Capture();
+    EXPECT_EQ(tmux.Line(1), "引数を付けて起動すると回数に数えません。例: yoteika 1")
+        << tmux.Capture();
+    EXPECT_EQ(tmux.Line(2), "(引数 1 では起動時の予告と今日の予定も出ません。)") << tmux.Capture();
+  }
+  EXPECT_EQ(Read("yoteika.cnt"), "1993 6 9 9\r\n");
+  TmuxSession tmux = Start({.args = "1"});
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  tmux.SendKeys("q");
+  EXPECT_TRUE(ExitsWith(tmux, 1));
+  EXPECT_EQ(Read("yoteika.cnt"), "1993 6 9 9\r\n");
+}
+
 TEST_F(YoteikaEndToEnd, CtrlCAndSigtermEndCleanly) {
   {
     TmuxSession tmux = Start();

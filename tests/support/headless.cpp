@@ -74,6 +74,14 @@ std::optional<console::TermEvent> ScriptedKeySource::Read(
   throw ScriptEnded{};
 }
 
+std::optional<console::TermEvent> PlanesAtEachKey::Read(
+    std::optional<std::chrono::milliseconds> timeout) {
+  const console::Planes shown = ui_.screen.planes;
+  std::optional<console::TermEvent> event = script_.Read(timeout);
+  if (event) seen_.push_back(shown);
+  return event;
+}
+
 console::TermEvent Key(console::PcKey k) { return console::TermEvent::Named(k); }
 
 console::TermEvent Char(std::string_view sjis) {

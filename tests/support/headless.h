@@ -66,6 +66,23 @@ class ScriptedKeySource final : public console::KeySource {
   console::FixedClock* clock_;
 };
 
+// A key source over a script that keeps the screen planes as they were each time a screen took
+// a key (what the user saw when pressing it).
+class PlanesAtEachKey final : public console::KeySource {
+ public:
+  PlanesAtEachKey(ScriptedKeySource& script, const console::Ui& ui) : script_(script), ui_(ui) {}
+  std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
+  void Flush() override { script_.Flush(); }
+  // The planes at each key taken, in order.
+  const std::vector<console::Planes>& Seen() const { return seen_; }
+  void ClearSeen() { seen_.clear(); }
+
+ private:
+  ScriptedKeySource& script_;
+  const console::Ui& ui_;
+  std::vector<console::Planes> seen_;
+};
+
 // Names for the PC keys in scripts.
 console::TermEvent Key(console::PcKey k);
 console::TermEvent Char(std::string_view sjis);
