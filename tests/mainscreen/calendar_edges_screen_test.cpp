@@ -3,6 +3,7 @@
 // modern calendar. Everything runs through the headless main screen and the views it opens.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "console/keyboard.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "widgets/key_wait.h"
 #include "widgets/layout.h"
 
 namespace mainscreen {
@@ -251,6 +253,13 @@ TEST_F(CalendarEdgesScreenTest, WideEraYearsOnEveryScreen) {
     TearDown();
 
     SetUp();
+    ASSERT_EQ(RunOn(CalendarMode::kHeisei, d, {Char(" ")}, EntryOn(d)), kScriptEnded) << what;
+    char month_title[16];
+    std::snprintf(month_title, sizeof month_title, "(%4d/%2d)", d.year, d.month);
+    EXPECT_EQ(Row(1, 55, 9), month_title) << what;
+    TearDown();
+
+    SetUp();
     ASSERT_EQ(RunOn(CalendarMode::kHeisei, d, {Char("l")}, EntryOn(d)), kScriptEnded) << what;
     EXPECT_EQ(Row(21, 29, 30), Cells(c.board_month, 30)) << what;
     EXPECT_EQ(Row(22, 26, 18), Cells(c.board_today, 18)) << what;
@@ -284,6 +293,21 @@ TEST_F(CalendarEdgesScreenTest, NarrowerDateLineAfterAWiderOne) {
     EXPECT_EQ(LowerPane(), Cells(c.lower_pane, 56)) << c.start.year;
     TearDown();
   }
+}
+
+// The title row's heading drawn anew at midnight: 1979 has a narrower era year than 1978.
+TEST_F(CalendarEdgesScreenTest, MidnightHeadingLeavesNothingOfTheDayBefore) {
+  SetUp();
+  ASSERT_EQ(RunOn(CalendarMode::kHeisei, {1978, 12, 31}, {}), kScriptEnded);
+  SetNow(1978, 12, 31, 23, 59, 59);
+  keys_.PushWait(std::chrono::seconds(2));
+  try {
+    widgets::WaitKey(ui, model);
+  } catch (const testing_support::ScriptEnded&) {
+  }
+  EXPECT_EQ(Row(1, 24, 41), Cells("平成 -９年(1979)  １月  １日(月)", 41));
+  EXPECT_EQ(Row(1, 65, 11), "AM  0: 0: 1");
+  TearDown();
 }
 
 // The modern calendar's first and last months: a key that would go further beeps and leaves
