@@ -71,6 +71,13 @@ class KeySource {
   virtual std::optional<TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) = 0;
   // Discards everything typed ahead.
   virtual void Flush() = 0;
+  // Discards everything typed ahead and, once the screen has next been shown, every key that
+  // arrives within `window` of it (an interrupt still passes). A source that keeps no time only
+  // flushes.
+  virtual void FlushUntilSeen(std::chrono::milliseconds window) {
+    static_cast<void>(window);
+    Flush();
+  }
 };
 
 }  // namespace console

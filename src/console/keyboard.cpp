@@ -84,6 +84,12 @@ void FlushKeyboard(Ui& ui) {
   if (kb.source != nullptr) kb.source->Flush();
 }
 
+void FlushKeyboardUntilSeen(Ui& ui) {
+  auto& kb = ui.keyboard;
+  kb.pending.clear();
+  if (kb.source != nullptr) kb.source->FlushUntilSeen(kBoxUnseenTime);
+}
+
 std::optional<KeyCode> HalfWidthKey(std::string_view sjis) {
   // In Shift-JIS the full-width letters and digits share the lead byte 0x82, in three runs of
   // trail bytes in ASCII order.

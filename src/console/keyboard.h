@@ -81,6 +81,12 @@ struct KeyboardState {
 
 // Discards keys typed ahead.
 void FlushKeyboard(Ui& ui);
+// How long a box whose answer writes, deletes or runs a command ignores keys once it shows: a
+// key that arrives sooner was typed before the user could see the box.
+inline constexpr std::chrono::milliseconds kBoxUnseenTime{150};
+// Discards keys typed ahead and those that arrive within kBoxUnseenTime of the next screen
+// shown; called before such a box waits for its answer.
+void FlushKeyboardUntilSeen(Ui& ui);
 // The half-width key that a full-width letter or digit (Ａ-Ｚ, ａ-ｚ, ０-９, as an input method
 // types them) stands for; nullopt for every other character.
 std::optional<KeyCode> HalfWidthKey(std::string_view sjis);

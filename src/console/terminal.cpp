@@ -158,6 +158,10 @@ struct Terminal::Impl {
   Presenter presenter;
   KeyDecoder decoder;
   Ui& ui;  // the planes, the console cursor and the bells that are presented
+  // Asked for by FlushUntilSeen: how long after the next frame arriving keys are dropped.
+  std::optional<std::chrono::milliseconds> unseen_window;
+  // While set, keys that arrive were typed before the user could see the frame.
+  std::optional<std::chrono::steady_clock::time_point> unseen_until;
 
   Impl(Ui& shown, Charset terminal_charset, bool erase_characters, unsigned char erase)
       : charset(std::move(terminal_charset)),
@@ -258,6 +262,30 @@ struct Terminal::Impl {
     out.append(static_cast<std::size_t>(con.pending_bells), '\a');
     con.pending_bells = 0;
     WriteAll(out);
+  }
+
+  // Starts the window asked for, now that a frame is written.
+  void StartUnseenWindow() {
+    if (!unseen_window) return;
+    unseen_until = std::chrono::steady_clock::now() + *unseen_window;
+    unseen_window.reset();
+  }
+
+  // Ends the window once its time is over; what the decoder still holds (the start of a key, a
+  // bare ESC waiting for its time-out) arrived within it and goes too. Called before new bytes
+  // are fed.
+  void EndUnseenWindow(std::chrono::steady_clock::time_point now) {
+    if (!unseen_until || now < *unseen_until) return;
+    decoder.Clear();
+    unseen_until.reset();
+  }
+
+  // The next decoded event; keys are dropped while the window is open, an interrupt is not.
+  std::optional<TermEvent> NextEvent(std::chrono::steady_clock::time_point now) {
+    for (;;) {
+      auto event = decoder.Next(now);
+      if (!event || !unseen_until || event->kind == TermEvent::Kind::Interrupt) return event;
+    }
   }
 
   // Waits for one key on the normal screen (raw mode is on); Ctrl+C, a hang-up or a lost
@@ -373,14 +401,19 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
   bool presented = false;
   for (;;) {
     if (g_quit_signal) return TermEvent::Quit();
-    if (auto event = impl_->decoder.Next(Steady::now())) return event;
+    impl_->EndUnseenWindow(Steady::now());
+    if (auto event = impl_->NextEvent(Steady::now())) return event;
     if (!presented || g_resized) {
       impl_->Present();
+      impl_->StartUnseenWindow();
       presented = true;
     }
-    // Sleep until input, a signal, the decoder's escape deadline or the caller's timeout.
+    // Sleep until input, a signal, the decoder's escape deadline, the end of the unseen window or
+    // the caller's timeout.
     auto wake = until;
-    if (auto d = impl_->decoder.Deadline()) wake = wake ? std::min(*wake, *d) : *d;
+    for (const auto& at : {impl_->decoder.Deadline(), impl_->unseen_until}) {
+      if (at) wake = wake ? std::min(*wake, *at) : *at;
+    }
     int wait_ms = -1;
     if (wake) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Steady::now()).count();
@@ -390,6 +423,7 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
     const int ready = ::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
     if (ready < 0 && errno != EINTR) return TermEvent::Quit();
     if (ready > 0 && (fds[1].revents & POLLIN)) impl_->DrainWakePipe();
+    impl_->EndUnseenWindow(Steady::now());
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -399,7 +433,7 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
         impl_->decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Steady::now());
       continue;
     }
-    if (auto event = impl_->decoder.Next(Steady::now())) return event;
+    if (auto event = impl_->NextEvent(Steady::now())) return event;
     if (until && Steady::now() >= *until) return std::nullopt;
   }
 }
@@ -407,6 +441,12 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
 void Terminal::Flush() {
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   impl_->decoder.Clear();
+}
+
+void Terminal::FlushUntilSeen(std::chrono::milliseconds window) {
+  Flush();
+  impl_->unseen_until.reset();
+  impl_->unseen_window = window;
 }
 
 void Terminal::Suspend() {

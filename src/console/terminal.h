@@ -25,6 +25,7 @@ class Terminal final : public KeySource, public ChildTerminal {
 
   std::optional<TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
   void Flush() override;
+  void FlushUntilSeen(std::chrono::milliseconds window) override;
 
   // Hands the terminal to a child program and takes it back (repainting everything).
   void Suspend() override;

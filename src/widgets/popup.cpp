@@ -130,7 +130,7 @@ ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::Colo
 }
 
 ListChoice AskConfirmation(console::Ui& ui, std::string_view title) {
-  console::FlushKeyboard(ui);
+  console::FlushKeyboardUntilSeen(ui);
   return SelectFromList(ui, title, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, kConfirmColumn,
                         kConfirmRow);
 }

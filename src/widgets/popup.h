@@ -78,8 +78,9 @@ ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::Colo
                           int row);
 
 // The "はい"/"いいえ" list that confirms a write or a deletion, in yellow at column 51, row 12.
-// Keys typed before it shows are discarded first: a key meant for the lists before it (a RETURN
-// sent twice, a paste) must not answer it.
+// Keys typed before it shows, and those that arrive within console::kBoxUnseenTime of its
+// frame, are discarded: a key meant for the lists before it (a RETURN sent twice, a paste) must
+// not answer it.
 ListChoice AskConfirmation(console::Ui& ui, std::string_view title);
 
 // Reads keys without clock or flush until one of RETURN, →, ←, TAB, ESC, ↓ or ↑ comes, and

@@ -1,6 +1,7 @@
 #include "e2e/e2e_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "console/encoding.h"
+#include "console/keyboard.h"
 
 namespace e2e {
 
@@ -253,6 +255,15 @@ std::string EndToEndTest::Read(const std::string& name) const { return ReadFile(
 ::testing::AssertionResult EndToEndTest::Shows(const TmuxSession& tmux, const std::string& text,
                                                std::chrono::milliseconds limit) {
   if (tmux.WaitFor(text, limit)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << text << "\" never showed\n" << tmux.Capture();
+}
+
+::testing::AssertionResult EndToEndTest::ShowsBox(const TmuxSession& tmux,
+                                                  const std::string& text) {
+  // The still time starts at a capture that already showed the box, so it starts no earlier
+  // than the box's frame.
+  constexpr auto kStill = console::kBoxUnseenTime + std::chrono::milliseconds(100);
+  if (tmux.WaitFor(text, std::chrono::seconds(10), kStill)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text << "\" never showed\n" << tmux.Capture();
 }
 

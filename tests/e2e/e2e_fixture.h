@@ -81,6 +81,10 @@ class EndToEndTest : public ::testing::Test {
   static ::testing::AssertionResult Shows(
       const TmuxSession& tmux, const std::string& text,
       std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits until the pane shows the text of a box that ignores the keys of its first moments (a
+  // write or delete confirmation, the reservation question, the start-up display) and has stood
+  // still for longer than that, so the next key sent answers the box.
+  static ::testing::AssertionResult ShowsBox(const TmuxSession& tmux, const std::string& text);
   // Waits until the text has left the pane (and the pane has settled).
   static ::testing::AssertionResult NoLongerShows(const TmuxSession& tmux, const std::string& text);
   // Waits for the program to end with the status.

@@ -32,6 +32,7 @@ TEST_F(EditingEndToEnd, NewEntryColoursItsDayOnTheMainScreen) {
     tmux.SendKeys(key);
     ASSERT_TRUE(Shows(tmux, shows)) << key << " → " << shows;
   }
+  ASSERT_TRUE(ShowsBox(tmux, "書込み再確認"));
   tmux.SendKeys("Enter");
   // Back on the main screen: move the cursor off the 9th and read its colour.
   ASSERT_TRUE(NoLongerShows(tmux, "書込み再確認"));

@@ -4,7 +4,9 @@
 // letters and digits, typed with an input method, acting as their half-width keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/encoding.h"
@@ -57,7 +59,7 @@ TEST_F(KeysEndToEnd, DeleteConfirmationIgnoresAReturnSentWithTheMenuKeys) {
   tmux.SendBytes(std::string(kDown) + "\r\r");
   tmux.WaitSettled();
   EXPECT_EQ(Read("YOTEIKA.DAT"), data);
-  ASSERT_TRUE(Shows(tmux, "よろしいですか？"));
+  ASSERT_TRUE(ShowsBox(tmux, "よろしいですか？"));
   // A RETURN pressed once the question shows is the answer.
   tmux.SendKeys("Enter");
   ASSERT_TRUE(NoLongerShows(tmux, "よろしいですか？"));
@@ -74,10 +76,56 @@ TEST_F(KeysEndToEnd, WriteConfirmationIgnoresAReturnSentWithTheChoices) {
   tmux.SendBytes(std::string(kF1) + "\r\r\r" + kDown + "\r" + Repeat("\r", 5) + "\r\r");
   tmux.WaitSettled();
   EXPECT_FALSE(std::filesystem::exists(dir() / "YOTEIKA.DAT"));
-  ASSERT_TRUE(Shows(tmux, "書込み再確認"));
+  ASSERT_TRUE(ShowsBox(tmux, "書込み再確認"));
   tmux.SendKeys("Enter");
   ASSERT_TRUE(NoLongerShows(tmux, "書込み再確認"));
   EXPECT_EQ(Read("YOTEIKA.DAT"), "1993  6  9 0 0 0 " + console::SjisFromSource("会議") + "\r\n");
+}
+
+// A RETURN that comes a moment after the keys that open a confirmation (50 ms: a double press,
+// key repeat) arrives after the box is drawn but before anyone could read it: it does not answer.
+// A RETURN pressed once the box has been seen does.
+TEST_F(KeysEndToEnd, ConfirmationsIgnoreAReturnThatComesTooSoonAfterThem) {
+  const std::string month = console::SjisFromSource(
+      "1993  5 20 0 0 0 五月の会議\r\n"
+      "1993  6  9 0 0 0 本社会議\r\n"
+      "1993  6 12 2 0 0 旅行\r\n"
+      "1993  7  1 1 0 0 七月の用事\r\n");
+  const struct {
+    const char* what;
+    std::optional<std::string> before;  // YOTEIKA.DAT; none for no file
+    std::string first;                  // one write: the command, then the keys up to the box
+    std::string then;                   // the keys at the box
+    const char* title;
+    std::string after;
+  } kCases[] = {
+      {"delete menu, whole month", month, "d", std::string(kDown) + "\r", "よろしいですか？",
+       console::SjisFromSource("1993  5 20 0 0 0 五月の会議\r\n"
+                               "1993  7  1 1 0 0 七月の用事\r\n")},
+      // f·1, "新規/変更", line 1, 仕事, 会議, RETURN through when, where, who, secret and
+      // notice, "書き込み".
+      {"day editor, write", std::nullopt, kF1,
+       std::string("\r\r\r") + kDown + "\r" + Repeat("\r", 5) + "\r", "書込み再確認",
+       "1993  6  9 0 0 0 " + console::SjisFromSource("会議") + "\r\n"},
+  };
+  Write("YOTEIKA.TBL", console::SjisFromSource("WORK 会議 出張\r\n"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir() / "YOTEIKA.DAT");
+    if (c.before) Write("YOTEIKA.DAT", *c.before);
+    const std::string before = c.before.value_or("");
+    TmuxSession tmux = Start();
+    ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+    tmux.SendBytes(c.first);
+    tmux.WaitSettled();
+    tmux.SendBytesTwice(c.then, std::chrono::milliseconds(50), "\r");
+    tmux.WaitSettled();
+    EXPECT_EQ(Read("YOTEIKA.DAT"), before);
+    ASSERT_TRUE(ShowsBox(tmux, c.title));
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(NoLongerShows(tmux, c.title));
+    EXPECT_EQ(Read("YOTEIKA.DAT"), c.after);
+  }
 }
 
 TEST_F(KeysEndToEnd, FullWidthLettersAndDigitsActAsTheirKeys) {

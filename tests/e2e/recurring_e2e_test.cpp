@@ -20,7 +20,7 @@ TEST_F(RecurringEndToEnd, ReservationAsksRunsOnYesAndTheMainScreenReturns) {
   Write("YOTEIKA.CAL", console::SjisFromSource(
                            "1 6 9 創立記念日\r\n1 6 9 *echo done > out.txt; echo reserved\r\n"));
   TmuxSession tmux = Start({.args = ""});
-  ASSERT_TRUE(Shows(tmux, "実行しますか(Yes/NO)"));
+  ASSERT_TRUE(ShowsBox(tmux, "実行しますか(Yes/NO)"));
   EXPECT_NE(tmux.Line(10).find("今日は"), std::string::npos) << tmux.Capture();
   EXPECT_NE(tmux.Line(11).find("echo done >  の実行日です。"), std::string::npos) << tmux.Capture();
   EXPECT_FALSE(std::filesystem::exists(dir() / "out.txt"));

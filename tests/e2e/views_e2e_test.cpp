@@ -74,11 +74,11 @@ TEST_F(ViewsEndToEnd, StartWithoutArgumentShowsNoticesThenTodayThenTheMainScreen
                                                "1993  6 10 1 0 1 歯医者\r\n"));
   TmuxSession tmux = Start({.args = ""});
   // The advance notices first: tomorrow's flagged entry.
-  ASSERT_TRUE(Shows(tmux, "歯医者"));
+  ASSERT_TRUE(ShowsBox(tmux, "歯医者"));
   EXPECT_NE(tmux.Capture().find("明  日"), std::string::npos) << tmux.Capture();
   tmux.SendKeys("Enter");
   // Then today's schedule with today's entry.
-  ASSERT_TRUE(Shows(tmux, "本社会議"));
+  ASSERT_TRUE(ShowsBox(tmux, "本社会議"));
   EXPECT_NE(tmux.Capture().find("平成  5年  6月  9日(水)"), std::string::npos) << tmux.Capture();
   tmux.SendKeys("Enter");
   // Then the main screen, without either box.

@@ -4,6 +4,8 @@
 // and digits, as an input method types them, act as their half-width keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "console/keyboard.h"
 #include "mainscreen/main_loop.h"
 #include "support/headless.h"
+#include "support/scoped_env.h"
 
 namespace mainscreen {
 namespace {
@@ -111,6 +114,76 @@ TEST_F(KeyInputTest, ConfirmationsIgnoreKeysSentWithTheKeysBeforeThem) {
     keys_.Push(Enter());
     EXPECT_EQ(Run(), kScriptEnded);
     EXPECT_NE(ReadFile("YOTEIKA.DAT") + ReadFile("YOTEIKA.fzy"), dat + fzy);
+  }
+}
+
+// Keys that arrive in the first moments after such a box is shown were typed before the user
+// could read it: a box whose answer writes, deletes, runs a command or ends the program drops
+// them, and takes a key that arrives kBoxUnseenTime after its frame or later.
+TEST_F(KeyInputTest, BoxesIgnoreKeysThatArriveBeforeTheyCouldBeSeen) {
+  const std::string dat = console::SjisFromSource(
+      "1993  6  9 0 0 1 本社会議\r\n"
+      "1993  6  9 1 0 0 食事\r\n"
+      "1993  7  1 2 0 0 旅行\r\n");
+  const std::string fzy = console::SjisFromSource("0 0 0 いつか\r\n");
+  const std::string cal = "1 6 9 *echo ran > ran.txt\r\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<TermEvent> keys;  // typed one by one, up to the box
+    TermEvent answer;
+  } kCases[] = {
+      {"delete menu, whole month", {"1"}, {Char("d"), kDown, Enter()}, Enter()},
+      {"line operation, delete all", {"1"}, {kF1, kDown, Enter(), Enter()}, Enter()},
+      {"fuzzy menu, delete all", {"1"}, {Char("f"), kDown, Enter(), Enter()}, Enter()},
+      {"day editor, write",
+       {"1"},
+       {kF1, Enter(), Enter(), Enter(), kDown, Enter(), Enter(), Enter(), Enter(), Enter(), Enter(),
+        Enter()},
+       Enter()},
+      {"reservation question", {}, {}, Char("y")},
+      {"advance notices at start-up", {"2"}, {}, Esc()},
+      {"today's schedule at start-up", {"2"}, {Char(" ")}, Esc()},
+  };
+  const std::vector<std::chrono::milliseconds> kTooSoon = {
+      std::chrono::milliseconds(0), console::kBoxUnseenTime - std::chrono::milliseconds(1)};
+  const std::vector<std::chrono::milliseconds> kSeen = {
+      console::kBoxUnseenTime, console::kBoxUnseenTime + std::chrono::milliseconds(400)};
+  testing_support::WithoutEnvironmentVariable no_comspec("COMSPEC");
+  // Runs the case with its answer arriving `after` the box's frame; true when it was answered.
+  const auto answered = [&](const auto& c, std::chrono::milliseconds after) {
+    SetUp();
+    WriteFile("YOTEIKA.DAT", dat);
+    WriteFile("YOTEIKA.fzy", fzy);
+    WriteFile("YOTEIKA.CAL", cal);
+    for (const TermEvent& key : c.keys) keys_.Push(key);
+    keys_.PushWait(after);
+    keys_.PushTogether({c.answer});
+    const int status = Run(c.args);
+    return status == kExitStatus || ReadFile("YOTEIKA.DAT") != dat ||
+           ReadFile("YOTEIKA.fzy") != fzy || std::filesystem::exists(dir_ / "ran.txt");
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const auto after : kTooSoon) {
+      SCOPED_TRACE(after.count());
+      const std::size_t discarded = keys_.Discarded();
+      EXPECT_FALSE(answered(c, after));
+      EXPECT_EQ(keys_.Discarded(), discarded + 1);
+    }
+    for (const auto after : kSeen) {
+      SCOPED_TRACE(after.count());
+      EXPECT_TRUE(answered(c, after));
+    }
+    // Ctrl+C is no answer: it ends the program at once, as everywhere.
+    SetUp();
+    WriteFile("YOTEIKA.DAT", dat);
+    WriteFile("YOTEIKA.fzy", fzy);
+    for (const TermEvent& key : c.keys) keys_.Push(key);
+    keys_.PushTogether({TermEvent::Quit()});
+    EXPECT_EQ(Run(c.args), kExitStatus);
+    EXPECT_EQ(ReadFile("YOTEIKA.DAT"), dat);
+    EXPECT_EQ(ReadFile("YOTEIKA.fzy"), fzy);
   }
 }
 

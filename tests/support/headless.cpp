@@ -23,53 +23,88 @@ void ScriptedKeySource::PushText(std::string_view sjis) {
   }
 }
 
-int ScriptedKeySource::NewRead(bool arrived) {
-  arrived_.push_back(arrived);
-  return static_cast<int>(arrived_.size()) - 1;
+int ScriptedKeySource::NewRead(std::optional<Instant> arrived_at) {
+  arrived_at_.push_back(arrived_at);
+  return static_cast<int>(arrived_at_.size()) - 1;
 }
 
 void ScriptedKeySource::PushTogether(const std::vector<console::TermEvent>& events) {
-  const int read = NewRead(false);
+  const int read = NewRead(std::nullopt);
   for (const auto& e : events) script_.push_back({false, {}, e, read});
 }
 
 void ScriptedKeySource::PushTextTogether(std::string_view sjis) {
   const std::size_t first = script_.size();
   PushText(sjis);
-  const int read = NewRead(false);
+  const int read = NewRead(std::nullopt);
   for (std::size_t i = first; i < script_.size(); ++i) script_[i].read = read;
 }
 
 void ScriptedKeySource::PushTypedAhead(const std::vector<console::TermEvent>& events) {
-  const int read = NewRead(true);
+  const int read = NewRead(kBeforeAll);
   for (const auto& e : events) script_.push_back({false, {}, e, read});
+}
+
+void ScriptedKeySource::Pass(std::chrono::milliseconds d) {
+  now_ += d;
+  if (clock_ != nullptr) clock_->Advance(d);
 }
 
 void ScriptedKeySource::Flush() {
   while (position_ < script_.size()) {
     const Item& item = script_[position_];
-    if (item.is_wait || item.read == kAlone || !arrived_[static_cast<std::size_t>(item.read)])
+    if (item.is_wait || item.read == kAlone || !arrived_at_[static_cast<std::size_t>(item.read)])
       return;
     ++position_;
     ++discarded_;
   }
 }
 
+void ScriptedKeySource::FlushUntilSeen(std::chrono::milliseconds window) {
+  Flush();
+  unseen_until_ = kBeforeAll;
+  unseen_window_ = window;
+}
+
 std::optional<console::TermEvent> ScriptedKeySource::Read(
     std::optional<std::chrono::milliseconds> timeout) {
+  // This read shows the screen: an unseen time asked for starts now.
+  if (unseen_window_) {
+    unseen_until_ = now_ + *unseen_window_;
+    unseen_window_.reset();
+  }
   while (position_ < script_.size()) {
     Item& item = script_[position_];
-    if (!item.is_wait) {
+    if (item.is_wait) {
+      // A wait: without a timeout the whole wait passes; with one, at most the timeout.
+      const auto step = timeout ? std::min(*timeout, item.wait) : item.wait;
+      Pass(step);
+      item.wait -= step;
+      if (item.wait.count() <= 0) ++position_;
+      if (timeout) return std::nullopt;
+      continue;
+    }
+    if (item.read == kAlone) {
+      // The user types it once the box can be seen; a timed wait ends first if it is shorter.
+      if (now_ < unseen_until_) {
+        const auto gap = unseen_until_ - now_;
+        if (timeout && *timeout < gap) {
+          Pass(*timeout);
+          return std::nullopt;
+        }
+        Pass(gap);
+      }
       ++position_;
-      if (item.read != kAlone) arrived_[static_cast<std::size_t>(item.read)] = true;
       return item.event;
     }
-    // A wait: without a timeout the whole wait passes; with one, at most the timeout.
-    const auto step = timeout ? std::min(*timeout, item.wait) : item.wait;
-    if (clock_ != nullptr) clock_->Advance(step);
-    item.wait -= step;
-    if (item.wait.count() <= 0) ++position_;
-    if (timeout) return std::nullopt;
+    ++position_;
+    auto& arrived_at = arrived_at_[static_cast<std::size_t>(item.read)];
+    if (!arrived_at) arrived_at = now_;
+    if (*arrived_at < unseen_until_ && item.event.kind != console::TermEvent::Kind::Interrupt) {
+      ++discarded_;
+      continue;
+    }
+    return item.event;
   }
   throw ScriptEnded{};
 }
@@ -91,6 +126,7 @@ console::TermEvent Char(std::string_view sjis) {
 void HeadlessTest::SetUp() {
   // A fresh start: a test that calls SetUp again begins with a new screen, keyboard and model.
   ui = console::Ui{&keys_, &clock_};
+  keys_.NewProgram();
   model = data::Model{};
   old_dir_ = std::filesystem::current_path();
   std::string templ = (std::filesystem::temp_directory_path() / "yoteika-test-XXXXXX").string();

@@ -22,10 +22,14 @@ struct ScriptEnded {};
 
 // A key source that plays back a list of events; a timed wait with no script entry left
 // moves the fixed clock on to the deadline (so clock-driven waits make progress).
-// An event pushed alone is typed once the program waits for it, so a flush never discards it.
+// An event pushed alone is typed once the program waits for it, so a flush never discards it;
+// the user looks first, so at a box that ignores keys for a while after it shows
+// (FlushUntilSeen) the clock moves on to the end of that time before the key is typed.
 // Events pushed together reach the program in one read, as a paste or a fast connection
-// delivers them: once the first of them is read the others are typed ahead, and a flush
-// discards those not read yet. Events pushed as typed ahead are waiting before the first read.
+// delivers them: the read arrives when the program first reads from it, once the first of
+// them is read the others are typed ahead, and a flush discards those not read yet. A read that
+// arrives within a box's unseen time is dropped whole. Events pushed as typed ahead are waiting
+// before the first read. Time passes only in waits (PushWait) and before an event pushed alone.
 class ScriptedKeySource final : public console::KeySource {
  public:
   explicit ScriptedKeySource(console::FixedClock* clock = nullptr) : clock_(clock) {}
@@ -46,23 +50,38 @@ class ScriptedKeySource final : public console::KeySource {
   std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
   // Discards the events of a read that has arrived and are not read yet.
   void Flush() override;
+  // Flushes; the next Read shows the screen, and reads that arrive within `window` of it are
+  // dropped.
+  void FlushUntilSeen(std::chrono::milliseconds window) override;
+  // A new program starts on the rest of the script: no box of the last one ignores keys.
+  void NewProgram() {
+    unseen_window_.reset();
+    unseen_until_ = kBeforeAll;
+  }
   std::size_t Remaining() const { return script_.size() - position_; }
-  // How many events flushes have discarded.
+  // How many events flushes and unseen times have discarded.
   std::size_t Discarded() const { return discarded_; }
 
  private:
+  using Instant = std::chrono::milliseconds;  // script time: the waits passed so far
   static constexpr int kAlone = -1;
+  static constexpr Instant kBeforeAll = Instant::min();
   struct Item {
     bool is_wait = false;
     std::chrono::milliseconds wait{0};
     console::TermEvent event;
-    int read = kAlone;  // the read the event arrives in, an index into arrived_
+    int read = kAlone;  // the read the event arrives in, an index into arrived_at_
   };
-  int NewRead(bool arrived);
+  int NewRead(std::optional<Instant> arrived_at);
+  // Lets time pass on the script and the fixed clock.
+  void Pass(std::chrono::milliseconds d);
   std::vector<Item> script_;
-  std::vector<bool> arrived_;
+  std::vector<std::optional<Instant>> arrived_at_;  // when each read arrived, once it has
   std::size_t position_ = 0;
   std::size_t discarded_ = 0;
+  Instant now_{0};
+  std::optional<std::chrono::milliseconds> unseen_window_;  // asked for, starts at the next Read
+  Instant unseen_until_ = kBeforeAll;  // reads that arrive before it are dropped
   console::FixedClock* clock_;
 };
 

@@ -70,15 +70,30 @@ void TmuxSession::SendKeys(const std::string& keys) {
 
 void TmuxSession::SendText(const std::string& text) { Tmux("send-keys -t main -l " + Quote(text)); }
 
-void TmuxSession::SendBytes(std::string_view bytes) {
-  // One send-keys command: tmux writes all its keys to the pane together.
+namespace {
+
+// A send-keys command that writes the bytes to the pane together.
+std::string SendKeysHex(std::string_view bytes) {
   std::string args = "send-keys -t main -H";
   char hex[4];
   for (char c : bytes) {
     std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(c));
     args += hex;
   }
-  Tmux(args);
+  return args;
+}
+
+}  // namespace
+
+void TmuxSession::SendBytes(std::string_view bytes) { Tmux(SendKeysHex(bytes)); }
+
+void TmuxSession::SendBytesTwice(std::string_view first, std::chrono::milliseconds gap,
+                                 std::string_view then) {
+  // The server runs the commands in order and holds the second until the shell's sleep ends.
+  char sleep[64];
+  std::snprintf(sleep, sizeof sleep, "run-shell 'sleep %.3f'",
+                static_cast<double>(gap.count()) / 1000.0);
+  Tmux(SendKeysHex(first) + " \\; " + sleep + " \\; " + SendKeysHex(then));
 }
 
 std::string TmuxSession::Capture(bool with_escapes) const {
@@ -94,21 +109,22 @@ std::string TmuxSession::Line(int row, bool with_escapes) const {
   return {};
 }
 
-void TmuxSession::WaitSettled() const {
+void TmuxSession::WaitSettled(std::chrono::milliseconds still) const {
   std::string last = Capture(true);
   for (int i = 0; i < 50; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    std::this_thread::sleep_for(still);
     std::string now = Capture(true);
     if (now == last) return;
     last = std::move(now);
   }
 }
 
-bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds limit) const {
+bool TmuxSession::WaitFor(const std::string& text, std::chrono::milliseconds limit,
+                          std::chrono::milliseconds still) const {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (Capture().find(text) != std::string::npos) {
-      WaitSettled();
+      WaitSettled(still);
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

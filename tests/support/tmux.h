@@ -26,16 +26,22 @@ class TmuxSession {
   // Sends bytes to the program in one write, as a paste, a fast connection or key repeat
   // delivers them.
   void SendBytes(std::string_view bytes);
+  // Sends the first bytes in one write and, `gap` later, the others in a second one: one tmux
+  // command does both, so the gap does not depend on how fast the test starts commands.
+  void SendBytesTwice(std::string_view first, std::chrono::milliseconds gap, std::string_view then);
   // The pane as plain text (trailing blanks trimmed per line), or with escape sequences.
   std::string Capture(bool with_escapes = false) const;
-  // Waits until the pane contains the text and has stopped changing; false on time-out.
-  bool WaitFor(const std::string& text,
-               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // How long the pane must stand still to count as settled.
+  static constexpr std::chrono::milliseconds kSettleTime{120};
+  // Waits until the pane contains the text and has stopped changing for `still`; false on
+  // time-out.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10),
+               std::chrono::milliseconds still = kSettleTime) const;
   // Waits until the text has left the pane and the pane has stopped changing; false on time-out.
   bool WaitForGone(const std::string& text,
                    std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-  // Waits until the screen has not changed for a while.
-  void WaitSettled() const;
+  // Waits until the screen has not changed for `still`.
+  void WaitSettled(std::chrono::milliseconds still = kSettleTime) const;
   // The exit status once the program has ended.
   std::optional<int> WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Resizes the window (the program gets SIGWINCH).
