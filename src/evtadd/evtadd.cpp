@@ -10,6 +10,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "console/encoding.h"
@@ -396,6 +397,11 @@ std::optional<Mode> ModeOfArguments(std::span<const std::string_view> args) {
 
 ConsoleEncoding EncodingOfCodeset(std::string_view codeset) {
   return console::IsShiftJisCodeset(codeset) ? ConsoleEncoding::kShiftJis : ConsoleEncoding::kUtf8;
+}
+
+void PrintUsage(std::ostream& out, ConsoleEncoding encoding) {
+  std::istringstream no_input;
+  Dialogue(no_input, out, encoding).Say(UsageText());
 }
 
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,

@@ -27,4 +27,7 @@ inline constexpr std::size_t kTextBytes = 255;
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
         ConsoleEncoding encoding);
 
+// Prints the usage text (for --help).
+void PrintUsage(std::ostream& out, ConsoleEncoding encoding);
+
 }  // namespace evtadd
