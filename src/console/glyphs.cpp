@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "console/encoding.h"
 
@@ -54,6 +56,56 @@ char32_t FirstCodePoint(std::string_view utf8) {
   if (utf8.size() < static_cast<std::size_t>(length)) return 0;
   for (int i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
   return cp;
+}
+
+// The ASCII a box-drawing code point (U+2500-U+257F) stands in for: - for the horizontal
+// lines, | for the vertical ones, + for the rest; 0 for any other code point.
+char AsciiLine(char32_t cp) {
+  if (cp < 0x2500 || cp > 0x257F) return 0;
+  static constexpr std::array<char32_t, 10> kHorizontal = {0x2500, 0x2501, 0x2504, 0x2505, 0x2508,
+                                                           0x2509, 0x254C, 0x254D, 0x2550, 0x257C};
+  static constexpr std::array<char32_t, 10> kVertical = {0x2502, 0x2503, 0x2506, 0x2507, 0x250A,
+                                                         0x250B, 0x254E, 0x254F, 0x2551, 0x257D};
+  if (std::find(kHorizontal.begin(), kHorizontal.end(), cp) != kHorizontal.end()) return '-';
+  if (std::find(kVertical.begin(), kVertical.end(), cp) != kVertical.end()) return '|';
+  return '+';
+}
+
+// True for a box-drawing piece with a line to its right (┌ ├ ┬ ┼ ...), whose second cell in
+// ASCII continues the line.
+bool LineGoesRight(char32_t cp) {
+  static constexpr std::array<char32_t, 20> kRight = {
+      0x250C, 0x250D, 0x250F, 0x2514, 0x2515, 0x2517, 0x251C, 0x251D, 0x2520, 0x2523,
+      0x252C, 0x252F, 0x2533, 0x2534, 0x2537, 0x253B, 0x253C, 0x254B, 0x256D, 0x2570};
+  return AsciiLine(cp) == '-' || std::find(kRight.begin(), kRight.end(), cp) != kRight.end();
+}
+
+// The code points of a UTF-8 text (0 for a malformed one).
+std::vector<char32_t> CodePoints(std::string_view utf8) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    out.push_back(FirstCodePoint(utf8.substr(i)));
+    i += length;
+  }
+  return out;
+}
+
+// The ASCII of a run of line pieces filling `cells` columns, or nullopt when the text holds
+// anything else.
+std::optional<std::string> AsciiLines(std::string_view utf8, int cells) {
+  std::string out;
+  char32_t last = 0;
+  for (char32_t cp : CodePoints(utf8)) {
+    const char ascii = cp == U' ' ? ' ' : AsciiLine(cp);
+    if (ascii == 0) return std::nullopt;
+    out.push_back(ascii);
+    last = cp;
+  }
+  if (out.empty() || static_cast<int>(out.size()) > cells) return std::nullopt;
+  out.resize(static_cast<std::size_t>(cells), LineGoesRight(last) ? '-' : ' ');
+  return out;
 }
 
 // True for a private-use code point (CP932's user-defined area), which no terminal draws sensibly.
@@ -140,6 +192,22 @@ Glyph DoubleByteGlyph(std::uint16_t jis, GlyphOptions options) {
   // On a Shift-JIS terminal every double-byte character is two columns wide.
   if (options.sjis_terminal) return {sjis, 2, false};
   return {*utf8, 2, !IsCertainlyWide(cp)};
+}
+
+Glyph ConvertGlyph(const Glyph& utf8_glyph, const Charset& charset) {
+  const std::string& text = utf8_glyph.text;
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  if (ascii || charset.kind() == CharsetKind::kUtf8) return utf8_glyph;
+  const int cells = utf8_glyph.cells;
+  if (auto converted = charset.FromUtf8(text)) {
+    return {std::move(*converted), cells, cells == 2 && !IsCertainlyWide(FirstCodePoint(text))};
+  }
+  if (auto lines = AsciiLines(text, cells)) return {std::move(*lines), cells, false};
+  if (cells != 2) return {std::string(kNoGlyph), cells, false};
+  if (auto placeholder = charset.FromUtf8(kUtf8Placeholder))
+    return {std::move(*placeholder), 2, false};
+  return {std::string(2, kNoGlyph[0]), 2, false};
 }
 
 CellKind ClassifyCell(const Planes& planes, int column, int row) {

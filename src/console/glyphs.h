@@ -1,6 +1,7 @@
 // Cells to glyphs: how one cell of the character plane is shown on a UTF-8 or Shift-JIS
 // terminal, with the PC-98-only line characters from one sorted table and a visible
-// placeholder for everything that has no glyph. Widths come from the cells, never wcwidth().
+// placeholder for everything that has no glyph; a terminal of another charset gets the UTF-8
+// glyphs converted. Widths come from the cells, never wcwidth().
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/screen.h"
 
 namespace console {
@@ -51,6 +53,12 @@ Glyph SingleByteGlyph(std::uint8_t code, GlyphOptions options);
 Glyph DoubleByteGlyph(std::uint16_t jis, GlyphOptions options);
 // The glyph of the placeholder for a double-byte character that has none (〓).
 Glyph PlaceholderGlyph(GlyphOptions options);
+
+// A glyph of a UTF-8 terminal that draws ambiguous-width glyphs wide, converted to another
+// charset. What the charset lacks becomes ASCII of the same width: line pieces as - | +, other
+// characters as "?" (one cell) or 〓 or "??" (two cells). A two-cell glyph other than a
+// certainly wide one is placed, as its width on such a terminal is not known.
+Glyph ConvertGlyph(const Glyph& utf8_glyph, const Charset& charset);
 
 // How a cell of the character plane reads.
 enum class CellKind : std::uint8_t {

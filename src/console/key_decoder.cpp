@@ -201,7 +201,12 @@ std::vector<KeySequence> BuildKeyTable(const TerminfoKeys& keys) {
 
 KeyDecoder::KeyDecoder(std::vector<KeySequence> table, TextEncoding encoding,
                        unsigned char erase_char)
-    : encoding_(encoding), erase_char_(erase_char) {
+    : KeyDecoder(std::move(table),
+                 encoding == TextEncoding::Sjis ? Charset::ShiftJis() : Charset::Utf8(),
+                 erase_char) {}
+
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table, Charset charset, unsigned char erase_char)
+    : charset_(std::move(charset)), erase_char_(erase_char) {
   for (KeySequence& s : table) AddSequence(table_, s.bytes, std::move(s.event));
   // The erase character stands for Backspace only when it is a control code no other key uses.
   const bool usable =
@@ -274,7 +279,15 @@ KeyDecoder::Step KeyDecoder::DecodeOne(Clock::time_point now) {
     if (b == erase_char_) return {StepKind::Event, TermEvent::Char("\x08")};
     return {StepKind::Event, TermEvent::Char(std::string(1, static_cast<char>(b)))};
   }
-  return encoding_ == TextEncoding::Utf8 ? DecodeUtf8() : DecodeSjis();
+  switch (charset_.kind()) {
+    case CharsetKind::kUtf8:
+      break;
+    case CharsetKind::kShiftJis:
+      return DecodeSjis();
+    case CharsetKind::kOther:
+      return DecodeOther();
+  }
+  return DecodeUtf8();
 }
 
 // Matches the longest known sequence; drops unknown CSI/SS3 sequences whole; a lone ESC
@@ -344,12 +357,36 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8() {
     }
   }
   pos_ += length;
-  std::optional<std::string> sjis = Utf8ToSjis(pending.substr(0, length));
+  return TypedCharacter(pending.substr(0, length));
+}
+
+// The event of one typed character given as UTF-8: its Shift-JIS form, or dropped when it has
+// none or is a control code.
+KeyDecoder::Step KeyDecoder::TypedCharacter(std::string_view utf8) {
+  std::optional<std::string> sjis = Utf8ToSjis(utf8);
   if (!sjis || !IsSjisCharacter(*sjis)) return {StepKind::Dropped, std::nullopt};
   const auto first = static_cast<unsigned char>((*sjis)[0]);
   if (sjis->size() == 1 && (first < 0x20 || first == 0x7F))
     return {StepKind::Dropped, std::nullopt};
   return {StepKind::Event, TermEvent::Char(std::move(*sjis))};
+}
+
+// Decodes one character of the terminal's charset through UTF-8 into its Shift-JIS form;
+// invalid or unmappable input is dropped a byte or a character at a time.
+KeyDecoder::Step KeyDecoder::DecodeOther() {
+  using Shape = Charset::FirstCharacter::Shape;
+  const Charset::FirstCharacter first = charset_.ReadFirstCharacter(Pending());
+  switch (first.shape) {
+    case Shape::kIncomplete:
+      return {StepKind::Wait, std::nullopt};
+    case Shape::kInvalid:
+      ++pos_;
+      return {StepKind::Dropped, std::nullopt};
+    case Shape::kComplete:
+      break;
+  }
+  pos_ += first.length;
+  return TypedCharacter(first.utf8);
 }
 
 // Decodes one Shift-JIS character: a half-width katakana byte or a lead byte with its trail.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/key_source.h"
 #include "console/terminfo_keys.h"
 
@@ -24,7 +25,7 @@ struct KeySequence {
 // console variants that terminals commonly send whatever their terminfo entry says.
 std::vector<KeySequence> BuildKeyTable(const TerminfoKeys& keys);
 
-// How the terminal encodes typed text.
+// How the terminal encodes typed text, for the two charsets that have paths of their own.
 enum class TextEncoding { Utf8, Sjis };
 
 class KeyDecoder {
@@ -39,6 +40,8 @@ class KeyDecoder {
 
   KeyDecoder(std::vector<KeySequence> table, TextEncoding encoding,
              unsigned char erase_char = 0x7F);
+  // Typed text in any charset iconv knows (UTF-8 and Shift-JIS take their own paths).
+  KeyDecoder(std::vector<KeySequence> table, Charset charset, unsigned char erase_char = 0x7F);
 
   // Adds bytes read from the terminal at time now.
   void Feed(std::string_view bytes, Clock::time_point now);
@@ -60,11 +63,13 @@ class KeyDecoder {
   Step DecodeEscape(Clock::time_point now);
   Step DecodeUtf8();
   Step DecodeSjis();
+  Step DecodeOther();
+  static Step TypedCharacter(std::string_view utf8);
   void SkipOverlongSequence();
   std::string_view Pending() const { return std::string_view(buffer_).substr(pos_); }
 
   std::vector<KeySequence> table_;
-  TextEncoding encoding_;
+  Charset charset_;
   unsigned char erase_char_;
   std::string buffer_;
   std::size_t pos_ = 0;    // start of the undecoded bytes in buffer_

@@ -36,6 +36,44 @@ FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user) {
   return t;
 }
 
+KeyNames NamesOf(PcKey key) {
+  // In the order of PcKey. Home is HOME/CLR, End and F11 are HELP (as the decoder reads them).
+  static constexpr std::array<KeyNames, kPcKeyCount> kNames = {{
+      {"F1", "f･1"},
+      {"F2", "f･2"},
+      {"F3", "f･3"},
+      {"F4", "f･4"},
+      {"F5", "f･5"},
+      {"F6", "f･6"},
+      {"F7", "f･7"},
+      {"F8", "f･8"},
+      {"F9", "f･9"},
+      {"F10", "f･10"},
+      {"Shift+F1", "SHIFT+f･1"},
+      {"Shift+F2", "SHIFT+f･2"},
+      {"Shift+F3", "SHIFT+f･3"},
+      {"Shift+F4", "SHIFT+f･4"},
+      {"Shift+F5", "SHIFT+f･5"},
+      {"Shift+F6", "SHIFT+f･6"},
+      {"Shift+F7", "SHIFT+f･7"},
+      {"Shift+F8", "SHIFT+f･8"},
+      {"Shift+F9", "SHIFT+f･9"},
+      {"Shift+F10", "SHIFT+f･10"},
+      {"PageUp", "ROLL UP"},
+      {"PageDown", "ROLL DOWN"},
+      {"Insert", "INS"},
+      {"Delete", "DEL"},
+      {"↑", "↑"},
+      {"←", "←"},
+      {"→", "→"},
+      {"↓", "↓"},
+      {"Home", "HOME CLR"},
+      {"End, F11", "HELP"},
+      {"Shift+Home", "SHIFT+HOME CLR"},
+  }};
+  return kNames[static_cast<std::size_t>(key)];
+}
+
 void GetFunctionKeys(Ui& ui, FunctionKeyTable& table) { table = ui.keyboard.installed; }
 
 void SetFunctionKeys(Ui& ui, const FunctionKeyTable& table) { ui.keyboard.installed = table; }
@@ -44,6 +82,32 @@ void FlushKeyboard(Ui& ui) {
   auto& kb = ui.keyboard;
   kb.pending.clear();
   if (kb.source != nullptr) kb.source->Flush();
+}
+
+std::optional<KeyCode> HalfWidthKey(std::string_view sjis) {
+  // In Shift-JIS the full-width letters and digits share the lead byte 0x82, in three runs of
+  // trail bytes in ASCII order.
+  struct Run {
+    std::uint8_t first_trail, last_trail;
+    char first_key;
+  };
+  static constexpr std::array<Run, 3> kRuns = {{
+      {0x4F, 0x58, '0'},
+      {0x60, 0x79, 'A'},
+      {0x81, 0x9A, 'a'},
+  }};
+  if (sjis.size() != 2 || static_cast<std::uint8_t>(sjis[0]) != 0x82) return std::nullopt;
+  const auto trail = static_cast<std::uint8_t>(sjis[1]);
+  for (const Run& run : kRuns) {
+    if (trail >= run.first_trail && trail <= run.last_trail)
+      return static_cast<KeyCode>(run.first_key + (trail - run.first_trail));
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyCode> KeyPress::CommandCode() const {
+  if (!IsDoubleByte()) return code;
+  return HalfWidthKey(character);
 }
 
 std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::milliseconds> timeout) {
@@ -78,7 +142,8 @@ std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::millisec
 KeyCode ReadKeyDirect(Ui& ui) {
   for (;;) {
     auto press = ReadKeyPress(ui, std::nullopt);
-    if (press && !press->IsDoubleByte()) return press->code;
+    if (!press) continue;
+    if (auto code = press->CommandCode()) return *code;
   }
 }
 

@@ -54,6 +54,14 @@ FunctionKeyTable PlatformKeyTable();
 // A copy of the user's table with the 26 command entries replaced by the command letters.
 FunctionKeyTable MakeCommandKeyTable(const FunctionKeyTable& user);
 
+// What a redefinable key is called on the PC keyboard (the key the terminal decoder takes for
+// it) and on the PC-98 keyboard; source text (UTF-8).
+struct KeyNames {
+  std::string_view pc;
+  std::string_view pc98;
+};
+KeyNames NamesOf(PcKey key);
+
 void GetFunctionKeys(Ui& ui, FunctionKeyTable& table);
 void SetFunctionKeys(Ui& ui, const FunctionKeyTable& table);
 
@@ -73,15 +81,22 @@ struct KeyboardState {
 
 // Discards keys typed ahead.
 void FlushKeyboard(Ui& ui);
+// The half-width key that a full-width letter or digit (Ａ-Ｚ, ａ-ｚ, ０-９, as an input method
+// types them) stands for; nullopt for every other character.
+std::optional<KeyCode> HalfWidthKey(std::string_view sjis);
 // One key press: a single code, or a double-byte character (both bytes) typed as one key.
 struct KeyPress {
   KeyCode code = 0;
   std::string character;  // Shift-JIS bytes of the character (one or two)
   bool IsDoubleByte() const { return character.size() == 2; }
+  // The code a command or a digit field reads: a single code as it is, a full-width letter or
+  // digit as its half-width key; nullopt for any other double-byte character, which commands
+  // ignore whole. Text input takes `character` instead and keeps the full-width form.
+  std::optional<KeyCode> CommandCode() const;
 };
 // Waits up to timeout (forever when nullopt) for one key press.
 std::optional<KeyPress> ReadKeyPress(Ui& ui, std::optional<std::chrono::milliseconds> timeout);
-// Reads one single-code key without clock or flush (double-byte characters are ignored whole).
+// Reads one command code without clock or flush (see KeyPress::CommandCode).
 KeyCode ReadKeyDirect(Ui& ui);
 
 }  // namespace console

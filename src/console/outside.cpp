@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
@@ -152,7 +153,8 @@ bool IsShiftJisCodeset(std::string_view codeset) {
 bool LocaleIsShiftJis() { return IsShiftJisCodeset(::nl_langinfo(CODESET)); }
 
 std::string SjisToLocale(std::string_view sjis) {
-  if (LocaleIsShiftJis()) return std::string(sjis);
+  const Charset locale = Charset::OfLocale();
+  if (locale.kind() == CharsetKind::kShiftJis) return std::string(sjis);
   std::string out;
   for (std::size_t i = 0; i < sjis.size();) {
     const auto b = static_cast<unsigned char>(sjis[i]);
@@ -166,7 +168,7 @@ std::string SjisToLocale(std::string_view sjis) {
             : 1;
     const std::string_view piece = sjis.substr(i, n);
     if (auto utf8 = SjisToUtf8(piece)) {
-      out += *utf8;
+      out += locale.FromUtf8(*utf8).value_or(std::string(piece));
     } else {
       out += piece;
     }

@@ -37,8 +37,9 @@ int RunCommandLineAndWaitKey(Ui& ui, std::string_view line, std::string_view pro
 bool IsShiftJisCodeset(std::string_view codeset);
 // True when the current locale's character set is Shift-JIS (a C/POSIX locale counts as UTF-8).
 bool LocaleIsShiftJis();
-// A Shift-JIS text in the locale's encoding: unchanged in a Shift-JIS locale, else UTF-8;
-// ASCII passes unchanged and a character without a UTF-8 form keeps its bytes.
+// A Shift-JIS text in the locale's encoding: unchanged in a Shift-JIS locale, else UTF-8 or the
+// locale's other charset; ASCII passes unchanged and a character without a form in it keeps its
+// bytes.
 std::string SjisToLocale(std::string_view sjis);
 
 }  // namespace console

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/encoding.h"
+
 namespace console {
 namespace {
 
@@ -37,7 +39,16 @@ Presenter::Presenter(PresenterOptions options) { SetOptions(options); }
 void Presenter::SetOptions(PresenterOptions options) {
   glyph_options_ = GlyphOptions{options.sjis_terminal, options.ambiguous_wide};
   erase_characters_ = options.erase_characters;
+  converted_to_ = std::move(options.converted_to);
   double_byte_cache_.clear();
+  single_byte_cache_.fill(std::nullopt);
+  Invalidate();
+}
+
+void Presenter::SetShownRows(int rows) {
+  rows = std::clamp(rows, kFewestRows, kRows);
+  if (rows == shown_rows_) return;
+  shown_rows_ = rows;
   Invalidate();
 }
 
@@ -95,9 +106,20 @@ std::string Presenter::SgrChange(const std::optional<Pen>& from, const Pen& to) 
 // The glyph of a double-byte character, converted once per presenter and options.
 Glyph Presenter::CachedDoubleByteGlyph(std::uint16_t jis) {
   auto it = double_byte_cache_.find(jis);
-  if (it == double_byte_cache_.end())
-    it = double_byte_cache_.emplace(jis, DoubleByteGlyph(jis, glyph_options_)).first;
+  if (it == double_byte_cache_.end()) {
+    it = double_byte_cache_
+             .emplace(jis, ConvertGlyph(DoubleByteGlyph(jis, glyph_options_), converted_to_))
+             .first;
+  }
   return it->second;
+}
+
+// The glyph of a single-byte cell; converted ones are kept, as iconv is slow for every cell.
+Glyph Presenter::CachedSingleByteGlyph(std::uint8_t code) {
+  if (converted_to_.kind() == CharsetKind::kUtf8) return SingleByteGlyph(code, glyph_options_);
+  std::optional<Glyph>& glyph = single_byte_cache_[code];
+  if (!glyph) glyph = ConvertGlyph(SingleByteGlyph(code, glyph_options_), converted_to_);
+  return *glyph;
 }
 
 // A blank looks the same in any colour unless it is reversed or underlined.
@@ -134,7 +156,7 @@ void Presenter::Render(const Planes& planes, Grid& grid) {
       }
       // Orphan halves and secret cells stay blank.
       if (kind == CellKind::kSingle && shown)
-        cell.text = SingleByteGlyph(planes.chars[off], glyph_options_).text;
+        cell.text = CachedSingleByteGlyph(planes.chars[off]).text;
       Normalize(cell);
       grid[i] = std::move(cell);
     }
@@ -250,7 +272,7 @@ std::string Presenter::Frame(const Planes& planes, ConsoleCursor cursor) {
     valid_ = true;
   }
   Render(planes, next_);
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < shown_rows_; ++row) {
     int column = 0;
     while (column < kColumns) {
       const std::size_t i = static_cast<std::size_t>(row * kColumns + column);
@@ -269,8 +291,9 @@ std::string Presenter::Frame(const Planes& planes, ConsoleCursor cursor) {
       column += width;
     }
   }
-  if (cursor.shown) {
-    MoveTo(out, std::clamp(cursor.column, 0, kColumns - 1), std::clamp(cursor.row, 0, kRows - 1));
+  const int cursor_row = std::clamp(cursor.row, 0, kRows - 1);
+  if (cursor.shown && cursor_row < shown_rows_) {
+    MoveTo(out, std::clamp(cursor.column, 0, kColumns - 1), cursor_row);
     if (cursor_visible_ != true) out += kShowCursor;
     cursor_visible_ = true;
   } else {
@@ -280,17 +303,20 @@ std::string Presenter::Frame(const Planes& planes, ConsoleCursor cursor) {
   return out;
 }
 
-// Clears the terminal and writes the notice in ASCII, which is one column per byte everywhere.
+// Clears the terminal and writes the notice in the terminal's charset. Its Shift-JIS bytes are
+// the most columns it takes anywhere (× may be drawn one column wide).
 std::string Presenter::TooSmallNotice(int columns, int rows) {
   Invalidate();
-  std::string notice = "Please enlarge the terminal to " + std::to_string(kColumns) + "x" +
-                       std::to_string(kRows) + " (now " + std::to_string(columns) + "x" +
-                       std::to_string(rows) + ")";
+  const auto size = [](int width, int height) {
+    return std::to_string(width) + std::string("×"_sj) + std::to_string(height);
+  };
+  std::string notice = std::string("端末を "_sj) + size(kColumns, kFewestRows) +
+                       std::string(" 以上にしてください (現在 "_sj) + size(columns, rows) + ")";
   // One column short of the edge, so no terminal wraps the line.
-  notice.resize(
-      std::min<std::size_t>(notice.size(), static_cast<std::size_t>(std::max(columns - 1, 0))));
+  notice.resize(SjisCutLength(notice, static_cast<std::size_t>(std::max(columns - 1, 0))));
   std::string out(kClearAll);
-  out += notice;
+  const Charset terminal = glyph_options_.sjis_terminal ? Charset::ShiftJis() : converted_to_;
+  out += terminal.FromSjis(notice);
   out += kHideCursor;
   return out;
 }

@@ -18,7 +18,13 @@ struct PresenterOptions {
   bool sjis_terminal = false;  // else UTF-8
   bool ambiguous_wide = false;  // the terminal draws ambiguous-width glyphs (─ ■) two columns wide
   bool erase_characters = true;  // the terminal has ECH (CSI n X) for blanking runs of cells
+  // A terminal of another charset (EUC-JP, ...): the glyphs of a wide UTF-8 terminal are
+  // converted to it. UTF-8 converts nothing.
+  Charset converted_to = Charset::Utf8();
 };
+
+// The fewest rows the screen is shown on: without its last row, the function-key line.
+inline constexpr int kFewestRows = kRows - 1;
 
 // Where the console cursor is and whether it is shown.
 struct ConsoleCursor {
@@ -35,9 +41,14 @@ class Presenter {
   void SetOptions(PresenterOptions options);
   // Forgets what the terminal shows; the next frame repaints everything.
   void Invalidate();
-  // The bytes that change the terminal from the last presented frame to this one.
+  // Shows rows 0..rows-1 of the planes from the next frame on (kFewestRows to kRows): a
+  // terminal of 24 rows goes without the function-key line. A change repaints everything.
+  void SetShownRows(int rows);
+  // The bytes that change the terminal from the last presented frame to this one. A cursor on a
+  // row that is not shown is hidden.
   std::string Frame(const Planes& planes, ConsoleCursor cursor);
-  // Clears the terminal and shows a one-line notice that it is smaller than 80 x 25.
+  // Clears the terminal and shows a one-line notice, in the terminal's charset, that it is
+  // smaller than 80 x 24.
   std::string TooSmallNotice(int columns, int rows);
   // Rows 0..rows-1 as plain coloured lines for the normal screen after the program ends.
   std::string FinalText(const Planes& planes, int rows);
@@ -64,6 +75,7 @@ class Presenter {
   static void Normalize(Cell& cell);
   void Render(const Planes& planes, Grid& grid);
   Glyph CachedDoubleByteGlyph(std::uint16_t jis);
+  Glyph CachedSingleByteGlyph(std::uint8_t code);
   void MoveTo(std::string& out, int column, int row);
   void SetPen(std::string& out, const Pen& pen);
   void EmitCell(std::string& out, const Grid& grid, int column, int row);
@@ -74,7 +86,10 @@ class Presenter {
 
   GlyphOptions glyph_options_;
   bool erase_characters_ = true;
+  Charset converted_to_;
+  int shown_rows_ = kRows;
   std::unordered_map<std::uint16_t, Glyph> double_byte_cache_;
+  std::array<std::optional<Glyph>, 256> single_byte_cache_;  // filled only for converted_to_
   bool valid_ = false;      // shown_ and the terminal state below are known
   Grid shown_;              // what the terminal shows
   Grid next_;               // the frame being presented

@@ -1,7 +1,6 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
 #include "console/key_decoder.h"
@@ -148,7 +148,7 @@ struct Terminal::Impl {
   struct termios original {};
   struct termios raw {};
   bool active = false;
-  bool sjis = false;
+  Charset charset;               // what the terminal speaks
   bool erase_characters = true;  // the terminal has ECH
   bool too_small = false;
   int columns = 80;
@@ -159,13 +159,26 @@ struct Terminal::Impl {
   KeyDecoder decoder;
   Ui& ui;  // the planes, the console cursor and the bells that are presented
 
-  Impl(Ui& shown, bool sjis_terminal, bool erase_characters, unsigned char erase)
-      : sjis(sjis_terminal),
+  Impl(Ui& shown, Charset terminal_charset, bool erase_characters, unsigned char erase)
+      : charset(std::move(terminal_charset)),
         erase_characters(erase_characters),
-        presenter(PresenterOptions{sjis_terminal, sjis_terminal, erase_characters}),
-        decoder(BuildKeyTable(ReadTerminfoKeys()),
-                sjis_terminal ? TextEncoding::Sjis : TextEncoding::Utf8, erase),
+        presenter(OptionsOf(charset, erase_characters)),
+        decoder(BuildKeyTable(ReadTerminfoKeys()), charset, erase),
         ui(shown) {}
+
+  // A Shift-JIS terminal and one of another charset draw every glyph of two bytes or more two
+  // columns wide; a UTF-8 terminal is probed (ProbeAmbiguousWide) once raw mode is on.
+  static PresenterOptions OptionsOf(const Charset& charset, bool erase_characters) {
+    switch (charset.kind()) {
+      case CharsetKind::kShiftJis:
+        return {true, true, erase_characters, Charset::Utf8()};
+      case CharsetKind::kOther:
+        return {false, true, erase_characters, charset};
+      case CharsetKind::kUtf8:
+        break;
+    }
+    return {false, false, erase_characters, Charset::Utf8()};
+  }
 
   void ReadSize() {
     struct winsize ws {};
@@ -233,10 +246,11 @@ struct Terminal::Impl {
       too_small = false;
     }
     std::string out;
-    if (columns < kColumns || rows < kRows) {
+    if (columns < kColumns || rows < kFewestRows) {
       if (!too_small) out = presenter.TooSmallNotice(columns, rows);
       too_small = true;
     } else {
+      presenter.SetShownRows(rows);
       auto& con = ui.console;
       out = presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
     }
@@ -295,14 +309,14 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   }
   int err = 0;
   const bool have_terminfo = setupterm(nullptr, STDOUT_FILENO, &err) == OK;
-  const bool sjis = IsShiftJisCodeset(nl_langinfo(CODESET));
+  const Charset charset = Charset::OfLocale();
   const unsigned char erase =
       original.c_cc[VERASE] != _POSIX_VDISABLE ? original.c_cc[VERASE] : 0x7F;
 
   // ECH is taken where terminfo lists it, or where there is no terminfo to ask (an ECMA-48
   // terminal).
   const bool erase_characters = !have_terminfo || !Capability("ech", "").empty();
-  auto impl = std::make_unique<Impl>(ui, sjis, erase_characters, erase);
+  auto impl = std::make_unique<Impl>(ui, charset, erase_characters, erase);
   impl->original = original;
   impl->raw = original;
   impl->raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
@@ -339,9 +353,10 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
 
   impl->ReadSize();
   impl->EnterRaw();
-  if (!sjis) {
+  if (charset.kind() == CharsetKind::kUtf8) {
     const bool wide = impl->ProbeAmbiguousWide();
-    impl->presenter.SetOptions(PresenterOptions{false, wide, impl->erase_characters});
+    impl->presenter.SetOptions(
+        PresenterOptions{false, wide, impl->erase_characters, Charset::Utf8()});
   }
   WriteAll("\x1b[0m\x1b[H\x1b[2J");
   return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));
@@ -406,8 +421,18 @@ void Terminal::Resume() {
 }
 
 void Terminal::PromptAndResume(std::string_view prompt) {
-  const std::string text =
-      impl_->sjis ? std::string(prompt) : SjisToUtf8(prompt).value_or(std::string(prompt));
+  std::string text;
+  switch (impl_->charset.kind()) {
+    case CharsetKind::kShiftJis:
+      text = prompt;
+      break;
+    case CharsetKind::kOther:
+      text = impl_->charset.FromSjis(prompt);
+      break;
+    case CharsetKind::kUtf8:
+      text = SjisToUtf8(prompt).value_or(std::string(prompt));
+      break;
+  }
   // Raw input without the alternate screen, so the child's output stays in view.
   ::tcsetattr(STDIN_FILENO, TCSANOW, &impl_->raw);
   g_raw_active = 1;

@@ -84,7 +84,6 @@ FieldInput ReadDigits(console::Ui& ui, Field& field,
   PrintAt(ui, field.prompt_column, kEntryRow, field.prompt);
   std::string digits;
   for (;;) {
-    console::FlushKeyboard(ui);
     const console::KeyCode key = console::ReadKeyDirect(ui);
     if (key == console::kKeyEsc) return {true, std::nullopt};
     if (key == console::kKeyReturn) break;

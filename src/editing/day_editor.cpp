@@ -450,8 +450,7 @@ class DayEditor {
   void ConfirmStep(Step& step) {
     widgets::Beep(ui);
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    const widgets::ListChoice r = widgets::SelectFromList(ui, "書込み再確認"_sj, console::kYellow,
-                                                          {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+    const widgets::ListChoice r = widgets::AskConfirmation(ui, "書込み再確認"_sj);
     if (r.Is(widgets::MenuKey::kTab)) return;
     step = r.Item() == 0 ? Step::kWrite : Step::kCheckpoint;
   }

@@ -44,8 +44,7 @@ EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind,
     return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::Beep(ui);
-  const widgets::ListChoice r = widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow,
-                                                        {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+  const widgets::ListChoice r = widgets::AskConfirmation(ui, "よろしいですか？"_sj);
   if (!r.IsYes()) return EditOutcome::Of(data::EditResult::kNothing);
   console::RestoreScreen(ui, ui.screen.EditScreenSave);
   widgets::ShowBusyBanner(ui, widgets::kBusyDeleting);

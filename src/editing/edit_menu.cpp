@@ -249,8 +249,7 @@ EditOutcome RunLineOperation(console::Ui& ui, data::Model& model, int kind,
         break;
       case Step::kConfirm: {
         widgets::Beep(ui);
-        const widgets::ListChoice r = widgets::SelectFromList(
-            ui, "よろしいですか？"_sj, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, 51, 12);
+        const widgets::ListChoice r = widgets::AskConfirmation(ui, "よろしいですか？"_sj);
         if (r.IsYes()) {
           step = Step::kWrite;
         } else {

@@ -32,8 +32,6 @@ constexpr console::ColorCode kMenuColour = console::kGreen;
 constexpr int kMenuLastItem = 3;
 constexpr int kListColumn = 35;
 constexpr int kListRow = 4;
-constexpr int kConfirmColumn = 51;
-constexpr int kConfirmRow = 12;
 constexpr int kFirstPlanRow = 15;
 constexpr int kPlansTitleColumn = 23;
 constexpr int kPlansTitleRow = 14;
@@ -91,9 +89,7 @@ std::optional<int> ChoosePlans(console::Ui& ui, int kind, int plan_count,
         ui, title, marker, std::span<const std::string_view>(items), last, kListColumn, kListRow);
     if (!x.Is(widgets::MenuKey::kReturn)) return std::nullopt;  // → leaves the list like ←
     widgets::Beep(ui);
-    const widgets::ListChoice answer =
-        widgets::SelectFromList(ui, "よろしいですか？"_sj, console::kYellow,
-                                {"はい"_sj, "いいえ"_sj}, 1, kConfirmColumn, kConfirmRow);
+    const widgets::ListChoice answer = widgets::AskConfirmation(ui, "よろしいですか？"_sj);
     if (answer.IsYes()) return x.index;
     console::RestoreScreen(ui, ui.screen.EditScreenSave);
   }

@@ -257,15 +257,21 @@ class EventFile {
 // The console side of a run: prompts out, answers in, in the console's encoding.
 class Dialogue {
  public:
-  Dialogue(std::istream& in, std::ostream& out, ConsoleEncoding encoding)
-      : in_(in), out_(out), encoding_(encoding) {}
+  Dialogue(std::istream& in, std::ostream& out, const console::Charset& charset)
+      : in_(in), out_(out), charset_(charset) {}
 
-  // Prints a Shift-JIS text of the program in the console's encoding.
+  // Prints a Shift-JIS text of the program in the console's charset.
   void Say(std::string_view sjis) {
-    if (encoding_ == ConsoleEncoding::kShiftJis) {
-      out_ << sjis;
-    } else {
-      out_ << console::SjisToUtf8(sjis).value_or("?");
+    switch (charset_.kind()) {
+      case console::CharsetKind::kShiftJis:
+        out_ << sjis;
+        break;
+      case console::CharsetKind::kOther:
+        out_ << charset_.FromSjis(sjis);
+        break;
+      case console::CharsetKind::kUtf8:
+        out_ << console::SjisToUtf8(sjis).value_or("?");
+        break;
     }
   }
 
@@ -292,10 +298,16 @@ class Dialogue {
         continue;
       }
       std::optional<std::string> text;
-      if (encoding_ == ConsoleEncoding::kShiftJis) {
-        if (IsWellFormedSjis(line->bytes)) text = line->bytes;
-      } else {
-        text = console::Utf8ToSjis(line->bytes);
+      switch (charset_.kind()) {
+        case console::CharsetKind::kShiftJis:
+          if (IsWellFormedSjis(line->bytes)) text = line->bytes;
+          break;
+        case console::CharsetKind::kOther:
+          text = charset_.ToSjis(line->bytes);
+          break;
+        case console::CharsetKind::kUtf8:
+          text = console::Utf8ToSjis(line->bytes);
+          break;
       }
       if (!text) {
         Say(NotShiftJisMessage());
@@ -323,7 +335,7 @@ class Dialogue {
   console::Ui console_;  // no terminal hand-over: EVTADD's console is the plain terminal
   std::istream& in_;
   std::ostream& out_;
-  ConsoleEncoding encoding_;
+  console::Charset charset_;
 };
 
 // How one round of questions ended.
@@ -395,18 +407,21 @@ std::optional<Mode> ModeOfArguments(std::span<const std::string_view> args) {
 
 }  // namespace
 
-ConsoleEncoding EncodingOfCodeset(std::string_view codeset) {
-  return console::IsShiftJisCodeset(codeset) ? ConsoleEncoding::kShiftJis : ConsoleEncoding::kUtf8;
+int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+        ConsoleEncoding encoding) {
+  return Run(args, in, out,
+             encoding == ConsoleEncoding::kShiftJis ? console::Charset::ShiftJis()
+                                                    : console::Charset::Utf8());
 }
 
-void PrintUsage(std::ostream& out, ConsoleEncoding encoding) {
+void PrintUsage(std::ostream& out, const console::Charset& charset) {
   std::istringstream no_input;
-  Dialogue(no_input, out, encoding).Say(UsageText());
+  Dialogue(no_input, out, charset).Say(UsageText());
 }
 
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
-        ConsoleEncoding encoding) {
-  Dialogue dialogue(in, out, encoding);
+        const console::Charset& charset) {
+  Dialogue dialogue(in, out, charset);
   const std::optional<Mode> mode = ModeOfArguments(args);
   if (!mode) {
     dialogue.Say(UsageText());

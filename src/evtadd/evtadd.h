@@ -7,14 +7,12 @@
 #include <span>
 #include <string_view>
 
+#include "console/charset.h"
+
 namespace evtadd {
 
 // What the console (terminal or pipe) speaks: UTF-8, or Shift-JIS passed through unchanged.
 enum class ConsoleEncoding { kUtf8, kShiftJis };
-
-// The console encoding for a locale's codeset name (nl_langinfo(CODESET)): the Shift-JIS
-// names pass bytes through, everything else (UTF-8, C/POSIX) is taken as UTF-8.
-ConsoleEncoding EncodingOfCodeset(std::string_view codeset);
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;  // usage text, file not opened or not written
@@ -26,8 +24,12 @@ inline constexpr std::size_t kTextBytes = 255;
 // directory, talking on `in` and `out`; returns the exit status.
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
         ConsoleEncoding encoding);
+// The same in any charset the locale may name (Charset::OfLocale): prompts go out and answers
+// come in in it, and answers are stored as Shift-JIS.
+int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+        const console::Charset& charset);
 
 // Prints the usage text (for --help).
-void PrintUsage(std::ostream& out, ConsoleEncoding encoding);
+void PrintUsage(std::ostream& out, const console::Charset& charset);
 
 }  // namespace evtadd

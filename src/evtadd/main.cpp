@@ -1,8 +1,7 @@
 // The EVTADD program: reads its options (the data directory, help, version), changes to the
-// data directory, lets the locale decide the console encoding, then runs the tool on the
+// data directory, lets the locale decide the console's charset, then runs the tool on the
 // standard streams.
 #include <getopt.h>
-#include <langinfo.h>
 
 #include <cerrno>
 #include <clocale>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/charset.h"
 #include "data/data_directory.h"
 #include "evtadd/evtadd.h"
 
@@ -24,7 +24,7 @@ constexpr int kVersionOption = 256;
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const evtadd::ConsoleEncoding encoding = evtadd::EncodingOfCodeset(nl_langinfo(CODESET));
+  const console::Charset charset = console::Charset::OfLocale();
   static const option kLongOptions[] = {{"dir", required_argument, nullptr, 'D'},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, kVersionOption},
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         dir = optarg;
         break;
       case 'h':
-        evtadd::PrintUsage(std::cout, encoding);
+        evtadd::PrintUsage(std::cout, charset);
         return evtadd::kExitNormal;
       case kVersionOption:
         std::cout << "EVTADD.EXE V0.02\n";
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string_view> args(argv + optind, argv + argc);
   if (unknown) args.assign(argv + 1, argv + argc);
-  const int status = evtadd::Run(args, std::cin, std::cout, encoding);
+  const int status = evtadd::Run(args, std::cin, std::cout, charset);
   std::cout.flush();
   return status;
 }

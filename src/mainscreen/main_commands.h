@@ -49,6 +49,7 @@ enum class MainCommand {
   kFuzzyPlans,
   kMonthList,
   kCalendarBoard,
+  kHelp,
 };
 
 class MainScreen;  // one run of the main screen (main_loop.cpp)

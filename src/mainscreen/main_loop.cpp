@@ -1,8 +1,10 @@
 #include "mainscreen/main_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "calendar/date_formats.h"
 #include "calendar/holidays.h"
@@ -32,6 +34,7 @@
 #include "views/monthly_table.h"
 #include "views/weekly_schedule.h"
 #include "widgets/commands.h"
+#include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
 #include "widgets/layout.h"
 #include "widgets/line_input.h"
@@ -487,6 +490,14 @@ class MainScreen {
     return Depth::KeyWait;
   }
 
+  // ?: the keys of the main screen, as its key table and the function keys in force give them.
+  Depth ShowHelp() {
+    std::vector<widgets::HelpRow> rows;
+    widgets::AppendHelpRows(rows, ui.keyboard.installed, MainScreenBindings());
+    widgets::ShowKeyHelp(ui, "メイン画面"_sj, rows);
+    return Depth::KeyWait;
+  }
+
   calendar::Date cursor_;
   bool startup_display_done_;
 };
@@ -494,34 +505,35 @@ class MainScreen {
 // The main screen's keys in the order they are tried.
 // clang-format off
 constexpr MainBinding MainScreen::kBindings[] = {
-    {MainCommand::kDayBefore, {console::kKeyLeft}, "", [](MainScreen& s) { return s.DayBefore(); }},
-    {MainCommand::kDayAfter, {console::kKeyRight}, "", [](MainScreen& s) { return s.DayAfter(); }},
-    {MainCommand::kWeekBefore, {console::kKeyUp}, "", [](MainScreen& s) { return s.WeekBefore(); }},
-    {MainCommand::kWeekAfter, {console::kKeyDown}, "", [](MainScreen& s) { return s.WeekAfter(); }},
-    {MainCommand::kToggleSelection, {console::kKeyTab}, "", [](MainScreen& s) { s.ToggleSelection(); return Depth::CursorRefresh; }},
-    {MainCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MainScreen& s) { return s.ToggleSelectionAndNextDay(); }},
-    {MainCommand::kClearSelection, {'0'}, "", [](MainScreen& s) { return s.FillSelection(0); }},
-    {MainCommand::kSelectAll, {'1'}, "", [](MainScreen& s) { return s.FillSelection(1); }},
+    {MainCommand::kDayBefore, {console::kKeyLeft}, "前の日", [](MainScreen& s) { return s.DayBefore(); }},
+    {MainCommand::kDayAfter, {console::kKeyRight}, "次の日", [](MainScreen& s) { return s.DayAfter(); }},
+    {MainCommand::kWeekBefore, {console::kKeyUp}, "７日前", [](MainScreen& s) { return s.WeekBefore(); }},
+    {MainCommand::kWeekAfter, {console::kKeyDown}, "７日後", [](MainScreen& s) { return s.WeekAfter(); }},
+    {MainCommand::kToggleSelection, {console::kKeyTab}, "日の選択／解除", [](MainScreen& s) { s.ToggleSelection(); return Depth::CursorRefresh; }},
+    {MainCommand::kToggleSelectionAndNextDay, {'*'}, "日の選択／解除、次の日へ", [](MainScreen& s) { return s.ToggleSelectionAndNextDay(); }},
+    {MainCommand::kClearSelection, {'0'}, "選択をすべて解除", [](MainScreen& s) { return s.FillSelection(0); }},
+    {MainCommand::kSelectAll, {'1'}, "すべての日を選択", [](MainScreen& s) { return s.FillSelection(1); }},
     {MainCommand::kQuit, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "終　了", [](MainScreen&) { return Depth::Shutdown; }},
     {MainCommand::kPreviousMonth, widgets::LetterOrKana('B'), "前　月", [](MainScreen& s) { return s.StepMonth(widgets::kItemPreviousMonth, calendar::PreviousMonth); }},
     {MainCommand::kNextMonth, widgets::LetterOrKana('N'), "次　月", [](MainScreen& s) { return s.StepMonth(widgets::kItemNextMonth, calendar::NextMonth); }},
     {MainCommand::kToday, widgets::LetterOrKana('Z'), "本　日", [](MainScreen& s) { return s.GoToToday(); }},
-    {MainCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](MainScreen& s) { return s.RememberCursorDate(); }},
-    {MainCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](MainScreen& s) { return s.RecallDate(); }},
+    {MainCommand::kRememberDate, widgets::LetterOrKana('M'), "日付を記憶", [](MainScreen& s) { return s.RememberCursorDate(); }},
+    {MainCommand::kRecallDate, widgets::LetterOrKana('C'), "記憶した日付へ", [](MainScreen& s) { return s.RecallDate(); }},
     {MainCommand::kCalendarSwitch, widgets::Letter('O'), "ｶﾚﾝﾀﾞｰSW", [](MainScreen& s) { return s.ToggleCalendarSwitch(); }},
     {MainCommand::kCommandLine, widgets::Letter('X'), "実    行", [](MainScreen& s) { return s.RunCommandLine(); }},
     {MainCommand::kEditSettings, widgets::Letter('E'), "TBL 編集", [](MainScreen& s) { return s.EditSettings(); }},
     {MainCommand::kEditMenu, widgets::KeySet{widgets::kKeyCtrlYen} + widgets::KeyOrKana('|'), "設　定", [](MainScreen& s) { return s.ShowEditMenu(); }},
     {MainCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MainScreen& s) { return s.AskDate(); }},
-    {MainCommand::kDeleteMenu, widgets::Letter('D'), "", [](MainScreen& s) { return s.RunChangingMenu(editing::ShowDeleteMenu); }},
+    {MainCommand::kDeleteMenu, widgets::Letter('D'), "削除選択メニュー", [](MainScreen& s) { return s.RunChangingMenu(editing::ShowDeleteMenu); }},
     {MainCommand::kFuzzyMenu, widgets::Letter('F'), "ﾌｧｼﾞ選択", [](MainScreen& s) { return s.RunChangingMenu(editing::ShowFuzzyMenu); }},
     {MainCommand::kDaySchedule, {console::kKeyReturn}, "確    認", [](MainScreen& s) { return s.ShowCursorDaySchedule(); }},
     {MainCommand::kAdvanceNotices, {'_'}, "予　告", [](MainScreen& s) { return s.ShowNotices(); }},
     {MainCommand::kWeeklySchedule, widgets::LetterOrKana('W'), "週予定", [](MainScreen& s) { return s.ShowWeekly(); }},
-    {MainCommand::kMonthlyTable, {'/'}, "", [](MainScreen& s) { return s.ShowMonthly(); }},
+    {MainCommand::kMonthlyTable, {'/'}, "月予定表", [](MainScreen& s) { return s.ShowMonthly(); }},
     {MainCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示", [](MainScreen& s) { return s.ShowFuzzyPlans(); }},
     {MainCommand::kMonthList, {' '}, "月予定", [](MainScreen& s) { return s.ShowMonthListAndBoard(false); }},
     {MainCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MainScreen& s) { return s.ShowMonthListAndBoard(true); }},
+    {MainCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](MainScreen& s) { return s.ShowHelp(); }},
 };
 // clang-format on
 
@@ -540,6 +552,17 @@ void Shutdown(console::Ui& ui, const console::FunctionKeyTable& user_keys) {
   console::SetFunctionKeys(ui, user_keys);
   console::ShowCursor(ui, true);
   console::ShowFunctionKeyLine(ui, true);
+}
+
+// The console text left when today's starts are used up: the limit and how to start anyway (a
+// start with any argument is not counted; "1" also leaves out the start-up display). The first
+// start of a day always passes, so a limit below 1 allows one start.
+void ShowStartLimitReached(console::Ui& ui, int starts_per_day) {
+  console::ConsoleWrite(ui, std::string("本日の起動回数が上限("_sj) +
+                                std::to_string(std::max(starts_per_day, 1)) +
+                                std::string("回)に達しました。\r\n"_sj));
+  console::ConsoleWrite(ui, "引数を付けて起動すると回数に数えません。例: yoteika 1\r\n"_sj);
+  console::ConsoleWrite(ui, "(引数 1 では起動時の予告と今日の予定も出ません。)\r\n"_sj);
 }
 
 }  // namespace
@@ -563,6 +586,7 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
         data::CheckDailyStarts(settings, year, month, day, model.Writes());
     if (model.session.FirstStartToday == data::kStartRefused) {
       console::ClearScreen(ui);
+      ShowStartLimitReached(ui, settings.starts_per_day);
       return kExitStatus;
     }
   }

@@ -48,6 +48,8 @@ void AskToRunReservation(console::Ui& ui, data::Model& model, const std::string&
   PutText(ui, " の実行日です。"_sj, 36, 11, console::kWhite);
   PutText(ui, "実行しますか(Yes/NO)"_sj, 28, 12, console::kCyan);
   widgets::Beep(ui);
+  // Y runs the command: only a key pressed once the question shows may answer it.
+  console::FlushKeyboard(ui);
   const console::KeyCode key = widgets::WaitKey(ui, model);
   if (key == 'Y' || key == 'y') {
     console::ClearScreen(ui);

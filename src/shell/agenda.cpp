@@ -11,7 +11,7 @@
 #include "calendar/holidays.h"
 #include "calendar/modern_calendar.h"
 #include "console/encoding.h"
-#include "console/outside.h"
+#include "console/charset.h"
 #include "data/category.h"
 #include "data/recurring_events.h"
 #include "data/schedule_file.h"
@@ -273,6 +273,7 @@ void WriteAgenda(std::ostream& out, const std::vector<AgendaItem>& items, ListFo
     }
     return;
   }
+  const console::Charset charset = console::Charset::OfLocale();
   std::string shown_when;
   for (const AgendaItem& item : items) {
     std::string line;
@@ -282,12 +283,12 @@ void WriteAgenda(std::ostream& out, const std::vector<AgendaItem>& items, ListFo
       shown_when = item.when;
       std::string header = item.when;
       if (item.kind == "holiday") header += "  " + item.text;
-      out << console::SjisToLocale(header) << '\n';
+      out << charset.FromSjis(header) << '\n';
     }
     if (!date_on_each_line && (item.kind == "holiday" || item.kind == "day")) continue;
     if (!date_on_each_line) line = "  ";
     line += Padded(item.label, kLabelColumns) + (item.notice ? " * " : "   ") + item.text;
-    out << console::SjisToLocale(line) << '\n';
+    out << charset.FromSjis(line) << '\n';
   }
 }
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/charset.h"
 #include "console/encoding.h"
-#include "console/outside.h"
 #include "data/files.h"
 #include "data/search.h"
 #include "data/settings.h"
@@ -56,13 +56,14 @@ bool LoadTable(data::Settings& settings, std::ostream& err) {
 
 // The search text as typed, in Shift-JIS; nullopt when it has no Shift-JIS form.
 std::optional<std::string> SearchTextOf(std::string_view typed) {
-  if (console::LocaleIsShiftJis()) return std::string(typed);
-  return console::Utf8ToSjis(typed);
+  return console::Charset::OfLocale().ToSjis(typed);
 }
 
 }  // namespace
 
-void Say(std::ostream& out, std::string_view sjis) { out << console::SjisToLocale(sjis); }
+void Say(std::ostream& out, std::string_view sjis) {
+  out << console::Charset::OfLocale().FromSjis(sjis);
+}
 
 int RunInit(std::ostream& out, std::ostream& err) {
   if (data::FindFileNoCase(kTableName)) {

@@ -143,6 +143,8 @@ int ShowAdvanceNotices(console::Ui& ui, data::Model& model, calendar::Date from,
     } else if (DrawNotices(ui, model, month, day, start, notices, mask)) {
       masked_since_open = true;
     }
+    // Where ESC ends the program (at start-up), a key typed before the box showed must not.
+    if (escape == kEscapeIsLeave) console::FlushKeyboard(ui);
     const console::KeyCode key = widgets::WaitKey(ui, model);
     if ((key == 'P' || key == 'p') && masked_since_open) {
       mask = mask == kMaskSecret ? kMaskRevealed : kMaskSecret;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
@@ -25,6 +26,7 @@
 #include "views/day_schedule.h"
 #include "views/month_list.h"
 #include "widgets/commands.h"
+#include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
 #include "widgets/layout.h"
 #include "widgets/line_chars.h"
@@ -212,6 +214,15 @@ class CalendarBoard : MonthViewCursor {
     return kStay;
   }
 
+  // ?: the keys of the board: the date keys, which are tried first, then its own.
+  int ShowHelp() {
+    std::vector<widgets::HelpRow> rows;
+    widgets::AppendHelpRows(rows, ui.keyboard.installed, DateKeyBindings());
+    widgets::AppendHelpRows(rows, ui.keyboard.installed, CalendarBoardBindings());
+    widgets::ShowKeyHelp(ui, "カレンダーボード"_sj, rows);
+    return kStay;
+  }
+
   // P: the secret entries masked or shown.
   int ToggleMasking() {
     masking_ = masking_ == kBoardMaskSecret ? kBoardMaskNone : kBoardMaskSecret;
@@ -225,16 +236,17 @@ class CalendarBoard : MonthViewCursor {
 // The board's own keys in the order they are tried (after the date keys).
 // clang-format off
 constexpr BoardBinding CalendarBoard::kBindings[] = {
-    {BoardCommand::kDayBefore, {console::kKeyLeft}, "", [](CalendarBoard& b) { b.MoveTo(std::max(b.day_ - 1, 1)); return kStay; }},
-    {BoardCommand::kDayAfter, {console::kKeyRight}, "", [](CalendarBoard& b) { b.MoveTo(std::min(b.day_ + 1, b.Days())); return kStay; }},
-    {BoardCommand::kWeekBefore, {console::kKeyUp}, "", [](CalendarBoard& b) { b.MoveTo(b.day_ - 7 >= 1 ? b.day_ - 7 : b.day_); return kStay; }},
-    {BoardCommand::kWeekAfter, {console::kKeyDown}, "", [](CalendarBoard& b) { b.MoveTo(b.day_ + 7 <= b.Days() ? b.day_ + 7 : b.day_); return kStay; }},
+    {BoardCommand::kDayBefore, {console::kKeyLeft}, "前の日", [](CalendarBoard& b) { b.MoveTo(std::max(b.day_ - 1, 1)); return kStay; }},
+    {BoardCommand::kDayAfter, {console::kKeyRight}, "次の日", [](CalendarBoard& b) { b.MoveTo(std::min(b.day_ + 1, b.Days())); return kStay; }},
+    {BoardCommand::kWeekBefore, {console::kKeyUp}, "７日前", [](CalendarBoard& b) { b.MoveTo(b.day_ - 7 >= 1 ? b.day_ - 7 : b.day_); return kStay; }},
+    {BoardCommand::kWeekAfter, {console::kKeyDown}, "７日後", [](CalendarBoard& b) { b.MoveTo(b.day_ + 7 <= b.Days() ? b.day_ + 7 : b.day_); return kStay; }},
     {BoardCommand::kDaySchedule, {console::kKeyReturn}, "確  認", [](CalendarBoard& b) { return b.ShowCursorDaySchedule(); }},
-    {BoardCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "", [](CalendarBoard& b) { return b.ShowEditMenu(); }},
+    {BoardCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "設　定", [](CalendarBoard& b) { return b.ShowEditMenu(); }},
     {BoardCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](CalendarBoard& b) { return b.AskDate(); }},
-    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](CalendarBoard& b) { return b.ToggleMasking(); }},
-    {BoardCommand::kMonthList, {' '}, "", [](CalendarBoard&) { return kBoardOpenMonthList; }},
+    {BoardCommand::kToggleMasking, widgets::LetterOrKana('P'), "シークレットの表示切替", [](CalendarBoard& b) { return b.ToggleMasking(); }},
+    {BoardCommand::kMonthList, {' '}, "月予定", [](CalendarBoard&) { return kBoardOpenMonthList; }},
     {BoardCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻る", [](CalendarBoard&) { return kBoardBack; }},
+    {BoardCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](CalendarBoard& b) { return b.ShowHelp(); }},
 };
 // clang-format on
 

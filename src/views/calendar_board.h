@@ -46,6 +46,7 @@ enum class BoardCommand {
   kToggleMasking,
   kMonthList,
   kBack,
+  kHelp,
 };
 
 class CalendarBoard;  // one opening of the board (calendar_board.cpp)

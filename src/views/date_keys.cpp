@@ -31,8 +31,8 @@ constexpr DateKeyBinding kDateKeyBindings[] = {
     {DateCommand::kPreviousMonth, widgets::LetterOrKana('B'), "前　月", [](DateKeyTarget& t) { return StepMonth(t, calendar::PreviousMonth); }},
     {DateCommand::kNextMonth, widgets::LetterOrKana('N'), "次　月", [](DateKeyTarget& t) { return StepMonth(t, calendar::NextMonth); }},
     {DateCommand::kToday, widgets::LetterOrKana('Z'), "本　日", [](DateKeyTarget& t) { console::GetToday(t.ui, t.year, t.month, t.day); return DateKey::kMoved; }},
-    {DateCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](DateKeyTarget& t) { t.model.session.RecallDate(t.year, t.month, t.day); return DateKey::kMoved; }},
-    {DateCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](DateKeyTarget& t) { t.model.session.RememberDate(t.year, t.month, t.day); widgets::Beep(t.ui); return DateKey::kRemembered; }},
+    {DateCommand::kRecallDate, widgets::LetterOrKana('C'), "記憶した日付へ", [](DateKeyTarget& t) { t.model.session.RecallDate(t.year, t.month, t.day); return DateKey::kMoved; }},
+    {DateCommand::kRememberDate, widgets::LetterOrKana('M'), "日付を記憶", [](DateKeyTarget& t) { t.model.session.RememberDate(t.year, t.month, t.day); widgets::Beep(t.ui); return DateKey::kRemembered; }},
 };
 // clang-format on
 

@@ -153,6 +153,8 @@ int ShowDaySchedule(console::Ui& ui, data::Model& model, const DayScheduleReques
   bool revealed = request.secrets == Secrets::kRevealed;
   for (;;) {
     if (!entries.empty()) DrawDayBox(ui, model, year, month, day, weekday_index, entries, revealed);
+    // At start-up ESC ends the program: a key typed before the box showed must not.
+    if (mode == kDayScheduleAtStartUp) console::FlushKeyboard(ui);
     const console::KeyCode key = mode == kDayScheduleFromBoard
                                      ? widgets::WaitKeyWithClock(ui, model, widgets::kClockBoard)
                                      : widgets::WaitKey(ui, model);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
@@ -24,6 +25,7 @@
 #include "views/date_keys.h"
 #include "views/day_schedule.h"
 #include "widgets/commands.h"
+#include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
 #include "widgets/layout.h"
 #include "widgets/line_chars.h"
@@ -321,6 +323,15 @@ class MonthList : MonthViewCursor {
     return kStay;
   }
 
+  // ?: the keys of the list: the date keys, which are tried first, then its own.
+  int ShowHelp() {
+    std::vector<widgets::HelpRow> rows;
+    widgets::AppendHelpRows(rows, ui.keyboard.installed, DateKeyBindings());
+    widgets::AppendHelpRows(rows, ui.keyboard.installed, MonthListBindings());
+    widgets::ShowKeyHelp(ui, "月予定表"_sj, rows);
+    return kStay;
+  }
+
   // P: the secret entries masked or shown.
   int ToggleMasking() {
     masking_ = masking_ == kMonthListMaskSecret ? kMonthListMaskNone : kMonthListMaskSecret;
@@ -334,24 +345,25 @@ class MonthList : MonthViewCursor {
 // The month list's own keys in the order they are tried (after the date keys).
 // clang-format off
 constexpr MonthListBinding MonthList::kBindings[] = {
-    {MonthListCommand::kDayBefore, {console::kKeyUp}, "", [](MonthList& v) { return v.DayBefore(); }},
-    {MonthListCommand::kDayAfter, {console::kKeyDown}, "", [](MonthList& v) { return v.DayAfter(); }},
-    {MonthListCommand::kLeftHalf, {console::kKeyLeft}, "", [](MonthList& v) { return v.LeftHalf(); }},
-    {MonthListCommand::kRightHalf, {console::kKeyRight}, "", [](MonthList& v) { return v.RightHalf(); }},
-    {MonthListCommand::kToggleSelection, {console::kKeyTab}, "", [](MonthList& v) { v.ToggleSelection(); return kStay; }},
-    {MonthListCommand::kToggleSelectionAndNextDay, {'*'}, "", [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
-    {MonthListCommand::kClearSelection, {'0'}, "", [](MonthList& v) { return v.FillSelection(0); }},
-    {MonthListCommand::kSelectAll, {'1'}, "", [](MonthList& v) { return v.FillSelection(1); }},
-    {MonthListCommand::kDaySchedule, {console::kKeyReturn}, "", [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
+    {MonthListCommand::kDayBefore, {console::kKeyUp}, "前の日", [](MonthList& v) { return v.DayBefore(); }},
+    {MonthListCommand::kDayAfter, {console::kKeyDown}, "次の日", [](MonthList& v) { return v.DayAfter(); }},
+    {MonthListCommand::kLeftHalf, {console::kKeyLeft}, "左の列へ(15日前)", [](MonthList& v) { return v.LeftHalf(); }},
+    {MonthListCommand::kRightHalf, {console::kKeyRight}, "右の列へ(15日後)", [](MonthList& v) { return v.RightHalf(); }},
+    {MonthListCommand::kToggleSelection, {console::kKeyTab}, "日の選択／解除", [](MonthList& v) { v.ToggleSelection(); return kStay; }},
+    {MonthListCommand::kToggleSelectionAndNextDay, {'*'}, "日の選択／解除、次の日へ", [](MonthList& v) { return v.ToggleSelectionAndNextDay(); }},
+    {MonthListCommand::kClearSelection, {'0'}, "選択をすべて解除", [](MonthList& v) { return v.FillSelection(0); }},
+    {MonthListCommand::kSelectAll, {'1'}, "すべての日を選択", [](MonthList& v) { return v.FillSelection(1); }},
+    {MonthListCommand::kDaySchedule, {console::kKeyReturn}, "確    認", [](MonthList& v) { return v.ShowCursorDaySchedule(); }},
     {MonthListCommand::kEditMenu, {'|', widgets::kKeyCtrlYen, widgets::KanaOf('|')}, "設　定", [](MonthList& v) { return v.ShowEditMenu(); }},
     {MonthListCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](MonthList& v) { return v.AskDate(); }},
-    {MonthListCommand::kDeleteMenu, widgets::Letter('D'), "", [](MonthList& v) { v.RunChangingMenu(editing::ShowDeleteMenu); return kStay; }},
-    {MonthListCommand::kFuzzyMenu, widgets::Letter('F'), "", [](MonthList& v) { v.RunChangingMenu(editing::ShowFuzzyMenu); return kStay; }},
-    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "", [](MonthList& v) { return v.ShowFuzzyPlans(); }},
+    {MonthListCommand::kDeleteMenu, widgets::Letter('D'), "削除選択メニュー", [](MonthList& v) { v.RunChangingMenu(editing::ShowDeleteMenu); return kStay; }},
+    {MonthListCommand::kFuzzyMenu, widgets::Letter('F'), "ﾌｧｼﾞ選択", [](MonthList& v) { v.RunChangingMenu(editing::ShowFuzzyMenu); return kStay; }},
+    {MonthListCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示", [](MonthList& v) { return v.ShowFuzzyPlans(); }},
     {MonthListCommand::kAdvanceNotices, {'_'}, "予　告", [](MonthList& v) { return v.ShowNotices(); }},
-    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](MonthList& v) { return v.ToggleMasking(); }},
+    {MonthListCommand::kToggleMasking, widgets::LetterOrKana('P'), "シークレットの表示切替", [](MonthList& v) { return v.ToggleMasking(); }},
     {MonthListCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MonthList&) { return kMonthListOpenBoard; }},
     {MonthListCommand::kBack, widgets::KeySet{console::kKeyEsc, ' '} + widgets::LetterOrKana('Q'), "戻　る", [](MonthList&) { return kMonthListBack; }},
+    {MonthListCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](MonthList& v) { return v.ShowHelp(); }},
 };
 // clang-format on
 

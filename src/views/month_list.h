@@ -48,6 +48,7 @@ enum class MonthListCommand {
   kToggleMasking,
   kCalendarBoard,
   kBack,
+  kHelp,
 };
 
 class MonthList;  // one opening of the list (month_list.cpp)

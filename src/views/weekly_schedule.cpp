@@ -25,6 +25,7 @@
 #include "editing/date_dialog.h"
 #include "editing/sentence_ending.h"
 #include "widgets/commands.h"
+#include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
 #include "widgets/layout.h"
 #include "widgets/line_chars.h"
@@ -242,6 +243,14 @@ class WeeklyView {
     return WeeklyStep::kRedraw;
   }
 
+  // ?: the keys of the weekly schedule; the week stays as it is.
+  WeeklyStep ShowHelp() {
+    std::vector<widgets::HelpRow> rows;
+    widgets::AppendHelpRows(rows, ui.keyboard.installed, WeeklyBindings());
+    widgets::ShowKeyHelp(ui, "週間予定表"_sj, rows);
+    return WeeklyStep::kWait;
+  }
+
   // M: remembers the start date, with a beep.
   WeeklyStep RememberStartDate() {
     model.session.RememberDate(start_.year, start_.month, start_.day);
@@ -260,14 +269,15 @@ class WeeklyView {
 constexpr WeeklyBinding WeeklyView::kBindings[] = {
     {WeeklyCommand::kNextWeek, {console::kKeyDown, 'n'}, "↓次週", [](WeeklyView& w) { return w.Advance(kDaysShown); }},
     {WeeklyCommand::kPreviousWeek, {console::kKeyUp, 'b'}, "↑前週", [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
-    {WeeklyCommand::kDayAfter, {'+'}, "", [](WeeklyView& w) { return w.Advance(1); }},
-    {WeeklyCommand::kDayBefore, {'-'}, "", [](WeeklyView& w) { return w.Advance(-1); }},
+    {WeeklyCommand::kDayAfter, {'+'}, "１日後から", [](WeeklyView& w) { return w.Advance(1); }},
+    {WeeklyCommand::kDayBefore, {'-'}, "１日前から", [](WeeklyView& w) { return w.Advance(-1); }},
     {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週", [](WeeklyView& w) { console::GetToday(w.ui, w.start_.year, w.start_.month, w.start_.day); return WeeklyStep::kRedraw; }},
-    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "", [](WeeklyView& w) { return w.RecallDate(); }},
-    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "", [](WeeklyView& w) { return w.RememberStartDate(); }},
+    {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "記憶した日付から", [](WeeklyView& w) { return w.RecallDate(); }},
+    {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "始めの日付を記憶", [](WeeklyView& w) { return w.RememberStartDate(); }},
     {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](WeeklyView& w) { w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_)); return WeeklyStep::kRedraw; }},
-    {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "", [](WeeklyView& w) { w.masking_ = w.masking_ == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret; return WeeklyStep::kRedraw; }},
-    {WeeklyCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "", [](WeeklyView&) { return WeeklyStep::kLeave; }},
+    {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "シークレットの表示切替", [](WeeklyView& w) { w.masking_ = w.masking_ == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret; return WeeklyStep::kRedraw; }},
+    {WeeklyCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻　る", [](WeeklyView&) { return WeeklyStep::kLeave; }},
+    {WeeklyCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](WeeklyView& w) { return w.ShowHelp(); }},
 };
 // clang-format on
 

@@ -33,6 +33,7 @@ enum class WeeklyCommand {
   kAskDate,
   kToggleMasking,
   kBack,
+  kHelp,
 };
 
 // What a key of the weekly schedule leaves to do.

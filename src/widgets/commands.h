@@ -96,8 +96,8 @@ consteval KeySet LetterOrKana(char upper) { return Letter(upper) + KeySet{KanaOf
 // A symbol key and its kana code.
 consteval KeySet KeyOrKana(char symbol) { return {symbol, KanaOf(symbol)}; }
 
-// One entry of a screen's key table. The label is the command's name as the screen's menu bar
-// or key help shows it (source text, UTF-8), empty when neither shows the command.
+// One entry of a screen's key table. The label is the command's name in the screen's key help
+// (source text, UTF-8): the name the screen's menu bar or key help shows for it, where one does.
 template <typename Command, typename Handler>
 struct Binding {
   Command command;

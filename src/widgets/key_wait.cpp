@@ -31,11 +31,11 @@ void DrawClockLine(console::Ui& ui, const data::Model& model, int mode) {
 }
 
 console::KeyCode WaitKeyWithClock(console::Ui& ui, const data::Model& model, int mode) {
-  console::FlushKeyboard(ui);
   for (;;) {
     DrawClockLine(ui, model, mode);
     auto press = console::ReadKeyPress(ui, console::UntilNextSecond(ui));
-    if (press && !press->IsDoubleByte()) return press->code;
+    if (!press) continue;
+    if (auto code = press->CommandCode()) return *code;
   }
 }
 

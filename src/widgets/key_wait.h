@@ -15,7 +15,9 @@ inline constexpr int kClockBoard = 2;      // the calendar board's place, column
 // Draws the time (and in kClockMain at midnight the date heading) into the screen.
 void DrawClockLine(console::Ui& ui, const data::Model& model, int mode);
 
-// Flushes, then waits for a single-code key while the clock line runs in the given mode.
+// Waits for a command code (see console::KeyPress::CommandCode) while the clock line runs in the
+// given mode. Keys typed ahead are delivered in order; a box whose answer must not come from
+// them flushes the keyboard itself before it waits.
 console::KeyCode WaitKeyWithClock(console::Ui& ui, const data::Model& model, int mode);
 console::KeyCode WaitKey(console::Ui& ui, const data::Model& model);
 

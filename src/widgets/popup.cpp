@@ -27,6 +27,10 @@ constexpr int kBannerRow = 9;
 constexpr int kBannerSearchRow = 18;
 constexpr std::string_view kBannerRendition = "\x1b[5;41m";
 
+// The confirmation list stands right of the lists it confirms.
+constexpr int kConfirmColumn = 51;
+constexpr int kConfirmRow = 12;
+
 // An item as "[%-18s]" prints it: padded with blanks to 18 bytes, never cut.
 std::string FormatItem(std::string_view item) {
   item = item.substr(0, item.find('\0'));  // %s ends at a zero byte
@@ -123,6 +127,12 @@ ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::Colo
   return SelectFromList(ui, title, colour,
                         std::span<const std::string_view>(items.begin(), items.size()), last,
                         column, row);
+}
+
+ListChoice AskConfirmation(console::Ui& ui, std::string_view title) {
+  console::FlushKeyboard(ui);
+  return SelectFromList(ui, title, console::kYellow, {"はい"_sj, "いいえ"_sj}, 1, kConfirmColumn,
+                        kConfirmRow);
 }
 
 MenuKey ReadMenuKey(console::Ui& ui) {

@@ -77,6 +77,11 @@ ListChoice SelectFromList(console::Ui& ui, std::string_view title, console::Colo
                           std::initializer_list<std::string_view> items, int last, int column,
                           int row);
 
+// The "はい"/"いいえ" list that confirms a write or a deletion, in yellow at column 51, row 12.
+// Keys typed before it shows are discarded first: a key meant for the lists before it (a RETURN
+// sent twice, a paste) must not answer it.
+ListChoice AskConfirmation(console::Ui& ui, std::string_view title);
+
 // Reads keys without clock or flush until one of RETURN, →, ←, TAB, ESC, ↓ or ↑ comes, and
 // returns its code; every other key (double-byte characters included) is ignored.
 MenuKey ReadMenuKey(console::Ui& ui);

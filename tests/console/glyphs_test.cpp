@@ -11,6 +11,7 @@
 #include "console/encoding.h"
 #include "console/screen.h"
 #include "console/ui.h"
+#include "support/iconv_reference.h"
 
 namespace console {
 namespace {
@@ -103,6 +104,28 @@ TEST_F(GlyphsTest, Pc98TableIsSortedAndHoldsOnlyTestedCodes) {
   }
   EXPECT_EQ(FindPc98Glyph(0x94), nullptr);
   EXPECT_EQ(FindPc98Glyph(0x86A0), nullptr);
+}
+
+// Every PC-98 line glyph of a wide UTF-8 terminal converted to another charset keeps its cells:
+// EUC-JP has the box glyphs of JIS X 0208 (placed, as their width is not certain), Latin-1
+// gets ASCII lines.
+TEST_F(GlyphsTest, Pc98LineCharactersInOtherCharsets) {
+  const Charset euc = Charset::OfCodeset("EUC-JP");
+  const Charset latin = Charset::OfCodeset("ISO-8859-1");
+  for (const Pc98Case& c : kPc98Cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.code);
+    const int cells = c.code < 0x100 ? 1 : 2;
+    const Glyph wide{std::string(c.wide), cells, false};
+    const Glyph in_euc = ConvertGlyph(wide, euc);
+    EXPECT_EQ(in_euc.cells, cells);
+    EXPECT_EQ(in_euc.text, testing_support::Iconv("EUC-JP", "UTF-8", c.wide));
+    EXPECT_EQ(in_euc.placed, cells == 2);
+    const Glyph in_latin = ConvertGlyph(wide, latin);
+    EXPECT_EQ(in_latin.cells, cells);
+    EXPECT_EQ(in_latin.text.size(), static_cast<std::size_t>(cells));
+    EXPECT_EQ(in_latin.text.find_first_not_of("-|+ "), std::string::npos) << in_latin.text;
+    EXPECT_FALSE(in_latin.placed);
+  }
 }
 
 TEST_F(GlyphsTest, Cp932CharactersRoundTripThroughThePlanes) {

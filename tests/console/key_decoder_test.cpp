@@ -11,6 +11,7 @@
 
 #include "console/encoding.h"
 #include "console/terminfo_keys.h"
+#include "support/iconv_reference.h"
 
 namespace console {
 
@@ -500,6 +501,72 @@ TEST(KeyDecoderText, ShiftJisTerminalPassesCharactersThrough) {
   EXPECT_EQ(Drain(d, kT0 + 1s), Events{C("\x93\xfa")});
 }
 
+using testing_support::Iconv;
+
+std::string Euc(std::string_view utf8) { return testing_support::EucJp(utf8); }
+TermEvent SjisOf(std::string_view utf8) { return C(testing_support::ShiftJis(utf8)); }
+
+TEST(KeyDecoderText, EucJpCharactersBecomeShiftJis) {
+  const Charset euc = Charset::OfCodeset("EUC-JP");
+  ASSERT_EQ(euc.kind(), CharsetKind::kOther);
+  const std::vector<Case> cases = {
+      {Euc("予定"), {SjisOf("予"), SjisOf("定")}},
+      {Euc("ｶﾅ"), {C("\xb6"), C("\xc5")}},            // half-width kana after SS2
+      {Euc("ポ表"), {C("\x83\x7c"), C("\x95\x5c")}},  // trail bytes '|' and '\' in Shift-JIS
+      {Euc("a漢") + "\x1bOP" + Euc("字z"),
+       {C("a"), SjisOf("漢"), K(PcKey::F1), SjisOf("字"), C("z")}},
+      {Euc("丂予"), {SjisOf("予")}},  // JIS X 0212: no Shift-JIS form, dropped whole
+      {"\xff" + Euc("予"), {SjisOf("予")}},
+      {"\xa4q", {C("q")}},  // a lead byte cut short by an ASCII byte
+      {"\xa4\x1b[A", {K(PcKey::Up)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder whole(BuildKeyTable(XtermKeys()), euc);
+    whole.Feed(c.bytes, kT0);
+    EXPECT_EQ(Drain(whole, kT0), c.events);
+    // Byte by byte, as a slow line delivers them.
+    KeyDecoder split(BuildKeyTable(XtermKeys()), euc);
+    Events events;
+    for (char b : c.bytes) {
+      split.Feed(std::string_view(&b, 1), kT0);
+      for (const TermEvent& e : Drain(split, kT0)) events.push_back(e);
+    }
+    EXPECT_EQ(events, c.events);
+  }
+  // An unfinished character waits for the rest.
+  KeyDecoder d(BuildKeyTable(XtermKeys()), euc);
+  d.Feed(Euc("予").substr(0, 1), kT0);
+  EXPECT_EQ(Drain(d, kT0 + 10s), Events{});
+  d.Feed(Euc("予").substr(1), kT0 + 10s);
+  EXPECT_EQ(Drain(d, kT0 + 10s), Events{SjisOf("予")});
+}
+
+// Every two-byte EUC-JP code (JIS X 0208 and the half-width kana) decodes to what iconv makes of
+// it in Shift-JIS, or to nothing where iconv has no Shift-JIS form for it.
+TEST(KeyDecoderText, EucJpAgreesWithIconvOverEveryTwoByteCode) {
+  KeyDecoder d(BuildKeyTable(XtermKeys()), Charset::OfCodeset("EUC-JP"));
+  int characters = 0;
+  for (int lead = 0x8E; lead <= 0xFE; ++lead) {
+    if (lead > 0x8E && lead < 0xA1) continue;
+    for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+      const std::string euc = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string utf8 = Iconv("UTF-8", "EUC-JP", euc);
+      if (utf8.empty()) continue;  // no character
+      const std::string sjis = Iconv("CP932", "EUC-JP", euc);
+      const Events expected = sjis.empty() ? Events{} : Events{C(sjis)};
+      if (!sjis.empty()) ++characters;
+      d.Feed(euc + "q", kT0);
+      Events events = Drain(d, kT0);
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), C("q"));
+      events.pop_back();
+      ASSERT_EQ(events, expected) << std::hex << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(characters, 6900);  // JIS X 0208 and the 63 half-width kana
+}
+
 TEST(KeyDecoderBuffer, ClearDropsPendingBytesAndEvents) {
   KeyDecoder d(BuildKeyTable(XtermKeys()), TextEncoding::Utf8);
   d.Feed("ab\x1b[1", kT0);
@@ -520,9 +587,11 @@ TEST(KeyDecoderBuffer, UndrainedInputIsCapped) {
 }
 
 TEST(KeyDecoderFuzz, RandomBytesNeverYieldMalformedEvents) {
-  for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Sjis}) {
+  for (const Charset& charset :
+       {Charset::Utf8(), Charset::ShiftJis(), Charset::OfCodeset("EUC-JP")}) {
+    SCOPED_TRACE(charset.name());
     std::mt19937 rng(20240601);
-    KeyDecoder d(BuildKeyTable(LinuxKeys()), encoding);
+    KeyDecoder d(BuildKeyTable(LinuxKeys()), charset);
     static constexpr char kSequenceBytes[] = "\x1b\x1b\x1b[[O;12345~PABHM\x03\x7f\r";
     static constexpr std::size_t kTotal = 100000;
     Clock::time_point now = kT0;
@@ -546,7 +615,7 @@ TEST(KeyDecoderFuzz, RandomBytesNeverYieldMalformedEvents) {
         ++events;
         if (e.kind == TermEvent::Kind::Text) {
           ASSERT_TRUE(IsSjisShape(e.text)) << testing::PrintToString(e);
-          if (encoding == TextEncoding::Utf8 && e.text.size() == 1) {
+          if (charset.kind() == CharsetKind::kUtf8 && e.text.size() == 1) {
             ASSERT_LT(static_cast<unsigned char>(e.text[0]), 0xE0);
           }
         } else if (e.kind == TermEvent::Kind::Key) {

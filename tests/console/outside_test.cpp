@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,9 +95,9 @@ class OutsideTest : public testing_support::HeadlessTest {
   testing_support::WithoutEnvironmentVariable no_comspec_{"COMSPEC"};
 };
 
-// UTF-8 of a Shift-JIS text by glibc's own converter, as a reference.
-std::string IconvSjisToUtf8(std::string_view sjis) {
-  iconv_t cd = ::iconv_open("UTF-8", "CP932");
+// A text converted by glibc's own converter, as a reference.
+std::string Iconv(const char* to, const char* from, std::string_view sjis) {
+  iconv_t cd = ::iconv_open(to, from);
   std::string in(sjis), out(sjis.size() * 4 + 4, '\0');
   char* inp = in.data();
   char* outp = out.data();
@@ -106,6 +108,8 @@ std::string IconvSjisToUtf8(std::string_view sjis) {
   out.resize(out.size() - outleft);
   return out;
 }
+std::string IconvSjisToUtf8(std::string_view sjis) { return Iconv("UTF-8", "CP932", sjis); }
+std::string IconvUtf8ToSjis(std::string_view utf8) { return Iconv("CP932", "UTF-8", utf8); }
 
 TEST_F(OutsideTest, WithoutComspecTheShellRunsTheLine) {
   EXPECT_EQ(RunCommandLine(ui, "echo made > out.txt; echo more >> out.txt"), 0);
@@ -284,10 +288,128 @@ class OutsideSettingsEditorTest : public OutsideTest {
   }
 };
 
-TEST_F(OutsideSettingsEditorTest, DefaultEditorCommandReachesTheInterpreterUnchanged) {
+TEST_F(OutsideSettingsEditorTest, DefaultEditorCommandNamesTheCopyInPlaceOfTheTable) {
   InstallRecordingComspec();
   widgets::EditSettingsTable(ui, model);
-  EXPECT_EQ(ReadFile("args.txt"), "/c\nvz yoteika.tbl\n");
+  const std::string args = ReadFile("args.txt");
+  EXPECT_TRUE(std::regex_match(args, std::regex("/c\nvz '/[^']+/yoteika-[^/']+/YOTEIKA\\.TBL'\n")))
+      << args;
+  // The copy is gone once the editor has ended.
+  const std::string path = args.substr(args.find('\'') + 1, args.rfind('\'') - args.find('\'') - 1);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path())) << path;
+}
+
+// E through a stand-in editor: ed.sh gets the copy's path as its argument, keeps what it was
+// handed in received.txt and what it saw in seen.txt, then does what the test asks of it.
+class OutsideTableEncodingTest : public OutsideSettingsEditorTest {
+ protected:
+  void SetUp() override {
+    OutsideSettingsEditorTest::SetUp();
+    WriteFile("YOTEIKA.TBL", kTable);
+    ASSERT_EQ(data::LoadSettingsTable(model.settings), data::SettingsLoad::kLoaded);
+    model.settings.editor_command = "./ed.sh";
+  }
+  // The editor: records, then runs the body on the copy "$f".
+  void WriteEditor(const std::string& body) {
+    WriteScript("ed.sh",
+                "f=\"$1\"\n"
+                "printf '%s\\n' \"$#\" \"$f\" \"$(stat -c %a \"$f\")\" > seen.txt\n"
+                "cp \"$f\" received.txt\n" +
+                    body);
+  }
+  // The editor's arguments and the copy's mode, as it saw them.
+  std::vector<std::string> Seen() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile("seen.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // Runs E's editing step; `notice` gets the box's rows when a key is read during it.
+  void EditTable(std::string* notice = nullptr) {
+    std::vector<std::string> flushes;
+    ProbeKeySource probe(keys_, flushes, [&] {
+      if (notice != nullptr) *notice = Dump(10, 13);
+    });
+    ui.keyboard.source = &probe;
+    widgets::EditSettingsTable(ui, model);
+    ui.keyboard.source = &keys_;
+  }
+
+  const std::string kTable = SjisFromSource("EDITOR ./ed.sh\r\nWORK 会議\r\n");
+};
+
+TEST_F(OutsideTableEncodingTest, EditorGetsTheTableInUtf8AndItsRewriteBecomesShiftJisWithCrLf) {
+  WriteEditor("printf 'EDITOR ./ed.sh\\nWORK\\n会議\\n研修\\n' > \"$f\"");
+  EditTable();
+  EXPECT_EQ(ReadFile("received.txt"), IconvSjisToUtf8(kTable));
+  const std::vector<std::string> seen = Seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "1");
+  EXPECT_NE(seen[1].find("/YOTEIKA.TBL"), std::string::npos);
+  EXPECT_EQ(std::filesystem::path(seen[1]).parent_path().parent_path(),
+            std::filesystem::temp_directory_path());
+  EXPECT_EQ(seen[2], "600");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(seen[1]).parent_path()));
+  EXPECT_EQ(ReadFile("YOTEIKA.TBL"), IconvUtf8ToSjis("EDITOR ./ed.sh\r\nWORK\r\n会議\r\n研修\r\n"));
+  EXPECT_EQ(WorkItems(), (std::vector<std::string>{"キーボード入力", "会議", "研修"}));
+  EXPECT_FALSE(ui.console.cursor_shown);
+  EXPECT_FALSE(ui.console.function_key_line_shown);
+}
+
+TEST_F(OutsideTableEncodingTest, WordThatNamesTheTableBecomesTheCopysPath) {
+  WriteEditor("");
+  for (const char* command : {"./ed.sh", "./ed.sh Yoteika.TBL", "./ed.sh yoteika.tbl"}) {
+    SCOPED_TRACE(command);
+    model.settings.editor_command = command;
+    EditTable();
+    const std::vector<std::string> seen = Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "1");
+    EXPECT_EQ(std::filesystem::path(seen[1]).filename(), "YOTEIKA.TBL");
+    EXPECT_NE(std::filesystem::path(seen[1]).parent_path(), dir_);
+    EXPECT_EQ(ReadFile("YOTEIKA.TBL"), kTable);
+  }
+}
+
+TEST_F(OutsideTableEncodingTest, TableStaysByteForByteWhenTheEditTakesNoEffect) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool write_fails;
+    const char* notice;      // nullptr: no box, no key read
+    std::string appended{};  // what the editor command itself appended to the table
+  };
+  const std::vector<Case> cases = {
+      {"an emoji", "printf 'WORK\\n\\360\\237\\230\\200\\n' > \"$f\"", false,
+       "Shift-JISにない文字は書き込めません."},
+      {"status 1", "printf 'WORK\\n研修\\n' > \"$f\"; exit 1", false, nullptr},
+      {"killed", "printf 'WORK\\n研修\\n' > \"$f\"; kill -TERM $$", false, nullptr},
+      {"no change", "touch \"$f\"", false, nullptr},
+      {"the table written meanwhile",
+       "printf 'WORK\\n研修\\n' > \"$f\"; printf 'x\\r\\n' >> YOTEIKA.TBL", false,
+       "編集中にYOTEIKA.TBLが変わったので書き込みません.", "x\r\n"},
+      {"the write fails", "printf 'WORK\\n研修\\n' > \"$f\"", true, "YOTEIKA.TBLに書き込めません."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("YOTEIKA.TBL", kTable);
+    ASSERT_EQ(data::LoadSettingsTable(model.settings), data::SettingsLoad::kLoaded);
+    WriteEditor(c.body);
+    if (c.write_fails) model.write_fault = [](data::AtomicWriteStep) { return true; };
+    std::string notice;
+    if (c.notice != nullptr) keys_.Push(Char(" "));
+    EditTable(&notice);
+    model.write_fault = nullptr;
+    EXPECT_EQ(ReadFile("YOTEIKA.TBL"), kTable + c.appended);
+    if (c.notice != nullptr) {
+      EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+      EXPECT_NE(notice.find("どれかキーを押して下さい....."), std::string::npos) << notice;
+    }
+    std::vector<std::string> items = {"キーボード入力", "会議"};
+    if (!c.appended.empty()) items.push_back("x");
+    EXPECT_EQ(WorkItems(), items);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Seen().at(1)).parent_path()));
+  }
 }
 
 TEST_F(OutsideSettingsEditorTest, EditedTableIsReloaded) {

@@ -9,6 +9,7 @@
 #include "console/encoding.h"
 #include "console/screen.h"
 #include "console/ui.h"
+#include "support/iconv_reference.h"
 #include "support/terminal_model.h"
 
 namespace console {
@@ -27,6 +28,12 @@ struct Mode {
 const Mode kNarrowMode{"narrow", {false, false}, {80, 25, false, false}};
 const Mode kWideMode{"wide", {false, true}, {80, 25, true, false}};
 const Mode kSjisMode{"shift-jis", {true, false}, {80, 25, false, true}};
+// Terminals of other charsets: EUC-JP, and Latin-1, which lacks all Japanese text.
+const Mode kEucMode{
+    "euc-jp", {false, true, true, Charset::OfCodeset("EUC-JP")}, {80, 25, false, false, "EUC-JP"}};
+const Mode kLatinMode{"latin-1",
+                      {false, true, true, Charset::OfCodeset("ISO-8859-1")},
+                      {80, 25, false, false, "ISO-8859-1"}};
 const Mode kUtf8Modes[] = {kNarrowMode, kWideMode};
 
 const Planes& Screen(Ui& ui) { return ui.screen.planes; }
@@ -50,7 +57,9 @@ void FeedChecked(TerminalModel& model, std::string_view bytes) {
 // A terminal showing junk, as before the program's first frame.
 TerminalModel DirtyTerminal(const Mode& mode) {
   TerminalModel model(mode.terminal);
-  const std::string square = mode.terminal.sjis ? "\x81\xA1" : "\xE2\x96\xA0";
+  std::string square = mode.terminal.sjis ? "\x81\xA1" : "\xE2\x96\xA0";
+  if (mode.terminal.codeset != nullptr)
+    square = testing_support::Iconv(mode.terminal.codeset, "UTF-8", "x");
   FeedChecked(model, "\x1b[7;31mjunk junk junk\x1b[3;70H" + square + square + square +
                          " junk\x1b[12;1Hxxxxxxxxxxxxxxxxxxxxx");
   return model;
@@ -157,6 +166,70 @@ TEST_F(PresenterTest, EveryGlyphLandsAtItsColumn) {
       const TerminalModel model = Repaint(ui, mode);
       for (const PlacementRow& row : c.rows) {
         EXPECT_EQ(model.Dump(row.row), Pick(mode, row.narrow, row.wide, row.sjis))
+            << "row " << row.row;
+      }
+    }
+  }
+}
+
+// A terminal of another charset gets the glyphs converted, each at its column: what the charset
+// lacks is ASCII of the same width.
+TEST_F(PresenterTest, EveryGlyphLandsAtItsColumnInOtherCharsets) {
+  struct Row {
+    int row;
+    std::string euc;  // model dump: "~" is the right column of a wide glyph
+    std::string latin;
+  };
+  struct Case {
+    std::string_view name;
+    void (*draw)(Ui&);
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"kanji and kana",
+       [](Ui& ui) { PutText(ui, "漢字かなカナ"_sj, 2, 1, kWhite); },
+       {{1, "  漢~字~か~な~カ~ナ~", "  ????????????"}}},
+      {"ambiguous symbols",
+       [](Ui& ui) { PutText(ui, "■★○※×a"_sj, 0, 1, kWhite); },
+       {{1, "■~★~○~※~×~a", "????????× a"}}},
+      {"what EUC-JP lacks (① is CP932's own)",
+       [](Ui& ui) { PutText(ui, "α①b"_sj, 5, 2, kGreen); },
+       {{2, "     α~〓~b", "     ????b"}}},
+      {"half-width katakana",
+       [](Ui& ui) { PutText(ui, "ｶﾅｰﾄﾞx"_sj, 1, 4, kYellow); },
+       {{4, " ｶﾅｰﾄﾞx", " ?????x"}}},
+      {"single-byte line characters",
+       [](Ui& ui) {
+         PutGraphicChars(ui, "\x98\x95\x91\x95\x99", 0, 5);
+         PutGraphicChars(ui, "\x9C\x9D\x9E\x9F\x96x", 0, 6);
+       },
+       {{5, "+-+-+", "+-+-+"}, {6, "++++|x", "++++|x"}}},
+      {"a box of PC-98 double-byte pieces closes",
+       [](Ui& ui) {
+         PutText(ui, "\x86\xAE\x86\xA2\x86\xB2", 0, 5, kWhite);
+         PutText(ui, "\x86\xA4  \x86\xA4", 0, 6, kWhite);
+         PutText(ui, "\x86\xB6\x86\xA2\x86\xBA|", 0, 7, kWhite);
+       },
+       {{5, "┌~─~┐~", "+---+"}, {6, "│~  │~", "|   |"}, {7, "└~─~┘~|", "+---+ |"}}},
+      {"text wraps from column 78 to the next row",
+       [](Ui& ui) { PutText(ui, "ab漢c"_sj, 78, 9, kWhite); },
+       {{9, k78 + "ab", k78 + "ab"}, {10, "漢~c", "??c"}}},
+      {"a kanji split across rows shows as blanks",
+       [](Ui& ui) { PutText(ui, "漢x"_sj, 79, 14, kWhite); },
+       {{14, "", ""}, {15, " x", " x"}}},
+      {"the bottom-right corner",
+       [](Ui& ui) { PutText(ui, "予z"_sj, 77, 24, kWhite); },
+       {{24, std::string(77, ' ') + "予~z", std::string(77, ' ') + "??z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.screen = TextScreenState{};
+    c.draw(ui);
+    for (const Mode& mode : {kEucMode, kLatinMode}) {
+      SCOPED_TRACE(mode.name);
+      const TerminalModel model = Repaint(ui, mode);
+      for (const Row& row : c.rows) {
+        EXPECT_EQ(model.Dump(row.row), mode.name == kEucMode.name ? row.euc : row.latin)
             << "row " << row.row;
       }
     }
@@ -324,7 +397,7 @@ const Step kSteps[] = {
 };
 
 TEST_F(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
-  for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode}) {
+  for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode, kEucMode, kLatinMode}) {
     SCOPED_TRACE(mode.name);
     ui.screen = TextScreenState{};
     Presenter presenter(mode.presenter);
@@ -554,23 +627,73 @@ TEST_F(PresenterTest, FinalTextIsPlainColouredLines) {
   }
 }
 
+// The notice is in Japanese in the terminal's charset, with the size, and cut at a character one
+// column short of the edge, so that it never wraps.
 TEST_F(PresenterTest, TooSmallNoticeFitsOnOneLine) {
-  for (int columns : {60, 20, 1}) {
-    SCOPED_TRACE(columns);
-    Presenter presenter;
-    ui.screen = TextScreenState{};
-    PutText(ui, "予定"_sj, 0, 0, kWhite);
-    presenter.Frame(Screen(ui), {0, 0, true});
-    TerminalModel model({columns, 10, false, false});
-    model.Feed("junk");
-    FeedChecked(model, presenter.TooSmallNotice(columns, 10));
-    EXPECT_FALSE(model.cursor_visible());
-    EXPECT_EQ(model.Dump(1), "");
-    EXPECT_LT(static_cast<int>(model.Dump(0).size()), columns);
-    if (columns >= 60) {
-      EXPECT_NE(model.Dump(0).find("80x25"), std::string::npos) << model.Dump(0);
+  struct Case {
+    int columns;
+    std::string shown;  // what the terminal shows on its first row
+  };
+  const Case cases[] = {
+      {60, "端末を 80×24 以上にしてください (現在 60×10)"},
+      {30, "端末を 80×24 以上にしてくだ"},  // 28 bytes in Shift-JIS
+      {8, "端末を"},  // and a blank
+      {1, ""},
+  };
+  for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode, kEucMode}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode.name) + " " + std::to_string(c.columns));
+      Presenter presenter(mode.presenter);
+      ui.screen = TextScreenState{};
+      PutText(ui, "予定"_sj, 0, 0, kWhite);
+      presenter.Frame(Screen(ui), {0, 0, true});
+      TerminalModelOptions terminal = mode.terminal;
+      terminal.columns = c.columns;
+      terminal.rows = 10;
+      TerminalModel model(terminal);
+      model.Feed("junk");
+      FeedChecked(model, presenter.TooSmallNotice(c.columns, 10));
+      EXPECT_FALSE(model.cursor_visible());
+      std::string shown = model.Dump(0);
+      std::erase(shown, '~');
+      EXPECT_EQ(shown, c.shown);
+      EXPECT_EQ(model.Dump(1), "");
+      EXPECT_EQ(model.At(c.columns - 1, 0).glyph, " ");
     }
-    EXPECT_EQ(model.Dump(0).find("junk"), std::string::npos);
+  }
+}
+
+// On a terminal of 24 rows the last row of the planes (the function-key line) is left out, and
+// the cursor is never placed there; with 25 rows again everything is repainted.
+TEST_F(PresenterTest, TwentyFourRowsLeaveOutTheLastRow) {
+  for (const Mode& mode : {kNarrowMode, kSjisMode, kEucMode}) {
+    SCOPED_TRACE(mode.name);
+    ui.screen = TextScreenState{};
+    PutText(ui, "上の行 row 23"_sj, 0, 23, kCyan);
+    PutText(ui, " ON 設　定 前　月"_sj, 0, 24, kCyan + kReverse);
+    PutText(ui, "予z"_sj, 77, 24, kWhite);
+    Presenter presenter(mode.presenter);
+    presenter.SetShownRows(kFewestRows);
+    TerminalModelOptions options = mode.terminal;
+    options.rows = kFewestRows;
+    TerminalModel model(options);
+    FeedChecked(model, presenter.Frame(Screen(ui), {4, 24, true}));
+    EXPECT_EQ(model.Dump(23), "上~の~行~ row 23");
+    EXPECT_EQ(model.Dump(22), "");
+    EXPECT_FALSE(model.cursor_visible());
+    // A change on the last row alone sends nothing; the cursor shows on a row the terminal has.
+    PutText(ui, "次"_sj, 18, 24, kYellow);
+    EXPECT_EQ(presenter.Frame(Screen(ui), {4, 24, false}), "");
+    FeedChecked(model, presenter.Frame(Screen(ui), {3, 23, true}));
+    EXPECT_TRUE(model.cursor_visible());
+    EXPECT_EQ(model.cursor_row(), 23);
+    EXPECT_EQ(model.cursor_column(), 3);
+    EXPECT_EQ(model.Dump(23), "上~の~行~ row 23");
+
+    presenter.SetShownRows(kRows);
+    TerminalModel full = DirtyTerminal(mode);
+    FeedChecked(full, presenter.Frame(Screen(ui), {}));
+    EXPECT_TRUE(full.Visible() == Repaint(ui, mode).Visible()) << DiffRows(full, Repaint(ui, mode));
   }
 }
 

@@ -71,4 +71,48 @@ TEST_F(OutsideEndToEnd, ERunsTheEditorAndTheMainScreenComesBack) {
   ASSERT_TRUE(ExitsWith(tmux, 1));
 }
 
+// E in a UTF-8 terminal: the stand-in editor finds the table in UTF-8 (it leaves with status 3
+// otherwise) and writes it back in UTF-8 with LF line ends and one phrase more.
+TEST_F(OutsideEndToEnd, EHandsTheTableOverInUtf8AndWritesItBackInShiftJis) {
+  Write("YOTEIKA.TBL", console::SjisFromSource("EDITOR ./ed.sh\r\nWORK 会議\r\n"));
+  Write("ed.sh",
+        "#!/bin/sh\n"
+        "iconv -f UTF-8 -t UTF-8 \"$1\" > /dev/null && grep -q '^WORK 会議' \"$1\" || exit 3\n"
+        "printf 'EDITOR ./ed.sh\\nWORK 会議\\n研修\\n' > \"$1\"\n");
+  ::chmod((dir() / "ed.sh").c_str(), 0755);
+  TmuxSession tmux = Start();
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  const std::string before = MainScreen(tmux);
+
+  tmux.SendKeys("e");
+  const std::string expected = console::SjisFromSource("EDITOR ./ed.sh\r\nWORK 会議\r\n研修\r\n");
+  SettleUntil(tmux, [&] { return Read("YOTEIKA.TBL") == expected; });
+  EXPECT_EQ(Read("YOTEIKA.TBL"), expected);
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  EXPECT_EQ(MainScreen(tmux), before);
+  tmux.SendKeys("q");
+  ASSERT_TRUE(ExitsWith(tmux, 1));
+}
+
+TEST_F(OutsideEndToEnd, ETextWithoutAShiftJisFormIsRefusedWithANotice) {
+  const std::string table = console::SjisFromSource("EDITOR ./ed.sh\r\nWORK 会議\r\n");
+  Write("YOTEIKA.TBL", table);
+  Write("ed.sh", "#!/bin/sh\nprintf 'WORK \\360\\237\\230\\200\\n' > \"$1\"\n");
+  ::chmod((dir() / "ed.sh").c_str(), 0755);
+  TmuxSession tmux = Start();
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  const std::string before = MainScreen(tmux);
+
+  tmux.SendKeys("e");
+  ASSERT_TRUE(Shows(tmux, "Shift-JISにない文字は書き込めません."));
+  EXPECT_TRUE(Shows(tmux, "どれかキーを押して下さい....."));
+  EXPECT_EQ(Read("YOTEIKA.TBL"), table);
+  tmux.SendKeys("Space");
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  EXPECT_EQ(MainScreen(tmux), before);
+  EXPECT_EQ(Read("YOTEIKA.TBL"), table);
+  tmux.SendKeys("q");
+  ASSERT_TRUE(ExitsWith(tmux, 1));
+}
+
 }  // namespace

@@ -174,15 +174,19 @@ TEST_F(TerminalRobustnessEndToEnd, TooSmallShowsTheNoticeAndBackRestoresTheScree
   const std::string before = MainScreen(*tmux);
   struct Size {
     int width, height;
+    const char* notice;  // cut at a character one column short of the edge, trailing blank gone
   };
-  for (const Size s : {Size{60, 20}, Size{79, 25}, Size{80, 24}, Size{20, 5}}) {
+  const Size sizes[] = {
+      {60, 20, "端末を 80×24 以上にしてください (現在 60×20)"},
+      {79, 25, "端末を 80×24 以上にしてください (現在 79×25)"},
+      {80, 23, "端末を 80×24 以上にしてください (現在 80×23)"},
+      {20, 5, "端末を 80×24 以上"},
+  };
+  for (const Size& s : sizes) {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     SCOPED_TRACE(size);
     tmux->Resize(s.width, s.height);
-    // The notice alone, cut one column short of the edge (the capture drops trailing blanks).
-    std::string notice =
-        ("Please enlarge the terminal to 80x25 (now " + size + ")").substr(0, s.width - 1);
-    while (notice.back() == ' ') notice.pop_back();
+    const std::string notice = s.notice;
     ASSERT_TRUE(Shows(*tmux, notice));
     EXPECT_EQ(tmux->Capture(), notice + "\n" + std::string(s.height - 1, '\n'));
     tmux->Resize(80, 25);

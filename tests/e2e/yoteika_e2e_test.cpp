@@ -46,8 +46,8 @@ TEST_F(YoteikaEndToEnd, MainScreenMovesAndQuitsWithFarewell) {
       {"F3", "平成  ５年(1993)  ６月  ９日(", nullptr},
   };
   for (const Step& s : steps) {
-    // One key at a time, each after the screen has settled: the program discards keys typed
-    // ahead of a key wait, so keys sent together could be lost.
+    // One key at a time, each after the screen has settled, so each step sees the screen its
+    // key left (keys sent together are covered in keys_e2e_test.cpp).
     std::istringstream keys(s.keys);
     for (std::string key; keys >> key;) {
       tmux.SendKeys(key);
@@ -82,6 +82,28 @@ TEST_F(YoteikaEndToEnd, MissingSettingsTableLeavesItsMessage) {
   EXPECT_EQ(tmux.Line(0), "テーブルファイル(YOTEIKA.TBL)が見つかりません.") << tmux.Capture();
 }
 
+// A start without arguments when today's starts are used up: the notice stays on the terminal
+// after the program has given it back, the counter keeps its count, and a start with the
+// argument 1 then runs.
+TEST_F(YoteikaEndToEnd, StartLimitLeavesItsNoticeAndArgumentOneStillStarts) {
+  Write("YOTEIKA.TBL", "TIMES\r\n9\r\n");
+  Write("yoteika.cnt", "1993 6 9 9\r\n");
+  {
+    TmuxSession tmux = Start({.args = ""});
+    ASSERT_TRUE(ExitsWith(tmux, 1));
+    EXPECT_EQ(tmux.Line(0), "本日の起動回数が上限(9回)に達しました。") << tmux.Capture();
+    EXPECT_EQ(tmux.Line(1), "引数を付けて起動すると回数に数えません。例: yoteika 1")
+        << tmux.Capture();
+    EXPECT_EQ(tmux.Line(2), "(引数 1 では起動時の予告と今日の予定も出ません。)") << tmux.Capture();
+  }
+  EXPECT_EQ(Read("yoteika.cnt"), "1993 6 9 9\r\n");
+  TmuxSession tmux = Start({.args = "1"});
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  tmux.SendKeys("q");
+  EXPECT_TRUE(ExitsWith(tmux, 1));
+  EXPECT_EQ(Read("yoteika.cnt"), "1993 6 9 9\r\n");
+}
+
 TEST_F(YoteikaEndToEnd, CtrlCAndSigtermEndCleanly) {
   {
     TmuxSession tmux = Start();
@@ -104,11 +126,31 @@ TEST_F(YoteikaEndToEnd, CtrlCAndSigtermEndCleanly) {
 
 TEST_F(YoteikaEndToEnd, SmallTerminalShowsANoticeUntilResized) {
   TmuxSession tmux = Start({.width = 60, .height = 20});
-  ASSERT_TRUE(Shows(tmux, "80x25"));
+  ASSERT_TRUE(Shows(tmux, "端末を 80×24 以上にしてください (現在 60×20)"));
   tmux.Resize(80, 25);
   ASSERT_TRUE(Shows(tmux, "1993/ 6"));
   EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月  ９日("), std::string::npos)
       << tmux.Capture();
+}
+
+// At 80 x 24 the main screen runs without its function-key line, everything else in its place;
+// it keeps working and the line comes back at 25 rows.
+TEST_F(YoteikaEndToEnd, TwentyFourRowsRunWithoutTheFunctionKeyLine) {
+  TmuxSession tmux = Start({.height = 24});
+  ASSERT_TRUE(Shows(tmux, "1993/ 6"));
+  EXPECT_TRUE(MatchesGolden(tmux, "main_24_rows"));
+  tmux.SendKeys("Right");
+  ASSERT_TRUE(Shows(tmux, "平成  ５年(1993)  ６月１０日("));
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(Shows(tmux, "設　定 前　月 本　日 次　月 指定日"));
+  EXPECT_NE(tmux.Line(13).find("平成  ５年(1993)  ６月１０日("), std::string::npos)
+      << tmux.Capture();
+  tmux.Resize(80, 24);
+  ASSERT_TRUE(NoLongerShows(tmux, "設　定"));
+  EXPECT_NE(tmux.Line(23).find("╰────"), std::string::npos) << tmux.Capture();
+  tmux.SendKeys("q");
+  ASSERT_TRUE(ExitsWith(tmux, 1));
+  EXPECT_EQ(tmux.Line(0), "スケジューラを終了しました。") << tmux.Capture();
 }
 
 }  // namespace

@@ -160,14 +160,28 @@ TEST_F(DateDialogTest, ResultRowShowsTheChosenYearAndMonth) {
   }
 }
 
-TEST_F(DateDialogTest, FlushesTypedAheadKeysBeforeEachKey) {
-  // A key whose definition sends several codes delivers only the first; the rest is discarded.
+TEST_F(DateDialogTest, KeysThatArriveTogetherAllCount) {
+  // Digits and RETURNs in one read, as a paste or a fast connection delivers them.
+  keys_.PushTextTogether("16\r3\r24\r");
+  EXPECT_EQ(AskDate(ui, model, {1993, 6, 9}), (calendar::Date{2004, 3, 24}));
+  // A key whose definition sends several codes delivers all of them.
   auto& table = ui.keyboard.installed;
   const std::string_view sends = "12";
   std::copy(sends.begin(), sends.end(), table.Entry(0).begin());
   keys_.Push(testing_support::Key(console::PcKey::F1));
   Type("\r\r\r");
-  EXPECT_EQ(AskDate(ui, model, {1993, 6, 9}), (calendar::Date{1989, 6, 9}));
+  EXPECT_EQ(AskDate(ui, model, {1993, 6, 9}), (calendar::Date{2000, 6, 9}));
+}
+
+TEST_F(DateDialogTest, FullWidthDigitsCountAsDigits) {
+  // Each full-width digit as the second digit of the day: the 10th to the 19th.
+  for (int digit = 0; digit <= 9; ++digit) {
+    ui.console = console::ConsoleState{};
+    keys_.Push({Char("\r"), Char("\r"), Char("\x82\x50")});  // １
+    keys_.Push(Char(std::string{'\x82', static_cast<char>(0x4F + digit)}));
+    keys_.Push(Char("\r"));
+    EXPECT_EQ(AskDate(ui, model, {1993, 6, 9}), (calendar::Date{1993, 6, 10 + digit})) << digit;
+  }
 }
 
 }  // namespace

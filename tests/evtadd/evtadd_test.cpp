@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "console/encoding.h"
+#include "support/iconv_reference.h"
+#include "support/locales.h"
 
 namespace {
 
@@ -553,25 +555,28 @@ TEST(EvtaddRun, ShiftJisConsoleStoresBytesAsTyped) {
   }
 }
 
-TEST(EvtaddRun, CodesetNamesChooseTheConsoleEncoding) {
-  using evtadd::ConsoleEncoding;
-  struct Case {
-    const char* codeset;
-    ConsoleEncoding encoding;
-  };
-  const Case cases[] = {
-      {"SHIFT_JIS", ConsoleEncoding::kShiftJis},
-      {"Shift_JIS", ConsoleEncoding::kShiftJis},
-      {"SJIS", ConsoleEncoding::kShiftJis},
-      {"CP932", ConsoleEncoding::kShiftJis},
-      {"WINDOWS-31J", ConsoleEncoding::kShiftJis},
-      {"UTF-8", ConsoleEncoding::kUtf8},
-      {"ANSI_X3.4-1968", ConsoleEncoding::kUtf8},
-      {"EUC-JP", ConsoleEncoding::kUtf8},
-      {"", ConsoleEncoding::kUtf8},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(evtadd::EncodingOfCodeset(c.codeset), c.encoding) << c.codeset;
+// An EUC-JP locale built for the test: prompts go out and answers come in as EUC-JP, and the
+// answers are stored as Shift-JIS; what has no Shift-JIS form is refused as in UTF-8.
+TEST(EvtaddEucJpLocale, PromptsAndReadsInTheLocalesCharset) {
+  const std::string locpath = testing_support::BuiltLocale("ja_JP.eucJP", "ja_JP", "EUC-JP");
+  if (locpath.empty()) GTEST_SKIP() << "localedef or the EUC-JP character map is missing";
+  IgnoreBrokenPipes ignore;
+  TempDir dir;
+  const auto euc = testing_support::EucJp;
+  const std::vector<std::string> env = {"LOCPATH=" + locpath, "LC_ALL=ja_JP.eucJP",
+                                        "PATH=/usr/bin:/bin"};
+  // 丂 is JIS X 0212, in EUC-JP but not in Shift-JIS; a lone lead byte is no character.
+  const std::string input = "4\n12\n" + euc("太郎ｶﾅ") + "\n1\n1\n" + euc("丂") + "\n\xA4\n\n0\n";
+  const Outcome run = RunEvtadd(dir.path(), {"/C"}, input, env);
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.out, euc(kMonth + kDay + kName + kMonth + kDay + kName + kNotShiftJis + kName +
+                         kNotShiftJis + kName + kMonth));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.path() / "yoteika.cal"), Sj("1 412 太郎ｶﾅさんの誕生日です.\r\n"));
+
+  const Outcome usage = RunEvtadd(dir.path(), {}, "", env);
+  EXPECT_EQ(usage.out, euc(kUsage));
+  EXPECT_EQ(usage.status, 1);
 }
 
 }  // namespace

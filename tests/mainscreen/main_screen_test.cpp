@@ -299,16 +299,47 @@ TEST_F(MainScreenTest, StartsWithoutArgumentsAreCounted) {
     EXPECT_EQ(model.session.FirstStartToday, 0);
     TearDown();
   }
-  // The fourth start of the day is refused: cleared screen, no farewell, file unchanged.
+  // The fourth start of the day is refused: the screen cleared but for the notice of the
+  // limit, no farewell, file unchanged, function keys untouched.
   SetUp();
   WriteFile("YOTEIKA.TBL", console::SjisFromSource("TIMES 3\r\n"));
   WriteFile("yoteika.cnt", "1993 6 9 3\r\n");
   EXPECT_EQ(Run({}), kExitStatus);
   EXPECT_EQ(ReadFile("yoteika.cnt"), "1993 6 9 3\r\n");
-  EXPECT_EQ(Dump(0, 1), "\n\n");
+  EXPECT_EQ(Row(0, 0, 39), "本日の起動回数が上限(3回)に達しました。");
   console::FunctionKeyTable now;
   console::GetFunctionKeys(ui, now);
   EXPECT_EQ(now, console::PlatformKeyTable());
+}
+
+// A refused start leaves three console rows (what the terminal prints once the screen is left):
+// the limit, and that a start with an argument is not counted. A limit below 1 still allows
+// the first start of a day, so it reads as 1.
+TEST_F(MainScreenTest, RefusedStartSaysTheLimitAndHowToStartAnyway) {
+  const struct {
+    const char* table;
+    const char* counter;
+    const char* first_line;
+  } kCases[] = {
+      {"TIMES 9\r\n", "1993 6 9 9\r\n", "本日の起動回数が上限(9回)に達しました。"},
+      {"TIMES 0\r\n", "1993 6 9 1\r\n", "本日の起動回数が上限(1回)に達しました。"},
+      {"TIMES -4\r\n", "1993 6 9 1\r\n", "本日の起動回数が上限(1回)に達しました。"},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    WriteFile("YOTEIKA.TBL", console::SjisFromSource(c.table));
+    WriteFile("yoteika.cnt", c.counter);
+    EXPECT_EQ(Run({}), kExitStatus) << c.table;
+    EXPECT_EQ(Dump(0, 4), std::string(c.first_line) +
+                              "\n引数を付けて起動すると回数に数えません。例: yoteika 1\n"
+                              "(引数 1 では起動時の予告と今日の予定も出ません。)\n\n\n")
+        << c.table;
+    // The console cursor stands below the notice, so the rows above it are what stays.
+    EXPECT_EQ(ui.console.row, 3);
+    EXPECT_EQ(ui.console.column, 0);
+    EXPECT_EQ(ReadFile("yoteika.cnt"), c.counter);
+    TearDown();
+  }
 }
 
 TEST_F(MainScreenTest, ArgumentsLeaveTheCounterAlone) {

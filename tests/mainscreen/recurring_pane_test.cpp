@@ -293,6 +293,18 @@ TEST_F(RecurringReservationTest, AfterTheCommandTheScreenComesBackWithTheListing
   }
 }
 
+TEST_F(RecurringReservationTest, AKeyTypedBeforeTheQuestionDoesNotAnswerIt) {
+  keys_.PushTypedAhead({Char("y")});
+  ASSERT_TRUE(ShowNewYear());  // still asking
+  EXPECT_EQ(keys_.Discarded(), 1u);
+  EXPECT_FALSE(Exists("ran.txt"));
+  // Full-width Ｙ, typed once the question shows, answers it as Y does.
+  keys_.Push(Char("\x82\x78"));
+  model.session.FirstStartToday = data::kFirstStartToday;
+  ASSERT_TRUE(ShowNewYear());  // waiting for the key after the command
+  EXPECT_EQ(ReadFile("ran.txt"), "ran\n");
+}
+
 TEST_F(RecurringReservationTest, AnyOtherKeyRunsNothing) {
   const std::vector<std::vector<console::TermEvent>> answers = {{Char("n")},
                                                                 {Char("N")},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/locales.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,11 +30,12 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-std::string Sjis(const std::string& utf8) {
+// UTF-8 text in another charset, by iconv(1).
+std::string Convert(const std::string& utf8, const std::string& charset) {
   const fs::path in = fs::temp_directory_path() / ("yoteika-sjis-" + std::to_string(::getpid()));
   std::ofstream(in, std::ios::binary) << utf8;
   std::string out;
-  if (FILE* p = ::popen(("iconv -f UTF-8 -t CP932 " + in.string()).c_str(), "r")) {
+  if (FILE* p = ::popen(("iconv -f UTF-8 -t " + charset + " " + in.string()).c_str(), "r")) {
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
     ::pclose(p);
@@ -41,6 +43,8 @@ std::string Sjis(const std::string& utf8) {
   fs::remove(in);
   return out;
 }
+
+std::string Sjis(const std::string& utf8) { return Convert(utf8, "CP932"); }
 
 // Lines in UTF-8 source, as a DOS file: Shift-JIS with CR LF.
 std::string DosFile(const std::string& utf8_lines) {
@@ -124,13 +128,31 @@ TEST_F(ShellModesTest, AgendaRevealsSecretsOnlyWhenAskedAndSpeaksTsv) {
             "2026-12-31\treservation\t\t\tbackup.sh\n");
 }
 
-TEST_F(ShellModesTest, AgendaInTheLocalesEncoding) {
+TEST_F(ShellModesTest, AgendaAndSearchInTheLocalesEncoding) {
   WriteFixture();
-  const Outcome utf8 = Run("yoteika", "-a 2027-01-01");
-  const Outcome sjis = Run("yoteika", "-a 2027-01-01", "LC_ALL=ja_JP.SJIS");
-  if (sjis.err.find("locale") != std::string::npos || sjis.out == utf8.out)
-    GTEST_SKIP() << "no Shift-JIS locale on this machine";
-  EXPECT_EQ(sjis.out, Sjis(utf8.out));
+  const Outcome utf8 = Run("yoteika", "-a 2026-12-30 --days 4");
+  const Outcome tsv = Run("yoteika", "-a 2026-12-30 --days 4 --format=tsv");
+  struct Locale {
+    const char* name;
+    const char* charmap;
+    const char* iconv_name;
+  };
+  for (const Locale& l : {Locale{"ja_JP.SJIS", "SHIFT_JIS", "CP932"},
+                          Locale{"ja_JP.eucJP", "EUC-JP", "EUC-JP"}}) {
+    SCOPED_TRACE(l.name);
+    const std::string locpath = testing_support::BuiltLocale(l.name, "ja_JP", l.charmap);
+    if (locpath.empty()) GTEST_SKIP() << "localedef or its character maps are missing";
+    const std::string env = testing_support::LocaleEnv(locpath, l.name);
+    const Outcome o = Run("yoteika", "-a 2026-12-30 --days 4", env);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, Convert(utf8.out, l.iconv_name));
+    // Scripts get UTF-8 whatever the locale.
+    EXPECT_EQ(Run("yoteika", "-a 2026-12-30 --days 4 --format=tsv", env).out, tsv.out);
+    // The search text is read in the locale's encoding too.
+    const Outcome found = Run("yoteika", "-S '" + Convert("帰省", l.iconv_name) + "'", env);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, Convert(Run("yoteika", "-S 帰省").out, l.iconv_name));
+  }
 }
 
 TEST_F(ShellModesTest, SearchAcrossYearsRecurringEventsAndFuzzyPlans) {

@@ -23,12 +23,45 @@ void ScriptedKeySource::PushText(std::string_view sjis) {
   }
 }
 
+int ScriptedKeySource::NewRead(bool arrived) {
+  arrived_.push_back(arrived);
+  return static_cast<int>(arrived_.size()) - 1;
+}
+
+void ScriptedKeySource::PushTogether(const std::vector<console::TermEvent>& events) {
+  const int read = NewRead(false);
+  for (const auto& e : events) script_.push_back({false, {}, e, read});
+}
+
+void ScriptedKeySource::PushTextTogether(std::string_view sjis) {
+  const std::size_t first = script_.size();
+  PushText(sjis);
+  const int read = NewRead(false);
+  for (std::size_t i = first; i < script_.size(); ++i) script_[i].read = read;
+}
+
+void ScriptedKeySource::PushTypedAhead(const std::vector<console::TermEvent>& events) {
+  const int read = NewRead(true);
+  for (const auto& e : events) script_.push_back({false, {}, e, read});
+}
+
+void ScriptedKeySource::Flush() {
+  while (position_ < script_.size()) {
+    const Item& item = script_[position_];
+    if (item.is_wait || item.read == kAlone || !arrived_[static_cast<std::size_t>(item.read)])
+      return;
+    ++position_;
+    ++discarded_;
+  }
+}
+
 std::optional<console::TermEvent> ScriptedKeySource::Read(
     std::optional<std::chrono::milliseconds> timeout) {
   while (position_ < script_.size()) {
     Item& item = script_[position_];
     if (!item.is_wait) {
       ++position_;
+      if (item.read != kAlone) arrived_[static_cast<std::size_t>(item.read)] = true;
       return item.event;
     }
     // A wait: without a timeout the whole wait passes; with one, at most the timeout.
@@ -39,6 +72,14 @@ std::optional<console::TermEvent> ScriptedKeySource::Read(
     if (timeout) return std::nullopt;
   }
   throw ScriptEnded{};
+}
+
+std::optional<console::TermEvent> PlanesAtEachKey::Read(
+    std::optional<std::chrono::milliseconds> timeout) {
+  const console::Planes shown = ui_.screen.planes;
+  std::optional<console::TermEvent> event = script_.Read(timeout);
+  if (event) seen_.push_back(shown);
+  return event;
 }
 
 console::TermEvent Key(console::PcKey k) { return console::TermEvent::Named(k); }

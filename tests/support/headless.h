@@ -22,30 +22,65 @@ struct ScriptEnded {};
 
 // A key source that plays back a list of events; a timed wait with no script entry left
 // moves the fixed clock on to the deadline (so clock-driven waits make progress).
+// An event pushed alone is typed once the program waits for it, so a flush never discards it.
+// Events pushed together reach the program in one read, as a paste or a fast connection
+// delivers them: once the first of them is read the others are typed ahead, and a flush
+// discards those not read yet. Events pushed as typed ahead are waiting before the first read.
 class ScriptedKeySource final : public console::KeySource {
  public:
   explicit ScriptedKeySource(console::FixedClock* clock = nullptr) : clock_(clock) {}
-  void Push(console::TermEvent e) { script_.push_back({false, {}, std::move(e)}); }
+  void Push(console::TermEvent e) { script_.push_back({false, {}, std::move(e), kAlone}); }
   void Push(std::initializer_list<console::TermEvent> events) {
     for (const auto& e : events) Push(e);
   }
   // Each character of a Shift-JIS text as one event.
   void PushText(std::string_view sjis);
+  // The events in one read.
+  void PushTogether(const std::vector<console::TermEvent>& events);
+  // Each character of a Shift-JIS text, all in one read.
+  void PushTextTogether(std::string_view sjis);
+  // The events in one read that is waiting before the program reads anything.
+  void PushTypedAhead(const std::vector<console::TermEvent>& events);
   // Lets the given time pass before the next event.
-  void PushWait(std::chrono::milliseconds d) { script_.push_back({true, d, {}}); }
+  void PushWait(std::chrono::milliseconds d) { script_.push_back({true, d, {}, kAlone}); }
   std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
-  void Flush() override {}
+  // Discards the events of a read that has arrived and are not read yet.
+  void Flush() override;
   std::size_t Remaining() const { return script_.size() - position_; }
+  // How many events flushes have discarded.
+  std::size_t Discarded() const { return discarded_; }
 
  private:
+  static constexpr int kAlone = -1;
   struct Item {
     bool is_wait = false;
     std::chrono::milliseconds wait{0};
     console::TermEvent event;
+    int read = kAlone;  // the read the event arrives in, an index into arrived_
   };
+  int NewRead(bool arrived);
   std::vector<Item> script_;
+  std::vector<bool> arrived_;
   std::size_t position_ = 0;
+  std::size_t discarded_ = 0;
   console::FixedClock* clock_;
+};
+
+// A key source over a script that keeps the screen planes as they were each time a screen took
+// a key (what the user saw when pressing it).
+class PlanesAtEachKey final : public console::KeySource {
+ public:
+  PlanesAtEachKey(ScriptedKeySource& script, const console::Ui& ui) : script_(script), ui_(ui) {}
+  std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
+  void Flush() override { script_.Flush(); }
+  // The planes at each key taken, in order.
+  const std::vector<console::Planes>& Seen() const { return seen_; }
+  void ClearSeen() { seen_.clear(); }
+
+ private:
+  ScriptedKeySource& script_;
+  const console::Ui& ui_;
+  std::vector<console::Planes> seen_;
 };
 
 // Names for the PC keys in scripts.

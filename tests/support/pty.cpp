@@ -65,12 +65,29 @@ void PtySession::Pump(std::chrono::milliseconds wait) {
   }
 }
 
-bool PtySession::WaitForOutput(std::string_view text, std::chrono::milliseconds limit) {
+bool PtySession::WaitForOutput(std::string_view text, std::chrono::milliseconds limit,
+                               std::size_t from) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (output_.find(text) != std::string::npos) return true;
+    if (output_.size() >= from && output_.find(text, from) != std::string::npos) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
     Pump(std::chrono::milliseconds(50));
+  }
+}
+
+void PtySession::WaitQuiet(std::chrono::milliseconds quiet) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::size_t seen = output_.size();
+  auto last_change = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < end) {
+    Pump(std::chrono::milliseconds(20));
+    const auto now = std::chrono::steady_clock::now();
+    if (output_.size() != seen) {
+      seen = output_.size();
+      last_change = now;
+    } else if (now - last_change >= quiet) {
+      return;
+    }
   }
 }
 

@@ -26,9 +26,12 @@ class PtySession {
   bool Started() const { return pid_ > 0; }
   // Everything the program has written so far.
   const std::string& Output() const { return output_; }
-  // Waits until the output holds the text; false on time-out.
+  // Waits until the output from byte `from` on holds the text; false on time-out.
   bool WaitForOutput(std::string_view text,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+                     std::chrono::milliseconds limit = std::chrono::seconds(10),
+                     std::size_t from = 0);
+  // Waits until the program has written nothing for `quiet` (at most ten seconds).
+  void WaitQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
   // Types bytes at the terminal.
   void Send(std::string_view bytes);
   // The exit status once the program has ended (128 + the signal number when a signal ended it).

@@ -1,7 +1,10 @@
 #include "support/terminal_model.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 #include "console/encoding.h"
@@ -160,6 +163,36 @@ void TerminalModel::Print(const std::string& glyph, int width) {
   }
 }
 
+// Adds a byte to the character being read in the model's codeset and prints it once complete.
+void TerminalModel::PrintInCodeset(char byte) {
+  pending_ += byte;
+  iconv_t cd = iconv_open("UTF-8", options_.codeset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    Error(std::string("no iconv for ") + options_.codeset);
+    pending_.clear();
+    return;
+  }
+  std::string utf8(16, '\0');
+  char* src = pending_.data();
+  std::size_t src_left = pending_.size();
+  char* dst = utf8.data();
+  std::size_t dst_left = utf8.size();
+  const bool done = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1);
+  const int error = errno;
+  iconv_close(cd);
+  if (!done && error == EINVAL) return;  // more bytes to come
+  if (!done) {
+    Error("bad " + std::string(options_.codeset) + " " +
+          Hex(static_cast<unsigned char>(pending_[0])));
+  } else {
+    utf8.resize(utf8.size() - dst_left);
+    const char32_t cp = DecodeUtf8(utf8.substr(0, Utf8Length(static_cast<unsigned char>(utf8[0]))));
+    const bool half_width = cp >= 0xFF61 && cp <= 0xFF9F;
+    Print(utf8, pending_.size() == 1 || half_width ? 1 : 2);
+  }
+  pending_.clear();
+}
+
 // Blanks the cells from one position to another, both included.
 void TerminalModel::EraseCells(int from_column, int from_row, int to_column, int to_row) {
   for (int r = from_row; r <= to_row; ++r) {
@@ -304,6 +337,10 @@ void TerminalModel::Feed(std::string_view bytes) {
         Error("in CSI: " + Hex(b));
         state_ = State::kGround;
       }
+      continue;
+    }
+    if (options_.codeset != nullptr && (b >= 0x80 || !pending_.empty())) {
+      PrintInCodeset(ch);
       continue;
     }
     if (!pending_.empty()) {

@@ -1,5 +1,5 @@
 // A small terminal emulator for tests: it understands the sequences the presenter may send
-// (CUP, CHA, CUF, CUB, SGR, ?25h/l, ED, EL, BEL, CR, LF and UTF-8 or Shift-JIS text), keeps
+// (CUP, CHA, CUF, CUB, SGR, ?25h/l, ED, EL, BEL, CR, LF and UTF-8, Shift-JIS or other text), keeps
 // per cell the glyph and its attributes, and draws East Asian ambiguous-width glyphs one or two
 // columns wide as a real terminal of either kind does. Anything else is recorded as an error.
 #pragma once
@@ -27,6 +27,10 @@ struct TerminalModelOptions {
   int rows = 25;
   bool ambiguous_wide = false;
   bool sjis = false;  // text arrives as Shift-JIS (CP932) instead of UTF-8
+  // Text arrives in this iconv charset instead (EUC-JP, ...), drawn as a terminal of such a
+  // charset draws it: a character of one byte one column wide, one of more bytes two columns,
+  // except the half-width katakana.
+  const char* codeset = nullptr;
 };
 
 class TerminalModel {
@@ -52,6 +56,7 @@ class TerminalModel {
  private:
   ModelCell& Cell(int column, int row);
   void Print(const std::string& glyph, int width);
+  void PrintInCodeset(char byte);
   void BreakWideAt(int column);
   void LineFeed();
   void EraseCells(int from_column, int from_row, int to_column, int to_row);

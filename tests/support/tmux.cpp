@@ -70,6 +70,17 @@ void TmuxSession::SendKeys(const std::string& keys) {
 
 void TmuxSession::SendText(const std::string& text) { Tmux("send-keys -t main -l " + Quote(text)); }
 
+void TmuxSession::SendBytes(std::string_view bytes) {
+  // One send-keys command: tmux writes all its keys to the pane together.
+  std::string args = "send-keys -t main -H";
+  char hex[4];
+  for (char c : bytes) {
+    std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(c));
+    args += hex;
+  }
+  Tmux(args);
+}
+
 std::string TmuxSession::Capture(bool with_escapes) const {
   return Tmux(std::string("capture-pane -p -t main") + (with_escapes ? " -e" : ""));
 }

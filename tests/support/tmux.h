@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -22,6 +23,9 @@ class TmuxSession {
   void SendKeys(const std::string& keys);
   // Sends literal text.
   void SendText(const std::string& text);
+  // Sends bytes to the program in one write, as a paste, a fast connection or key repeat
+  // delivers them.
+  void SendBytes(std::string_view bytes);
   // The pane as plain text (trailing blanks trimmed per line), or with escape sequences.
   std::string Capture(bool with_escapes = false) const;
   // Waits until the pane contains the text and has stopped changing; false on time-out.

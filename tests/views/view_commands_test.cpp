@@ -49,6 +49,7 @@ TEST(ViewKeysTest, MonthListKeys) {
                      {MonthListCommand::kToggleMasking, {'P', 'p', 0xBE}},
                      {MonthListCommand::kCalendarBoard, {'L', 'l', 0xD8}},
                      {MonthListCommand::kBack, {console::kKeyEsc, ' ', 'Q', 'q', 0xC0}},
+                     {MonthListCommand::kHelp, {'?'}},
                  });
   ExpectEveryBindingReachable(MonthListBindings());
 }
@@ -67,6 +68,7 @@ TEST(ViewKeysTest, CalendarBoardKeys) {
                      {BoardCommand::kToggleMasking, {'P', 'p', 0xBE}},
                      {BoardCommand::kMonthList, {' '}},
                      {BoardCommand::kBack, {console::kKeyEsc, 'Q', 'q', 0xC0}},
+                     {BoardCommand::kHelp, {'?'}},
                  });
   ExpectEveryBindingReachable(CalendarBoardBindings());
 }
@@ -85,6 +87,7 @@ TEST(ViewKeysTest, WeeklyScheduleKeys) {
                                        {WeeklyCommand::kAskDate, {'J', 'j', 0xCF}},
                                        {WeeklyCommand::kToggleMasking, {'P', 'p', 0xBE}},
                                        {WeeklyCommand::kBack, {console::kKeyEsc, 'Q', 'q', 0xC0}},
+                                       {WeeklyCommand::kHelp, {'?'}},
                                    });
   ExpectEveryBindingReachable(WeeklyBindings());
 }

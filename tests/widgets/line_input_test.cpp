@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                          {Tab(), Key(PcKey::Down), Key(PcKey::Right), Char("\x7f"), Char("\x01")},
                          Typed("b")}),
                    "ab", 0},
-        TypingCase{"BlanksAndSymbolsAreText", Typed(" a|\\~ "), " a|\\~ ", 0}),
+        TypingCase{"BlanksAndSymbolsAreText", Typed(" a|\\~ "), " a|\\~ ", 0},
+        TypingCase{"FullWidthLettersAndDigitsStayFullWidth", Typed("ｑＱｊＪ０９ｚＺ"),
+                   "ｑＱｊＪ０９ｚＺ", 0}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LineInputTest, EmptyLineReturnsZeroAndLeavesTheDestination) {
