@@ -27,6 +27,7 @@
 #include "editing/fuzzy_menu.h"
 #include "mainscreen/main_commands.h"
 #include "mainscreen/recurring_pane.h"
+#include "mainscreen/search_list.h"
 #include "views/advance_notices.h"
 #include "views/calendar_board.h"
 #include "views/day_schedule.h"
@@ -425,6 +426,17 @@ class MainScreen {
     return MoveTo(asked);
   }
 
+  // S: the search; RETURN on a hit moves the cursor to its day, nothing found beeps.
+  Depth Search() {
+    std::optional<calendar::Date> found;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      found = SearchEntries(ui, model);
+    }
+    if (!found) return Depth::KeyWait;
+    return MoveTo(*found);
+  }
+
   // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
   Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&,
                                                      const editing::EditedDay&)) {
@@ -533,6 +545,7 @@ constexpr MainBinding MainScreen::kBindings[] = {
     {MainCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示", [](MainScreen& s) { return s.ShowFuzzyPlans(); }},
     {MainCommand::kMonthList, {' '}, "月予定", [](MainScreen& s) { return s.ShowMonthListAndBoard(false); }},
     {MainCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MainScreen& s) { return s.ShowMonthListAndBoard(true); }},
+    {MainCommand::kSearch, widgets::LetterOrKana('S'), "予定の検索", [](MainScreen& s) { return s.Search(); }},
     {MainCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](MainScreen& s) { return s.ShowHelp(); }},
 };
 // clang-format on
