@@ -13,7 +13,15 @@ constexpr std::array<int, 14> kDaysPerMonth = {0,  31, 28, 31, 30, 31, 30,
 constexpr std::array<int, 14> kDaysBeforeMonth = {0,   0,   31,  59,  90,  120, 151,
                                                   181, 212, 243, 273, 304, 334, 0};
 
+// Width of the full-width two-place number: two full-width characters.
+constexpr std::size_t kTwoPlaceBytes = 4;
+
 int MonthIndex(int month) { return month >= 0 && month <= 13 ? month : 0; }
+
+// a / b rounded toward minus infinity (b > 0).
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 std::string_view FullWidthDigit(int d) {
   static constexpr std::array<const char*, 10> kDigits = {"０", "１", "２", "３", "４",
@@ -43,14 +51,14 @@ int DaysInMonth(int year, int month) {
 }
 
 SerialDay FirstDaySerial(int year, int month) {
-  const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(year) - 1901);
-  const auto base = static_cast<std::uint32_t>(693960.75);
-  const std::uint32_t years =
-      365u * c + c / 4u - c / 100u +
-      static_cast<std::uint32_t>(static_cast<std::int16_t>(year - 1) / 400) - 4u;
+  // Days of the whole years before this one by the Gregorian rule, with divisions that round
+  // down, so the count holds for every year from 1 on (and equals the original count's from
+  // 1901, where its unsigned divisions were right).
+  const std::int64_t y = static_cast<std::int64_t>(year) - 1;
+  const std::int64_t years = 365 * y + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400);
   const int m = MonthIndex(month);
-  return base + years + static_cast<std::uint32_t>(kDaysBeforeMonth[static_cast<std::size_t>(m)]) +
-         1u + static_cast<std::uint32_t>(m > 2 ? LeapDays(year) : 0);
+  return static_cast<SerialDay>(years + kDaysBeforeMonth[static_cast<std::size_t>(m)] + 1 +
+                                (m > 2 ? LeapDays(year) : 0));
 }
 
 int WeekdayIndex(int year, int month, int day) {
@@ -71,6 +79,18 @@ Date NextMonth(int year, int month) {
   return month >= 12 ? Date{year + 1, 1, 1} : Date{year, month + 1, 1};
 }
 
+bool IsShownMonth(CalendarMode mode, int year, int month) {
+  if (mode != CalendarMode::kModern) return true;
+  const long months = year * 12L + month;
+  return months >= kFirstModernYear * 12L + 1 && months <= kLastModernYear * 12L + 12;
+}
+
+Date ClampToShownMonths(CalendarMode mode, const Date& date) {
+  if (IsShownMonth(mode, date.year, date.month)) return date;
+  if (date.year * 12L + date.month < kFirstModernYear * 12L + 1) return {kFirstModernYear, 1, 1};
+  return {kLastModernYear, 12, 31};
+}
+
 std::string_view WeekdayName(int weekday_index) {
   static const std::array<std::string_view, 7> kNames = {"月"_sj, "火"_sj, "水"_sj, "木"_sj,
                                                          "金"_sj, "土"_sj, "日"_sj};
@@ -85,10 +105,12 @@ std::string DayNumberText(int n) {
 
 std::string FullWidthTens(int n) {
   if (n < 0 || n >= 100) {
-    // Outside the two-place tables: every digit in full width (a sign as a half-width minus).
+    // Outside the two-place tables: every digit in full width (a sign as a half-width minus),
+    // right-aligned in the two places when it is narrower, so the form is never narrower.
     std::string out = n < 0 ? "-" : "";
     for (char ch : std::to_string(n < 0 ? -static_cast<long>(n) : n))
       out += FullWidthDigit(ch - '0');
+    if (out.size() < kTwoPlaceBytes) out.insert(0, kTwoPlaceBytes - out.size(), ' ');
     return out;
   }
   return n / 10 == 0 ? std::string("  ") : std::string(FullWidthDigit(n / 10));

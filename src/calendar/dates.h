@@ -24,7 +24,8 @@ struct Date {
 int LeapDays(int year);
 // Days of the month in that year (0 for month 0 or 13).
 int DaysInMonth(int year, int month);
-// Day count of the first day of the month, 1 January of year 1 being day 1 (valid from 1901).
+// Day count of the first day of the month, 1 January of year 1 being day 1, by the proleptic
+// Gregorian calendar for every year from 1 on (so also for the Meiji years before 1901).
 SerialDay FirstDaySerial(int year, int month);
 // 0 = Monday ... 6 = Sunday.
 int WeekdayIndex(int year, int month, int day);
@@ -42,6 +43,16 @@ inline SerialDay DateSerial(int year, int month, int day) {
 Date PreviousMonth(int year, int month);
 Date NextMonth(int year, int month);
 
+// The years whose months the modern calendar shows as its cursor month: its eras' two-digit
+// years, the holiday law and the equinox formula hold there. The Heisei calendar has no bound.
+inline constexpr int kFirstModernYear = 1901;
+inline constexpr int kLastModernYear = 2099;
+// True when the calendar may show the month as its cursor month.
+bool IsShownMonth(CalendarMode mode, int year, int month);
+// The date itself when its month may be shown, else the nearest date that may: the first day
+// of the first month or the last day of the last.
+Date ClampToShownMonths(CalendarMode mode, const Date& date);
+
 // "月" ... "日" in WeekdayIndex order.
 std::string_view WeekdayName(int weekday_index);
 // The two-character number " 1" ... "31" (entry 0 is one blank). Numbers outside 0-31 have
@@ -49,7 +60,8 @@ std::string_view WeekdayName(int weekday_index);
 std::string DayNumberText(int n);
 // Full-width tens place ("  " for 0) and units place of a number below 100; a number of
 // 100 or more, or below 0, has no two-place form and is printed in full-width digits whole
-// (tens part) with an empty units part, so the caller's format still reads right.
+// (tens part, " -５" for -5 so it keeps the two places' width) with an empty units part, so the
+// caller's format still reads right, only wider.
 std::string FullWidthTens(int n);
 std::string FullWidthUnits(int n);
 

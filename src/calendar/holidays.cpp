@@ -14,11 +14,6 @@ namespace {
 constexpr int kEquinoxDay = -1;  // the vernal equinox: 20 or 21 March by the year list
 constexpr int kEveryYear = 0;
 constexpr int kNoNextDay = 0;
-// Room for a holiday name: up to the frame of the main screen's lower pane (columns 45-61),
-// and the date column of the weekly schedule (columns 2-13). Only the long names of the
-// holiday law (the one-off rest days) are ever cut.
-constexpr std::size_t kLowerPaneNameBytes = 17;
-constexpr std::size_t kInlineNameBytes = 12;
 
 // Years whose vernal-equinox holiday is 20 March (21 March in every other year).
 constexpr std::array<int, 7> kEquinoxOnTwentiethYears = {1993, 1996, 1997, 2000, 2001, 2004, 2005};
@@ -69,13 +64,13 @@ HolidayLookup LookUpHoliday(int year, int month, int day, bool is_monday) {
   const auto& table = HolidayTable();
   for (const HolidayRow& row : table) {
     if (row.month == month && HolidayDayInYear(row, year) == day)
-      return {HolidayKind::kHoliday, row.name};
+      return {HolidayKind::kHoliday, row.name, {}};
   }
   if (!is_monday) return {};
   for (const HolidayRow& row : table) {
     if (row.month != month || !row.has_next_day) continue;
     const int holiday = HolidayDayInYear(row, year);
-    if (holiday != 0 && holiday + 1 == day) return {HolidayKind::kSubstitute, "振替休日"_sj};
+    if (holiday != 0 && holiday + 1 == day) return {HolidayKind::kSubstitute, "振替休日"_sj, {}};
   }
   return {};
 }
@@ -87,12 +82,12 @@ HolidayLookup HolidayOf(CalendarMode mode, int year, int month, int day, bool is
     case ModernHolidayKind::kNone:
       return {};
     case ModernHolidayKind::kSubstitute:
-      return {HolidayKind::kSubstitute, found.name};
+      return {HolidayKind::kSubstitute, found.name, found.short_name};
     case ModernHolidayKind::kHoliday:
     case ModernHolidayKind::kNationalHoliday:
       break;
   }
-  return {HolidayKind::kHoliday, found.name};
+  return {HolidayKind::kHoliday, found.name, found.short_name};
 }
 
 console::ColorCode WeekdayColour(int weekday_index) {
@@ -114,11 +109,18 @@ console::ColorCode DisplayedDayColour(CalendarMode mode, int year, int month, in
 
 ShownHoliday HolidayNameShown(CalendarMode mode, int year, int month, int day, int weekday_index,
                               int place) {
+  return HolidayNameInRoom(mode, year, month, day, weekday_index,
+                           place == kHolidayNameLowerPane ? kLowerPaneNameBytes : kInlineNameBytes);
+}
+
+ShownHoliday HolidayNameInRoom(CalendarMode mode, int year, int month, int day, int weekday_index,
+                               std::size_t room) {
   const HolidayLookup found = HolidayOf(mode, year, month, day, weekday_index == 0);
   if (found.kind == HolidayKind::kOrdinary) return {};
-  const std::size_t room = place == kHolidayNameLowerPane ? kLowerPaneNameBytes : kInlineNameBytes;
   const std::string_view mark = found.kind == HolidayKind::kHoliday ? " 祝 "_sj : " 振 "_sj;
-  return {found.kind, mark, found.name.substr(0, console::SjisCutLength(found.name, room))};
+  std::string_view name = found.name;
+  if (name.size() > room && !found.short_name.empty()) name = found.short_name;
+  return {found.kind, mark, name.substr(0, console::SjisCutLength(name, room))};
 }
 
 console::ColorCode HighlightIfSameDay(int y1, int m1, int d1, int y2, int m2, int d2,

@@ -73,29 +73,32 @@ Date NextDay(const Date& d) {
   return {m.year, m.month, 1};
 }
 
-// A holiday found by date: its name, and whether the substitute and between-holidays rules
-// take it into account (the one-off rest days before 2019 were not national holidays).
+// A holiday found by date: its name (and the short one of a one-off rest day), and whether the
+// substitute and between-holidays rules take it into account (the one-off rest days before 2019
+// were not national holidays).
 struct StatutoryDay {
   std::string_view name;
+  std::string_view short_name;
   bool counts_as_national_holiday = false;
 };
 
-// A rest day set by a law of its own for one date.
+// A rest day set by a law of its own for one date, with the short name it goes by.
 struct OneOffDay {
   int key;
   std::string_view name;
+  std::string_view short_name;
   bool counts_as_national_holiday;
 };
 
 // The one-off rest days; those of 2019 count as national holidays by their own law.
 const std::array<OneOffDay, 6>& OneOffDays() {
   static const std::array<OneOffDay, 6> kDays = {{
-      {Key(1959, 4, 10), "皇太子明仁親王の結婚の儀"_sj, false},
-      {Key(1989, 2, 24), "昭和天皇の大喪の礼"_sj, false},
-      {Key(1990, 11, 12), "即位礼正殿の儀"_sj, false},
-      {Key(1993, 6, 9), "皇太子徳仁親王の結婚の儀"_sj, false},
-      {Key(2019, 5, 1), "天皇の即位の日"_sj, true},
-      {Key(2019, 10, 22), "即位礼正殿の儀"_sj, true},
+      {Key(1959, 4, 10), "皇太子明仁親王の結婚の儀"_sj, "結婚の儀"_sj, false},
+      {Key(1989, 2, 24), "昭和天皇の大喪の礼"_sj, "大喪の礼"_sj, false},
+      {Key(1990, 11, 12), "即位礼正殿の儀"_sj, "即位礼"_sj, false},
+      {Key(1993, 6, 9), "皇太子徳仁親王の結婚の儀"_sj, "結婚の儀"_sj, false},
+      {Key(2019, 5, 1), "天皇の即位の日"_sj, "即位の日"_sj, true},
+      {Key(2019, 10, 22), "即位礼正殿の儀"_sj, "即位礼"_sj, true},
   }};
   return kDays;
 }
@@ -168,10 +171,10 @@ std::string_view NationalHolidayName(int y, int m, int d) {
 // The holiday a date is by its own date (a national holiday or a one-off rest day).
 StatutoryDay StatutoryHoliday(const Date& date) {
   const std::string_view name = NationalHolidayName(date.year, date.month, date.day);
-  if (!name.empty()) return {name, true};
+  if (!name.empty()) return {name, {}, true};
   const int key = Key(date.year, date.month, date.day);
   for (const OneOffDay& day : OneOffDays()) {
-    if (day.key == key) return {day.name, day.counts_as_national_holiday};
+    if (day.key == key) return {day.name, day.short_name, day.counts_as_national_holiday};
   }
   return {};
 }
@@ -259,9 +262,9 @@ ModernHolidayLookup ModernHoliday(int year, int month, int day) {
   if (!IsValidDate(year, month, day) || Key(year, month, day) < kHolidayLawStart) return {};
   const Date date{year, month, day};
   const StatutoryDay holiday = StatutoryHoliday(date);
-  if (!holiday.name.empty()) return {ModernHolidayKind::kHoliday, holiday.name};
-  if (IsSubstitute(date)) return {ModernHolidayKind::kSubstitute, "振替休日"_sj};
-  if (IsBetweenHolidays(date)) return {ModernHolidayKind::kNationalHoliday, "国民の休日"_sj};
+  if (!holiday.name.empty()) return {ModernHolidayKind::kHoliday, holiday.name, holiday.short_name};
+  if (IsSubstitute(date)) return {ModernHolidayKind::kSubstitute, "振替休日"_sj, {}};
+  if (IsBetweenHolidays(date)) return {ModernHolidayKind::kNationalHoliday, "国民の休日"_sj, {}};
   return {};
 }
 

@@ -54,6 +54,9 @@ enum class ModernHolidayKind {
 struct ModernHolidayLookup {
   ModernHolidayKind kind = ModernHolidayKind::kNone;
   std::string_view name;  // Shift-JIS; empty for an ordinary day
+  // The short name where the room is short: a one-off rest day's (結婚の儀, 大喪の礼, 即位の日,
+  // 即位礼), or empty when the name has none.
+  std::string_view short_name;
   bool operator==(const ModernHolidayLookup&) const = default;
 };
 

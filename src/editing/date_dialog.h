@@ -15,9 +15,9 @@ namespace editing {
 // Accepted values of the three fields.
 inline constexpr int kFirstHeiseiYear = 1;
 inline constexpr int kLastHeiseiYear = 31;  // 1989-2019
-// The Western years the modern calendar's year field reaches.
-inline constexpr int kFirstModernDialogYear = 1901;
-inline constexpr int kLastModernDialogYear = 2099;
+// The Western years the modern calendar's year field reaches: those whose months it shows.
+inline constexpr int kFirstModernDialogYear = calendar::kFirstModernYear;
+inline constexpr int kLastModernDialogYear = calendar::kLastModernYear;
 
 // Shows the dialog and returns the chosen date (the day is not checked against the month).
 calendar::Date AskDate(console::Ui& ui, data::Model& model, calendar::Date passed);

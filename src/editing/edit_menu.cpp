@@ -24,8 +24,11 @@
 namespace editing {
 namespace {
 
-// The day's lines shown in the work area and offered by the line lists.
+// The day's lines shown in the work area and offered by the line lists: the number, then the
+// text up to the frame.
 constexpr int kShownLines = 7;
+constexpr int kLineNumberColumn = 5;
+constexpr int kLineTextColumn = kLineNumberColumn + 2;
 
 // Byte positions (1-based) of the fields of a stored line that the operations take or change.
 constexpr int kCategoryByte = 12;
@@ -61,7 +64,8 @@ std::optional<DayLineSet> LoadDayLines(const data::Model& model, int year, int m
   return set;
 }
 
-// Draws the work area with the day's heading and its lines, each with its S and Y marks.
+// Draws the work area with the day's heading and its lines, each with its S and Y marks; a text
+// is cut to the work area's frame.
 void DrawDayLines(console::Ui& ui, data::Model& model, int year, int month, int day,
                   int weekday_index, const std::vector<std::string>& lines) {
   widgets::DrawWorkAreaFrame(ui);
@@ -76,8 +80,9 @@ void DrawDayLines(console::Ui& ui, data::Model& model, int year, int month, int 
     if (entry->secret != 0) console::PutText(ui, "S", 2, row, colour);
     if (entry->notice != 0) console::PutText(ui, "Y", 3, row, colour);
     char text[128];
-    std::snprintf(text, sizeof text, "%2d%-10s", static_cast<int>(n) + 1, entry->text.c_str());
-    console::PutText(ui, text, 5, row, colour);
+    std::snprintf(text, sizeof text, "%2d%-10s", static_cast<int>(n) + 1,
+                  std::string(widgets::FitInWorkArea(entry->text, kLineTextColumn)).c_str());
+    console::PutText(ui, text, kLineNumberColumn, row, colour);
   }
 }
 

@@ -36,6 +36,8 @@ constexpr int kFirstPlanRow = 15;
 constexpr int kPlansTitleColumn = 23;
 constexpr int kPlansTitleRow = 14;
 constexpr int kSentenceColumn = 3;
+constexpr int kPlanNumberColumn = 5;
+constexpr int kPlanTextColumn = kPlanNumberColumn + 2;
 
 // The menu's items in their order.
 
@@ -53,7 +55,8 @@ Plan SplitPlan(std::string_view line) {
   return {digit(0), digit(2), digit(4), line.size() > 6 ? line.substr(6) : std::string_view()};
 }
 
-// Shows the plans in the work area, each in its category colour with its secret and notice marks.
+// Shows the plans in the work area, each in its category colour with its secret and notice marks;
+// a text longer than a composed one is cut to the frame.
 void ShowPlanLines(console::Ui& ui, const std::vector<std::string>& plans) {
   for (std::size_t n = 0; n < plans.size(); ++n) {
     const Plan plan = SplitPlan(plans[n]);
@@ -64,9 +67,10 @@ void ShowPlanLines(console::Ui& ui, const std::vector<std::string>& plans) {
     char number[16];
     std::snprintf(number, sizeof number, "%2d", static_cast<int>(n) + 1);
     std::string shown = number;
-    shown += plan.text;
-    if (plan.text.size() < 10) shown.append(10 - plan.text.size(), ' ');
-    console::PutText(ui, shown, 5, row, colour);
+    const std::string_view text = widgets::FitInWorkArea(plan.text, kPlanTextColumn);
+    shown += text;
+    if (text.size() < 10) shown.append(10 - text.size(), ' ');
+    console::PutText(ui, shown, kPlanNumberColumn, row, colour);
   }
 }
 
@@ -235,12 +239,12 @@ void ShowFuzzyPlans(console::Ui& ui, data::Model& model) {
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     const Plan plan = SplitPlan(file.lines[i]);
     // A text edited by hand may be longer than a composed one; it is cut to the longest composed
-    // text.
+    // text, and the sentence to the work area's frame.
     const std::string_view text =
         plan.text.substr(0, console::SjisCutLength(plan.text, data::kMaxTextBytes));
-    console::PutText(ui, editing::AppendSentenceEnding(text, editing::EndingPair::kFuzzy),
-                     kSentenceColumn, kFirstPlanRow + static_cast<int>(i),
-                     data::CategoryColour(plan.category));
+    const std::string sentence = editing::AppendSentenceEnding(text, editing::EndingPair::kFuzzy);
+    console::PutText(ui, widgets::FitInWorkArea(sentence, kSentenceColumn), kSentenceColumn,
+                     kFirstPlanRow + static_cast<int>(i), data::CategoryColour(plan.category));
   }
   console::ReadKeyDirect(ui);
 }

@@ -30,6 +30,7 @@
 #include "mainscreen/search_list.h"
 #include "views/advance_notices.h"
 #include "views/calendar_board.h"
+#include "views/date_keys.h"
 #include "views/day_schedule.h"
 #include "views/month_list.h"
 #include "views/monthly_table.h"
@@ -51,6 +52,10 @@ using console::PutText;
 namespace {
 
 constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
+// The lower pane's date line on row 13: the date, and the weekday where a date of the usual
+// width ends.
+constexpr int kLowerPaneDateColumn = 6;
+constexpr int kLowerPaneWeekdayColumn = 35;
 
 }  // namespace
 
@@ -62,6 +67,7 @@ class MainScreen {
   MainScreen(console::Ui& ui, data::Model& model, bool startup_display_done)
       : ui(ui), model(model), startup_display_done_(startup_display_done) {
     console::GetToday(ui, cursor_.year, cursor_.month, cursor_.day);
+    cursor_ = calendar::ClampToShownMonths(model.settings.calendar, cursor_);
   }
 
   calendar::Date Cursor() const { return cursor_; }
@@ -145,10 +151,7 @@ class MainScreen {
   }
 
   void PaneRedraw() {
-    int ty = 0, tm = 0, td = 0;
-    console::GetToday(ui, ty, tm, td);
-    PutText(ui, calendar::LongDateHeading(model.settings.calendar, ty, tm, td), 24, 1,
-            console::kCyan);
+    widgets::DrawDateHeading(ui, model);
     const auto& marks = model.schedule;
     const calendar::Date prev = calendar::PreviousMonth(cursor_.year, cursor_.month);
     const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
@@ -193,17 +196,20 @@ class MainScreen {
     widgets::DrawDayCell(ui, widgets::PaneColumnOrigin(1), widgets::kPaneRowOrigin, cursor_.day,
                          offset, marker + console::kReverse);
     PutText(ui, "■ "_sj, 3, 13, marker);
-    PutText(ui,
-            calendar::LongDateWithoutWeekday(model.settings.calendar, cursor_.year, cursor_.month,
-                                             cursor_.day),
-            6, 13, console::kWhite);
+    // The date, its weekday, ")" and the holiday field follow one another: an era year wider
+    // than two places moves them right instead of being written over.
+    const std::string date = calendar::LongDateWithoutWeekday(model.settings.calendar, cursor_.year,
+                                                              cursor_.month, cursor_.day);
+    PutText(ui, date, kLowerPaneDateColumn, 13, console::kWhite);
+    const int weekday_column =
+        std::max(kLowerPaneDateColumn + static_cast<int>(date.size()), kLowerPaneWeekdayColumn);
     const int weekday = calendar::WeekdayIndex(cursor_.year, cursor_.month, cursor_.day);
-    PutText(ui, calendar::WeekdayName(weekday), 35, 13,
+    PutText(ui, calendar::WeekdayName(weekday), weekday_column, 13,
             calendar::DisplayedDayColour(model.settings.calendar, cursor_.year, cursor_.month,
                                          cursor_.day));
-    PutText(ui, ")", 37, 13, console::kWhite);
+    PutText(ui, ") ", weekday_column + 2, 13, console::kWhite);
     widgets::ShowHolidayName(ui, model.settings.calendar, cursor_.year, cursor_.month, cursor_.day,
-                             weekday, calendar::kHolidayNameLowerPane);
+                             weekday, calendar::kHolidayNameLowerPane, weekday_column + 4);
     if (model.session.CalendarSwitch == data::kSwitchOn)
       ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!startup_display_done_) return RunStartupDisplay();
@@ -285,22 +291,29 @@ class MainScreen {
     return binding == nullptr ? Depth::KeyWait : binding->handler(*this);
   }
 
-  // ←: the day before, the last day of the previous month from the 1st.
+  // ←: the day before, the last day of the previous month from the 1st; a beep at the first day
+  // the calendar shows.
   Depth DayBefore() {
+    const calendar::Date previous = calendar::PreviousMonth(cursor_.year, cursor_.month);
+    if (cursor_.day <= 1 && !views::MayShowMonth(ui, model, previous)) return Depth::KeyWait;
     UnHighlight();
     if (--cursor_.day < 1) {
-      ChangeMonth(calendar::PreviousMonth(cursor_.year, cursor_.month));
+      ChangeMonth(previous);
       cursor_.day = calendar::DaysInMonth(cursor_.year, cursor_.month);
       return Depth::CalendarRedraw;
     }
     return Depth::CursorRefresh;
   }
 
-  // →: the day after, the 1st of the next month from the last day.
+  // →: the day after, the 1st of the next month from the last day; a beep at the last day the
+  // calendar shows.
   Depth DayAfter() {
+    const calendar::Date next = calendar::NextMonth(cursor_.year, cursor_.month);
+    const bool last_day = cursor_.day >= calendar::DaysInMonth(cursor_.year, cursor_.month);
+    if (last_day && !views::MayShowMonth(ui, model, next)) return Depth::KeyWait;
     UnHighlight();
     if (++cursor_.day > calendar::DaysInMonth(cursor_.year, cursor_.month)) {
-      ChangeMonth(calendar::NextMonth(cursor_.year, cursor_.month));
+      ChangeMonth(next);
       cursor_.day = 1;
       return Depth::CalendarRedraw;
     }
@@ -335,8 +348,10 @@ class MainScreen {
     return Depth::PaneRedraw;
   }
 
-  // B and N: the month before or after (by the step) with its menu item lit meanwhile.
+  // B and N: the month before or after (by the step) with its menu item lit meanwhile; a beep
+  // instead at the calendar's first or last month.
   Depth StepMonth(int item, calendar::Date (*step)(int year, int month)) {
+    if (!views::MayShowMonth(ui, model, step(cursor_.year, cursor_.month))) return Depth::KeyWait;
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow, item);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
     ChangeMonth(step(cursor_.year, cursor_.month));
@@ -350,7 +365,7 @@ class MainScreen {
     calendar::Date today;
     console::GetToday(ui, today.year, today.month, today.day);
     widgets::DrawMainMenuBar(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow);
-    return MoveTo(today);
+    return MoveTo(views::ShownDate(ui, model, today));
   }
 
   // M: remembers the cursor date, with a beep.
@@ -364,7 +379,7 @@ class MainScreen {
   Depth RecallDate() {
     calendar::Date recalled;
     model.session.RecallDate(recalled.year, recalled.month, recalled.day);
-    return MoveTo(recalled);
+    return MoveTo(views::ShownDate(ui, model, recalled));
   }
 
   // O: the recurring events in the lower pane on or off.
@@ -394,8 +409,11 @@ class MainScreen {
       widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
       widgets::EditSettingsTable(ui, model);
     }
-    // A table that changed the calendar redraws the date lines in the new one.
-    return model.settings.calendar == calendar_before ? Depth::KeyWait : Depth::PaneRedraw;
+    // A table that changed the calendar redraws the date lines in the new one, on a month it
+    // shows.
+    return model.settings.calendar == calendar_before
+               ? Depth::KeyWait
+               : MoveTo(views::ShownDate(ui, model, cursor_));
   }
 
   // |: the edit-mode menu of the cursor day.
@@ -423,7 +441,7 @@ class MainScreen {
                                  widgets::kItemDate);
       asked = editing::AskDate(ui, model, cursor_);
     }
-    return MoveTo(asked);
+    return MoveTo(views::ShownDate(ui, model, asked));
   }
 
   // S: the search; RETURN on a hit moves the cursor to its day, nothing found beeps.

@@ -174,6 +174,7 @@ class CalendarBoard : MonthViewCursor {
         Reload();
         return kStay;
       case DateKey::kRemembered:
+      case DateKey::kRefused:
         return kStay;
       case DateKey::kNone:
         break;
@@ -209,7 +210,7 @@ class CalendarBoard : MonthViewCursor {
 
   // J: the date dialog, then the month of the date asked for.
   int AskDate() {
-    MoveCursor(editing::AskDate(ui, model, Cursor()));
+    MoveCursor(ShownDate(ui, model, editing::AskDate(ui, model, Cursor())));
     Reload();
     return kStay;
   }

@@ -17,12 +17,36 @@ namespace views {
 
 namespace {
 
-// B and N: the month before or after, by the step.
+// B and N: the month before or after, by the step, unless it lies outside the calendar's months.
 DateKey StepMonth(DateKeyTarget& target, calendar::Date (*step)(int year, int month)) {
   const calendar::Date stepped = step(target.year, target.month);
+  if (!MayShowMonth(target.ui, target.model, stepped)) return DateKey::kRefused;
   target.year = stepped.year;
   target.month = stepped.month;
   return DateKey::kMoved;
+}
+
+// Z and C: the cursor on the date, moved into the calendar's months.
+DateKey MoveToDate(DateKeyTarget& target, const calendar::Date& date) {
+  const calendar::Date shown = ShownDate(target.ui, target.model, date);
+  target.year = shown.year;
+  target.month = shown.month;
+  target.day = shown.day;
+  return DateKey::kMoved;
+}
+
+// Today's date.
+calendar::Date Today(console::Ui& ui) {
+  calendar::Date today;
+  console::GetToday(ui, today.year, today.month, today.day);
+  return today;
+}
+
+// The remembered date.
+calendar::Date Recalled(const data::Model& model) {
+  calendar::Date recalled;
+  model.session.RecallDate(recalled.year, recalled.month, recalled.day);
+  return recalled;
 }
 
 // The date keys in the order they are tried.
@@ -30,8 +54,8 @@ DateKey StepMonth(DateKeyTarget& target, calendar::Date (*step)(int year, int mo
 constexpr DateKeyBinding kDateKeyBindings[] = {
     {DateCommand::kPreviousMonth, widgets::LetterOrKana('B'), "前　月", [](DateKeyTarget& t) { return StepMonth(t, calendar::PreviousMonth); }},
     {DateCommand::kNextMonth, widgets::LetterOrKana('N'), "次　月", [](DateKeyTarget& t) { return StepMonth(t, calendar::NextMonth); }},
-    {DateCommand::kToday, widgets::LetterOrKana('Z'), "本　日", [](DateKeyTarget& t) { console::GetToday(t.ui, t.year, t.month, t.day); return DateKey::kMoved; }},
-    {DateCommand::kRecallDate, widgets::LetterOrKana('C'), "記憶した日付へ", [](DateKeyTarget& t) { t.model.session.RecallDate(t.year, t.month, t.day); return DateKey::kMoved; }},
+    {DateCommand::kToday, widgets::LetterOrKana('Z'), "本　日", [](DateKeyTarget& t) { return MoveToDate(t, Today(t.ui)); }},
+    {DateCommand::kRecallDate, widgets::LetterOrKana('C'), "記憶した日付へ", [](DateKeyTarget& t) { return MoveToDate(t, Recalled(t.model)); }},
     {DateCommand::kRememberDate, widgets::LetterOrKana('M'), "日付を記憶", [](DateKeyTarget& t) { t.model.session.RememberDate(t.year, t.month, t.day); widgets::Beep(t.ui); return DateKey::kRemembered; }},
 };
 // clang-format on
@@ -39,6 +63,18 @@ constexpr DateKeyBinding kDateKeyBindings[] = {
 }  // namespace
 
 std::span<const DateKeyBinding> DateKeyBindings() { return kDateKeyBindings; }
+
+calendar::Date ShownDate(console::Ui& ui, const data::Model& model, const calendar::Date& date) {
+  const calendar::Date shown = calendar::ClampToShownMonths(model.settings.calendar, date);
+  if (!(shown == date)) widgets::Beep(ui);
+  return shown;
+}
+
+bool MayShowMonth(console::Ui& ui, const data::Model& model, const calendar::Date& month) {
+  if (calendar::IsShownMonth(model.settings.calendar, month.year, month.month)) return true;
+  widgets::Beep(ui);
+  return false;
+}
 
 DateKey ApplyDateKey(console::Ui& ui, data::Model& model, console::KeyCode key, int& year,
                      int& month, int& day) {

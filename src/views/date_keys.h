@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "calendar/dates.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/ui.h"
@@ -16,6 +17,7 @@ enum class DateKey {
   kNone,        // not one of these keys
   kMoved,       // the date changed: the view loads the month again
   kRemembered,  // the cursor date was remembered (with a beep)
+  kRefused,     // the month would lie outside the calendar's months: a beep, nothing changed
 };
 
 // The date keys' commands, in the order of their table.
@@ -33,6 +35,12 @@ using DateKeyBinding = widgets::Binding<DateCommand, DateKey (*)(DateKeyTarget&)
 
 // The date keys: B (ROLL UP), N (ROLL DOWN), Z, C and M with their kana codes.
 std::span<const DateKeyBinding> DateKeyBindings();
+
+// The date moved into the months the calendar shows (calendar::ClampToShownMonths), with a beep
+// when it had to be moved.
+calendar::Date ShownDate(console::Ui& ui, const data::Model& model, const calendar::Date& date);
+// True when a month the user steps to may be shown; false with a beep at the calendar's edge.
+bool MayShowMonth(console::Ui& ui, const data::Model& model, const calendar::Date& month);
 
 // Carries out the key when the date key table holds it; the day is kept on a month change and
 // clamped by the caller's redraw.

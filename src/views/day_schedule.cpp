@@ -35,6 +35,7 @@ constexpr int kFrameBottom = 21;
 constexpr int kBlankRow = 20;  // the row above the bottom line stays empty
 
 constexpr int kHeaderColumn = 4;
+constexpr int kHeaderWidth = 35;  // twelve blanks and the date, up to column 38
 constexpr int kTitleColumn = 40;
 constexpr int kNoticeMarkColumn = 4;
 constexpr int kSquareColumn = 6;
@@ -81,8 +82,10 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
 
   const int header_row = 19 - n;
   char line[160];
+  // "            %s", right-aligned to the same end when the era year is wider than two
+  // places, so the title beside it never covers the date.
   std::snprintf(
-      line, sizeof line, "            %s",
+      line, sizeof line, "%*s", kHeaderWidth,
       calendar::SpacedDate(model.settings.calendar, year, month, day, weekday_index).c_str());
   console::PutText(ui, line, kHeaderColumn, header_row, console::kCyan);
   if (past) {

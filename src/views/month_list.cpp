@@ -224,6 +224,7 @@ class MonthList : MonthViewCursor {
         Reload();
         return kStay;
       case DateKey::kRemembered:
+      case DateKey::kRefused:
         return kStay;
       case DateKey::kNone:
         break;
@@ -302,7 +303,7 @@ class MonthList : MonthViewCursor {
   int AskDate() {
     widgets::HighlightMenuItem(ui, widgets::kMenuBarColumn, widgets::kMenuBarRow,
                                widgets::kItemDate);
-    MoveCursor(editing::AskDate(ui, model, Cursor()));
+    MoveCursor(ShownDate(ui, model, editing::AskDate(ui, model, Cursor())));
     Reload();
     return kStay;
   }

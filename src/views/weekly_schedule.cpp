@@ -24,6 +24,7 @@
 #include "data/settings.h"
 #include "editing/date_dialog.h"
 #include "editing/sentence_ending.h"
+#include "views/date_keys.h"
 #include "widgets/commands.h"
 #include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
@@ -105,10 +106,15 @@ bool IsBefore(const data::ScheduleEntry& entry, const Date& date) {
   return std::tie(entry.year, entry.month, entry.day) < std::tie(date.year, date.month, date.day);
 }
 
-// The year line of the start date, at its place on the title row.
+// The year line of the start date, at its place on the title row; a line too wide to end before
+// the clock starts further left.
 void PrintYearLine(console::Ui& ui, data::Model& model, const Date& start) {
-  PutText(ui, calendar::WeekYearLine(model.settings.calendar, start.year, start.month, start.day),
-          48, 1, console::kWhite);
+  constexpr int kYearLineColumn = 48;
+  constexpr int kClockColumn = 65;
+  const std::string line =
+      calendar::WeekYearLine(model.settings.calendar, start.year, start.month, start.day);
+  PutText(ui, line, std::min(kYearLineColumn, kClockColumn - static_cast<int>(line.size())), 1,
+          console::kWhite);
 }
 
 // The date cells and the holiday name of day i of the week.
@@ -229,9 +235,20 @@ class WeeklyView {
     return binding == nullptr ? WeeklyStep::kWait : binding->handler(*this);
   }
 
-  // ↓ and n, ↑ and b, + and -: the start date moved on by the days (back when negative).
+  // ↓ and n, ↑ and b, + and -: the start date moved on by the days (back when negative); a beep
+  // instead when the start would leave the calendar's months.
   WeeklyStep Advance(int days) {
-    start_ = AddDays(start_, days);
+    const Date moved = AddDays(start_, days);
+    if (!MayShowMonth(ui, model, moved)) return WeeklyStep::kWait;
+    start_ = moved;
+    return WeeklyStep::kRedraw;
+  }
+
+  // Z: the week from today.
+  WeeklyStep ThisWeek() {
+    Date today;
+    console::GetToday(ui, today.year, today.month, today.day);
+    start_ = ShownDate(ui, model, today);
     return WeeklyStep::kRedraw;
   }
 
@@ -239,7 +256,13 @@ class WeeklyView {
   WeeklyStep RecallDate() {
     Date recalled;
     model.session.RecallDate(recalled.year, recalled.month, recalled.day);
-    start_ = ValidDate(recalled);
+    start_ = ShownDate(ui, model, ValidDate(recalled));
+    return WeeklyStep::kRedraw;
+  }
+
+  // J: the week from the date asked for.
+  WeeklyStep AskDate() {
+    start_ = ShownDate(ui, model, ValidDate(editing::AskDate(ui, model, start_)));
     return WeeklyStep::kRedraw;
   }
 
@@ -271,10 +294,10 @@ constexpr WeeklyBinding WeeklyView::kBindings[] = {
     {WeeklyCommand::kPreviousWeek, {console::kKeyUp, 'b'}, "↑前週", [](WeeklyView& w) { return w.Advance(-kDaysShown); }},
     {WeeklyCommand::kDayAfter, {'+'}, "１日後から", [](WeeklyView& w) { return w.Advance(1); }},
     {WeeklyCommand::kDayBefore, {'-'}, "１日前から", [](WeeklyView& w) { return w.Advance(-1); }},
-    {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週", [](WeeklyView& w) { console::GetToday(w.ui, w.start_.year, w.start_.month, w.start_.day); return WeeklyStep::kRedraw; }},
+    {WeeklyCommand::kThisWeek, widgets::LetterOrKana('Z'), "今　週", [](WeeklyView& w) { return w.ThisWeek(); }},
     {WeeklyCommand::kRecallDate, widgets::LetterOrKana('C'), "記憶した日付から", [](WeeklyView& w) { return w.RecallDate(); }},
     {WeeklyCommand::kRememberDate, widgets::LetterOrKana('M'), "始めの日付を記憶", [](WeeklyView& w) { return w.RememberStartDate(); }},
-    {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](WeeklyView& w) { w.start_ = ValidDate(editing::AskDate(w.ui, w.model, w.start_)); return WeeklyStep::kRedraw; }},
+    {WeeklyCommand::kAskDate, widgets::LetterOrKana('J'), "指定日", [](WeeklyView& w) { return w.AskDate(); }},
     {WeeklyCommand::kToggleMasking, widgets::LetterOrKana('P'), "シークレットの表示切替", [](WeeklyView& w) { w.masking_ = w.masking_ == kWeeklyMaskSecret ? kWeeklyMaskNone : kWeeklyMaskSecret; return WeeklyStep::kRedraw; }},
     {WeeklyCommand::kBack, widgets::KeySet{console::kKeyEsc} + widgets::LetterOrKana('Q'), "戻　る", [](WeeklyView&) { return WeeklyStep::kLeave; }},
     {WeeklyCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](WeeklyView& w) { return w.ShowHelp(); }},

@@ -1,6 +1,7 @@
 #include "widgets/key_wait.h"
 
 #include <cstdio>
+#include <string>
 
 #include "calendar/dates.h"
 #include "console/ui.h"
@@ -22,12 +23,17 @@ void DrawClockLine(console::Ui& ui, const data::Model& model, int mode) {
   } else {
     console::PutText(ui, text, 65, 1, console::kWhite);
   }
-  if (hour == 0 && minute == 0 && second == 0 && mode == kClockMain) {
-    int year = 0, month = 0, day = 0;
-    console::GetToday(ui, year, month, day);
-    console::PutText(ui, calendar::LongDateHeading(model.settings.calendar, year, month, day), 24,
-                     1, console::kCyan);
-  }
+  if (hour == 0 && minute == 0 && second == 0 && mode == kClockMain) DrawDateHeading(ui, model);
+}
+
+void DrawDateHeading(console::Ui& ui, const data::Model& model) {
+  constexpr int kHeadingColumn = 24;
+  constexpr std::size_t kHeadingField = 65 - kHeadingColumn;  // up to the clock at column 65
+  int year = 0, month = 0, day = 0;
+  console::GetToday(ui, year, month, day);
+  std::string heading = calendar::LongDateHeading(model.settings.calendar, year, month, day);
+  if (heading.size() < kHeadingField) heading.resize(kHeadingField, ' ');
+  console::PutText(ui, heading, kHeadingColumn, 1, console::kCyan);
 }
 
 console::KeyCode WaitKeyWithClock(console::Ui& ui, const data::Model& model, int mode) {

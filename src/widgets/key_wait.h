@@ -14,6 +14,9 @@ inline constexpr int kClockBoard = 2;      // the calendar board's place, column
 
 // Draws the time (and in kClockMain at midnight the date heading) into the screen.
 void DrawClockLine(console::Ui& ui, const data::Model& model, int mode);
+// Today's date heading on the title row, from column 24 up to the clock: the heading, then
+// blanks, so a narrower heading leaves nothing of a wider one.
+void DrawDateHeading(console::Ui& ui, const data::Model& model);
 
 // Waits for a command code (see console::KeyPress::CommandCode) while the clock line runs in the
 // given mode. Keys typed ahead are delivered in order; a box whose answer must not come from

@@ -1,5 +1,6 @@
 #include "widgets/layout.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -159,6 +160,12 @@ void DrawWorkAreaFrame(console::Ui& ui) {
   PutLineChar(ui, kRoundBottomRight, 79, 22);
 }
 
+std::string_view FitInWorkArea(std::string_view text, int column) {
+  constexpr int kRightFrameColumn = 79;
+  const auto room = static_cast<std::size_t>(std::max(kRightFrameColumn - column, 0));
+  return text.substr(0, console::SjisCutLength(text, room));
+}
+
 void ShowWaiting(console::Ui& ui) {
   const std::string top = " " + PieceTop(10) + " ";
   const std::string mid = " " + PieceRow("     Waiting.....   ") + " ";
@@ -174,19 +181,28 @@ void ShowWaitingText(console::Ui& ui) {
 }
 
 void ShowHolidayName(console::Ui& ui, calendar::CalendarMode mode, int year, int month, int day,
-                     int weekday_index, int place) {
-  const calendar::ShownHoliday shown =
-      calendar::HolidayNameShown(mode, year, month, day, weekday_index, place);
+                     int weekday_index, int place, int field_column) {
   if (place == calendar::kHolidayNameLowerPane) {
-    if (shown.kind == calendar::HolidayKind::kOrdinary) {
-      PutText(ui, "                       ", 39, 13, console::kWhite);
-      return;
-    }
-    PutText(ui, shown.mark, 39, 13, console::kRed + console::kReverse);
-    PutText(ui, "  ", 43, 13, console::kRed);
-    PutText(ui, shown.name, 45, 13, console::kRed);
-  } else if (place == calendar::kHolidayNameInline &&
-             shown.kind != calendar::HolidayKind::kOrdinary) {
+    // Mark (4 cells), two blanks, then the name up to the field's end.
+    constexpr int kNameOffset = 6;
+    const int name_column = field_column + kNameOffset;
+    const std::size_t room =
+        static_cast<std::size_t>(std::max(kHolidayFieldLastColumn - name_column + 1, 0));
+    const calendar::ShownHoliday shown =
+        calendar::HolidayNameInRoom(mode, year, month, day, weekday_index, room);
+    // The whole field is blanked first, so a shorter name leaves nothing of a longer one.
+    const int width = kHolidayFieldLastColumn - field_column + 1;
+    if (width > 0)
+      PutText(ui, std::string(static_cast<std::size_t>(width), ' '), field_column, 13,
+              console::kWhite);
+    if (shown.kind == calendar::HolidayKind::kOrdinary) return;
+    PutText(ui, shown.mark, field_column, 13, console::kRed + console::kReverse);
+    PutText(ui, "  ", field_column + 4, 13, console::kRed);
+    PutText(ui, shown.name, name_column, 13, console::kRed);
+  } else if (place == calendar::kHolidayNameInline) {
+    const calendar::ShownHoliday shown =
+        calendar::HolidayNameShown(mode, year, month, day, weekday_index, place);
+    if (shown.kind == calendar::HolidayKind::kOrdinary) return;
     console::SetConsoleColor(ui, console::kRed);
     console::ConsoleWrite(ui, shown.name);
   }

@@ -47,12 +47,20 @@ void DrawDayCell(console::Ui& ui, int column_origin, int row_origin, int day, in
 void DrawGridSelectionMark(console::Ui& ui, int column_origin, int row_origin, int day,
                            int first_day_offset, console::ColorCode colour, int flag);
 void DrawWorkAreaFrame(console::Ui& ui);
+// The first bytes of a text written from the column into the work area that end before its
+// right frame (column 79), cut at a character boundary.
+std::string_view FitInWorkArea(std::string_view text, int column);
 void ShowWaiting(console::Ui& ui);
 // The version and "Waiting" text shown when the settings table has been read.
 void ShowWaitingText(console::Ui& ui);
-// A day's holiday name: in the lower pane (the mark and the name in red at row 13, or blanks on
-// an ordinary day), or inline at the console cursor in red (nothing on an ordinary day).
+// The lower pane's holiday field on row 13: from the column after the date line's ")" and a
+// blank (39 when the date has its usual width) to the last column before the pane's frame.
+inline constexpr int kHolidayFieldColumn = 39;
+inline constexpr int kHolidayFieldLastColumn = 61;
+// A day's holiday name: in the lower pane (the field blanked, then the mark and the name in red
+// from field_column; only the blanks on an ordinary day), or inline at the console cursor in red
+// (nothing on an ordinary day).
 void ShowHolidayName(console::Ui& ui, calendar::CalendarMode mode, int year, int month, int day,
-                     int weekday_index, int place);
+                     int weekday_index, int place, int field_column = kHolidayFieldColumn);
 
 }  // namespace widgets

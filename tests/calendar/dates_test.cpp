@@ -18,8 +18,10 @@ long ReferenceSerial(int y, int m, int d) {
   return (day - origin).count() + 1;
 }
 
-TEST(DatesTest, EveryMonth1901To2100MatchesTheStandardCalendar) {
-  for (int y = 1901; y <= 2100; ++y) {
+// Every day from 1 January 1868 (the first Meiji year) to 31 December 2200: the day count, the
+// month lengths and both weekday numberings agree with std::chrono's calendar.
+TEST(DatesTest, EveryDay1868To2200MatchesTheStandardCalendar) {
+  for (int y = 1868; y <= 2200; ++y) {
     for (int m = 1; m <= 12; ++m) {
       ASSERT_EQ(FirstDaySerial(y, m), static_cast<SerialDay>(ReferenceSerial(y, m, 1)))
           << y << "-" << m;
@@ -37,6 +39,20 @@ TEST(DatesTest, EveryMonth1901To2100MatchesTheStandardCalendar) {
       }
     }
   }
+}
+
+// The day count holds for the first day of every month of the years 1 to 9999, where the old
+// count's unsigned divisions went wrong before 1901.
+TEST(DatesTest, FirstDaySerialOfEveryMonthOfYears1To9999) {
+  for (int y = 1; y <= 9999; ++y) {
+    for (int m = 1; m <= 12; ++m) {
+      ASSERT_EQ(FirstDaySerial(y, m), static_cast<SerialDay>(ReferenceSerial(y, m, 1)))
+          << y << "-" << m;
+    }
+  }
+  // The left pane of January 1901 shows December 1900, which began on a Saturday.
+  EXPECT_EQ(SundayFirstWeekday(1900, 12, 1), 6);
+  EXPECT_EQ(WeekdayIndex(1868, 1, 1), 2);  // a Wednesday
 }
 
 TEST(DatesTest, KnownSerialsAndLengths) {
@@ -76,6 +92,12 @@ TEST(DatesTest, NumberTexts) {
       // Outside the tables: plain digits, and every digit full-width.
       {99, "99", "９９"},
       {100, "100", "１００"},
+      {212, "212", "２１２"},
+      // Below 0 (Heisei years before 1988): a half-width minus, never narrower than two places.
+      {-1, "-1", " -１"},
+      {-9, "-9", " -９"},
+      {-38, "-38", "-３８"},
+      {-120, "-120", "-１２０"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DayNumberText(c.n), c.day_text) << c.n;
@@ -95,6 +117,28 @@ TEST(DatesTest, LongDateHeadings) {
             console::SjisFromSource("平成  ６年(1994)  １月３１日("));
   EXPECT_EQ(WeekdayName(0), "月"_sj);
   EXPECT_EQ(WeekdayName(6), "日"_sj);
+}
+
+// The modern calendar shows 1901-01 to 2099-12 as its cursor month; the Heisei calendar every
+// month. A date outside is moved to the nearest end.
+TEST(DatesTest, MonthsEachCalendarShows) {
+  const struct {
+    Date date;
+    bool shown;
+    Date clamped;
+  } kModern[] = {
+      {{1900, 12, 15}, false, {1901, 1, 1}},  {{1901, 1, 1}, true, {1901, 1, 1}},
+      {{1868, 1, 1}, false, {1901, 1, 1}},    {{2026, 12, 20}, true, {2026, 12, 20}},
+      {{2099, 12, 31}, true, {2099, 12, 31}}, {{2100, 1, 1}, false, {2099, 12, 31}},
+      {{2107, 3, 4}, false, {2099, 12, 31}},
+  };
+  for (const auto& c : kModern) {
+    const Date& d = c.date;
+    EXPECT_EQ(IsShownMonth(CalendarMode::kModern, d.year, d.month), c.shown) << d.year;
+    EXPECT_EQ(ClampToShownMonths(CalendarMode::kModern, d), c.clamped) << d.year;
+    EXPECT_TRUE(IsShownMonth(CalendarMode::kHeisei, d.year, d.month)) << d.year;
+    EXPECT_EQ(ClampToShownMonths(CalendarMode::kHeisei, d), d) << d.year;
+  }
 }
 
 TEST(DatesTest, NeighbouringMonthsCrossYearEnds) {

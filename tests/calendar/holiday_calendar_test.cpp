@@ -60,8 +60,16 @@ TEST(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
       {{2013, 9, 16},
        {" 振   振替休日         ", "振替休日    "},
        {" 祝   敬老の日         ", "敬老の日    "}},
-      // A one-off rest day whose name is cut to the room of each place.
-      {{1959, 4, 10}, {kBlankPane, kNoName}, {" 祝   皇太子明仁親王の ", "皇太子明仁親"}},
+      // The one-off rest days: the full name where it fits, the short name where it does not,
+      // never a name cut in the middle of a phrase.
+      {{1959, 4, 10}, {kBlankPane, kNoName}, {" 祝   結婚の儀         ", "結婚の儀    "}},
+      {{1989, 2, 24}, {kBlankPane, kNoName}, {" 祝   大喪の礼         ", "大喪の礼    "}},
+      {{1990, 11, 12}, {kBlankPane, kNoName}, {" 祝   即位礼正殿の儀   ", "即位礼      "}},
+      {{1993, 6, 9},
+       {" 祝   国民の休日       ", "国民の休日  "},
+       {" 祝   結婚の儀         ", "結婚の儀    "}},
+      {{2019, 5, 1}, {kBlankPane, kNoName}, {" 祝   天皇の即位の日   ", "即位の日    "}},
+      {{2019, 10, 22}, {kBlankPane, kNoName}, {" 祝   即位礼正殿の儀   ", "即位礼      "}},
       // Before the holiday law there are no holidays.
       {{1948, 5, 3}, {" 祝   憲法記念日       ", "憲法記念日  "}, {kBlankPane, kNoName}},
   };
@@ -89,6 +97,42 @@ TEST(HolidayCalendarTest, EachCalendarColoursAndNamesItsOwnHolidays) {
       EXPECT_EQ(Cells(std::string(shown_inline.name), 12), expected.inline_name) << what;
     }
   }
+}
+
+// Each one-off rest day by the room there is: its full name while it fits, else its short
+// name, and that cut at a character boundary only where even the short name does not fit.
+TEST(HolidayCalendarTest, OneOffDaysTakeTheirShortNamesWhereTheRoomIsShort) {
+  const struct {
+    Date date;
+    const char* full;
+    const char* short_name;
+  } kDays[] = {
+      {{1959, 4, 10}, "皇太子明仁親王の結婚の儀", "結婚の儀"},
+      {{1989, 2, 24}, "昭和天皇の大喪の礼", "大喪の礼"},
+      {{1990, 11, 12}, "即位礼正殿の儀", "即位礼"},
+      {{1993, 6, 9}, "皇太子徳仁親王の結婚の儀", "結婚の儀"},
+      {{2019, 5, 1}, "天皇の即位の日", "即位の日"},
+      {{2019, 10, 22}, "即位礼正殿の儀", "即位礼"},
+  };
+  for (const auto& day : kDays) {
+    const std::string full = console::SjisFromSource(day.full);
+    const std::string short_name = console::SjisFromSource(day.short_name);
+    const Date& d = day.date;
+    const int weekday = WeekdayIndex(d.year, d.month, d.day);
+    for (std::size_t room = 0; room <= 26; ++room) {
+      std::string expected = full;
+      if (full.size() > room) expected = short_name.substr(0, room - room % 2);
+      const ShownHoliday shown =
+          HolidayNameInRoom(CalendarMode::kModern, d.year, d.month, d.day, weekday, room);
+      EXPECT_EQ(Cells(std::string(shown.name), 0), Cells(expected, 0))
+          << d.year << "-" << d.month << "-" << d.day << " in " << room << " bytes";
+      EXPECT_EQ(shown.kind, HolidayKind::kHoliday);
+    }
+  }
+  // A national holiday has no short name: it is only ever cut.
+  const ShownHoliday cut =
+      HolidayNameInRoom(CalendarMode::kModern, 2026, 11, 23, WeekdayIndex(2026, 11, 23), 8);
+  EXPECT_EQ(Cells(std::string(cut.name), 0), "勤労感謝");
 }
 
 TEST(HolidayCalendarTest, HolidayOfMapsTheLawsKinds) {

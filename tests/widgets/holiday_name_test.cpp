@@ -7,6 +7,7 @@
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
 #include "console/console_text.h"
+#include "console/encoding.h"
 #include "console/screen.h"
 #include "support/headless.h"
 #include "widgets/layout.h"
@@ -58,6 +59,39 @@ TEST_F(HolidayNameDrawingTest, ColourAndLowerPaneAgreeOnEveryDay) {
             << y << "-" << m << "-" << d;
       }
     }
+  }
+}
+
+// The whole field is blanked before a name is written, so a shorter name after a longer one
+// shows alone; after a wider date line the field starts further right and its room shrinks.
+TEST_F(HolidayNameDrawingTest, FieldIsBlankedBeforeTheName) {
+  const struct {
+    Date before, after;
+    int field_column;
+    const char* field;  // from the field's column to column 61
+  } kCases[] = {
+      {{2023, 1, 2}, {2023, 1, 1}, 39, " 祝   元日"},
+      {{2019, 5, 1}, {2019, 5, 2}, 39, " 祝   国民の休日"},
+      {{2019, 5, 1}, {2019, 5, 1}, 39, " 祝   天皇の即位の日"},
+      {{2019, 5, 1}, {2019, 5, 1}, 42, " 祝   天皇の即位の日"},
+      {{2019, 5, 1}, {2019, 5, 1}, 44, " 祝   即位の日"},
+      {{2026, 11, 23}, {2026, 11, 23}, 42, " 祝   勤労感謝の日"},
+      {{1959, 4, 10}, {1959, 4, 10}, 45, " 祝   結婚の儀"},
+  };
+  for (const auto& c : kCases) {
+    ui.screen = console::TextScreenState{};
+    console::PutText(ui, std::string(80, 'X'), 0, 13, console::kGreen);
+    Show(CalendarMode::kModern, c.before.year, c.before.month, c.before.day, kHolidayNameLowerPane);
+    widgets::ShowHolidayName(ui, CalendarMode::kModern, c.after.year, c.after.month, c.after.day,
+                             WeekdayIndex(c.after.year, c.after.month, c.after.day),
+                             kHolidayNameLowerPane, c.field_column);
+    const int width = 62 - c.field_column;
+    const int used = static_cast<int>(console::SjisFromSource(c.field).size());
+    const std::string expected = c.field + std::string(static_cast<std::size_t>(width - used), ' ');
+    EXPECT_EQ(Row(13, c.field_column, width), expected) << c.after.month << "-" << c.after.day;
+    for (int column = c.field_column + used; column < 62; ++column)
+      EXPECT_EQ(ColourAt(column, 13), console::kWhite) << column;
+    EXPECT_EQ(Row(13, 62, 18), std::string(18, 'X')) << "the frame's side stays as it was";
   }
 }
 
