@@ -609,6 +609,8 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
   if (data::LoadSettingsTable(settings) == data::SettingsLoad::kMissing) {
     console::ShowFunctionKeyLine(ui, true);
     console::ConsoleWrite(ui, "テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
+    // How to make one, on the next line: it stays on the terminal after the program ends.
+    console::ConsoleWrite(ui, "\r\nyoteika --init で作成できます."_sj);
     return kExitStatus;
   }
   widgets::ShowWaitingText(ui);
