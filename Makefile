@@ -4,11 +4,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR ?= run
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-TEST_PACKAGES := tmux faketime locales
+TEST_PACKAGES := tmux faketime locales groff-base man-db
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 SCREENSHOT_PACKAGES := xvfb xterm x11-apps x11-utils netpbm fonts-ipafont-gothic fonts-dejavu-core tmux faketime
 
-.PHONY: all build run test test-asan fuzz bench screenshots deps test-deps clean
+.PHONY: all build run install uninstall test test-asan fuzz bench screenshots deps test-deps clean
 
 all: build
 
@@ -48,6 +48,21 @@ screenshots: deps $(BUILD)/CMakeCache.txt
 	$(call ensure_packages,$(SCREENSHOT_PACKAGES))
 	cmake --build $(BUILD) -j$(JOBS) --target yoteika
 	sh tools/screenshots/make_screenshots.sh . $(BUILD)
+
+# Installs under PREFIX (default /usr/local); DESTDIR is honoured. Uninstall removes what the
+# last install from this build directory wrote.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@manifest=$(BUILD)/install_manifest.txt; \
+	if [ ! -f $$manifest ]; then echo "Nothing installed from $(BUILD)."; exit 0; fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  case "$$file" in "$(DESTDIR)"*) ;; *) file="$(DESTDIR)$$file";; esac; \
+	  rm -f "$$file" && echo "Removed $$file"; \
+	done < $$manifest; \
+	rmdir "$(DESTDIR)$(PREFIX)/share/yoteika" 2>/dev/null; rm -f $$manifest; true
 
 test: test-deps build
 	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"

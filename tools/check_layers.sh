@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fails when a source file includes a header of a higher layer.
 # Layers, lowest first: console calendar data widgets editing views mainscreen.
-# evtadd stands beside the screens and may use console, calendar and data only.
+# evtadd stands beside the screens and may use console, calendar and data only; shell
+# (the agenda, search and --init) stands beside mainscreen.
 # usage: check_layers.sh SRC_DIR
 set -u
 src=${1:?usage: check_layers.sh SRC_DIR}
@@ -13,6 +14,8 @@ rank() {
     [ "$l" = "$1" ] && { echo $i; return; }
     i=$((i + 1))
   done
+  # shell (the modes run from the shell) stands beside mainscreen.
+  [ "$1" = shell ] && { echo 6; return; }
   # evtadd ranks with data: it may include nothing above it.
   [ "$1" = evtadd ] && { echo 2; return; }
   echo -1

@@ -1,6 +1,9 @@
 // The categories of the schedule entries and the fuzzy plans, and the colour each is shown in.
 #pragma once
 
+#include <string_view>
+
+#include "console/encoding.h"
 #include "console/screen.h"
 
 namespace data {
@@ -21,6 +24,20 @@ constexpr console::ColorCode CategoryColour(int category) {
       return console::kYellow;
     default:
       return 0;
+  }
+}
+
+// The names of the categories ("仕事", "プライベート", "その他"), Shift-JIS; any other number
+// reads as "その他", as the views show it.
+inline std::string_view CategoryName(int category) {
+  using console::operator""_sj;
+  switch (category) {
+    case kCategoryWork:
+      return "仕事"_sj;
+    case kCategoryPrivate:
+      return "プライベート"_sj;
+    default:
+      return "その他"_sj;
   }
 }
 

@@ -10,10 +10,11 @@
 
 namespace data {
 
-ScheduleFileReader::ScheduleFileReader() {
-  RecoverScheduleFile();
-  if (const auto name = FindFileNoCase(kScheduleFileName))
-    fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
+ScheduleFileReader::ScheduleFileReader(Mode mode) {
+  if (mode == kRecover) RecoverScheduleFile();
+  std::optional<std::string> name = FindFileNoCase(kScheduleFileName);
+  if (!name && mode == kReadOnly) name = FindFileNoCase(kOldTemporaryName);
+  if (name) fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ >= 0) identity_ = IdentityOf(fd_);
 }
 

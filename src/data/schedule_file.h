@@ -25,7 +25,10 @@ inline constexpr std::string_view kOldTemporaryName =
 // makes it grow. It gives either the well-formed entries or runs of whole physical lines.
 class ScheduleFileReader {
  public:
-  ScheduleFileReader();
+  // kRecover gives a leftover "yoteika.tmp" back its name first; kReadOnly changes nothing and
+  // reads that file in place when the schedule file is missing (the listings from the shell).
+  enum Mode { kRecover, kReadOnly };
+  explicit ScheduleFileReader(Mode mode = kRecover);
   ~ScheduleFileReader();
   ScheduleFileReader(const ScheduleFileReader&) = delete;
   ScheduleFileReader& operator=(const ScheduleFileReader&) = delete;

@@ -10,6 +10,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "console/encoding.h"
@@ -411,6 +412,11 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
   return Run(args, in, out,
              encoding == ConsoleEncoding::kShiftJis ? console::Charset::ShiftJis()
                                                     : console::Charset::Utf8());
+}
+
+void PrintUsage(std::ostream& out, const console::Charset& charset) {
+  std::istringstream no_input;
+  Dialogue(no_input, out, charset).Say(UsageText());
 }
 
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,

@@ -29,4 +29,7 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
         const console::Charset& charset);
 
+// Prints the usage text (for --help).
+void PrintUsage(std::ostream& out, const console::Charset& charset);
+
 }  // namespace evtadd

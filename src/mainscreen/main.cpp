@@ -1,23 +1,87 @@
-// YOTEIKA: takes over the terminal, runs the scheduler, and gives the terminal back.
+// YOTEIKA: reads the command line, changes to the data directory, then either prints from the
+// shell (help, version, --init, the agenda, the search) or takes over the terminal and runs the
+// scheduler.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "console/clock.h"
+#include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/ui.h"
+#include "data/data_directory.h"
 #include "data/model.h"
 #include "mainscreen/main_loop.h"
+#include "shell/run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+calendar::Date Today() {
+  console::Ui ui;  // the system clock, no terminal
+  calendar::Date today;
+  console::GetToday(ui, today.year, today.month, today.day);
+  return today;
+}
+
+int RunScreen(const std::vector<std::string>& operands) {
   console::Ui ui;
   auto terminal = console::Terminal::Start(ui);
   if (!terminal) return mainscreen::kExitStatus;
   ui.keyboard.source = terminal.get();
   ui.child = terminal.get();
   data::Model model;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = mainscreen::RunYoteika(ui, model, args);
+  const int status = mainscreen::RunYoteika(ui, model, operands);
   ui.keyboard.source = nullptr;
   ui.child = nullptr;
   terminal->Finish();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  const shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
+  switch (options.mode) {
+    case shell::Mode::kHelp:
+      shell::Say(std::cout, shell::YoteikaUsage());
+      return shell::kShellOk;
+    case shell::Mode::kVersion:
+      std::cout << shell::YoteikaVersion();
+      return shell::kShellOk;
+    case shell::Mode::kUsageError:
+      shell::Say(std::cerr, console::SjisFromSource(options.error) + "\n");
+      shell::Say(std::cerr, shell::YoteikaUsage());
+      return shell::kShellUsage;
+    default:
+      break;
+  }
+  if (const auto directory = data::ChosenDataDirectory(options.dir)) {
+    if (options.mode == shell::Mode::kInit) {
+      std::error_code error;
+      std::filesystem::create_directories(*directory, error);
+    }
+    if (!data::EnterDataDirectory(*directory)) {
+      shell::Say(std::cerr, std::string("データのディレクトリに移れません: "_sj) + *directory +
+                                ": " + std::strerror(errno) + "\n");
+      return options.mode == shell::Mode::kScreen ? mainscreen::kExitStatus : shell::kShellNothing;
+    }
+  }
+  switch (options.mode) {
+    case shell::Mode::kInit:
+      return shell::RunInit(std::cout, std::cerr);
+    case shell::Mode::kAgenda:
+      return shell::RunAgenda(options, Today(), std::cout, std::cerr);
+    case shell::Mode::kSearch:
+      return shell::RunSearch(options, Today(), std::cout, std::cerr);
+    default:
+      return RunScreen(options.operands);
+  }
 }

@@ -49,6 +49,7 @@ enum class MainCommand {
   kFuzzyPlans,
   kMonthList,
   kCalendarBoard,
+  kSearch,
   kHelp,
 };
 

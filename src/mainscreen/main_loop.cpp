@@ -27,6 +27,7 @@
 #include "editing/fuzzy_menu.h"
 #include "mainscreen/main_commands.h"
 #include "mainscreen/recurring_pane.h"
+#include "mainscreen/search_list.h"
 #include "views/advance_notices.h"
 #include "views/calendar_board.h"
 #include "views/date_keys.h"
@@ -443,6 +444,17 @@ class MainScreen {
     return MoveTo(views::ShownDate(ui, model, asked));
   }
 
+  // S: the search; RETURN on a hit moves the cursor to its day, nothing found beeps.
+  Depth Search() {
+    std::optional<calendar::Date> found;
+    {
+      widgets::SavedScreen saved(ui, ui.screen.MainScreenSave);
+      found = SearchEntries(ui, model);
+    }
+    if (!found) return Depth::KeyWait;
+    return MoveTo(*found);
+  }
+
   // D and F: the delete or fuzzy menu of the cursor day; after a change the month is loaded again.
   Depth RunChangingMenu(editing::EditOutcome (*menu)(console::Ui&, data::Model&,
                                                      const editing::EditedDay&)) {
@@ -551,6 +563,7 @@ constexpr MainBinding MainScreen::kBindings[] = {
     {MainCommand::kFuzzyPlans, widgets::Letter('H'), "ﾌｧｼﾞ表示", [](MainScreen& s) { return s.ShowFuzzyPlans(); }},
     {MainCommand::kMonthList, {' '}, "月予定", [](MainScreen& s) { return s.ShowMonthListAndBoard(false); }},
     {MainCommand::kCalendarBoard, widgets::LetterOrKana('L'), "ｶﾚﾝﾀﾞｰ", [](MainScreen& s) { return s.ShowMonthListAndBoard(true); }},
+    {MainCommand::kSearch, widgets::LetterOrKana('S'), "予定の検索", [](MainScreen& s) { return s.Search(); }},
     {MainCommand::kHelp, {widgets::kKeyHelp}, "キー一覧", [](MainScreen& s) { return s.ShowHelp(); }},
 };
 // clang-format on
@@ -596,6 +609,8 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
   if (data::LoadSettingsTable(settings) == data::SettingsLoad::kMissing) {
     console::ShowFunctionKeyLine(ui, true);
     console::ConsoleWrite(ui, "テーブルファイル(YOTEIKA.TBL)が見つかりません."_sj);
+    // How to make one, on the next line: it stays on the terminal after the program ends.
+    console::ConsoleWrite(ui, "\r\nyoteika --init で作成できます."_sj);
     return kExitStatus;
   }
   widgets::ShowWaitingText(ui);

@@ -80,6 +80,7 @@ TEST_F(YoteikaEndToEnd, MissingSettingsTableLeavesItsMessage) {
   TmuxSession tmux = Start();
   ASSERT_TRUE(ExitsWith(tmux, 1));
   EXPECT_EQ(tmux.Line(0), "テーブルファイル(YOTEIKA.TBL)が見つかりません.") << tmux.Capture();
+  EXPECT_EQ(tmux.Line(1), "yoteika --init で作成できます.") << tmux.Capture();
 }
 
 // A start without arguments when today's starts are used up: the notice stays on the terminal

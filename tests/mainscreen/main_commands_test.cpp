@@ -41,6 +41,7 @@ const std::vector<ExpectedKeys<MainCommand>> kMainKeys = {
     {MainCommand::kFuzzyPlans, {'H', 'h'}},
     {MainCommand::kMonthList, {' '}},
     {MainCommand::kCalendarBoard, {'L', 'l', 0xD8}},
+    {MainCommand::kSearch, {'S', 's', 0xC4}},
     {MainCommand::kHelp, {'?'}},
 };
 

@@ -272,6 +272,7 @@ TEST_F(MainScreenTest, MissingSettingsTableEndsWithItsMessage) {
   std::filesystem::remove(dir_ / "YOTEIKA.TBL");
   EXPECT_EQ(Run(), kExitStatus);
   EXPECT_EQ(Row(0, 0, 46), "テーブルファイル(YOTEIKA.TBL)が見つかりません.");
+  EXPECT_EQ(Row(1, 0, 30), "yoteika --init で作成できます.");
   EXPECT_TRUE(ui.console.function_key_line_shown);
   console::FunctionKeyTable now;
   console::GetFunctionKeys(ui, now);

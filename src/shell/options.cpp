@@ -1,0 +1,148 @@
+// YOTEIKA's command line, read with getopt_long. The forms of the original stay: no argument,
+// and "1", which skips the start-up display and the counter.
+#include "shell/options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+
+#include "console/encoding.h"
+
+namespace shell {
+namespace {
+
+constexpr int kMaxDays = 3660;  // ten years of agenda is more than any listing needs
+
+enum LongOnly { kVersionOption = 256, kDaysOption, kRevealOption, kFormatOption, kInitOption };
+
+}  // namespace
+
+Options ParseYoteikaOptions(const std::vector<std::string>& args) {
+  static const option kLongOptions[] = {{"dir", required_argument, nullptr, 'D'},
+                                        {"agenda", optional_argument, nullptr, 'a'},
+                                        {"days", required_argument, nullptr, kDaysOption},
+                                        {"reveal", no_argument, nullptr, kRevealOption},
+                                        {"format", required_argument, nullptr, kFormatOption},
+                                        {"search", required_argument, nullptr, 'S'},
+                                        {"init", no_argument, nullptr, kInitOption},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, kVersionOption},
+                                        {nullptr, 0, nullptr, 0}};
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  static char kProgram[] = "yoteika";
+  argv.push_back(kProgram);
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+
+  Options options;
+  bool agenda = false, search = false, init = false, help = false, version = false;
+  auto fail = [&options](std::string message) {
+    options.mode = Mode::kUsageError;
+    options.error = std::move(message);
+    return options;
+  };
+  optind = 0;  // a fresh scan (GNU: also re-reads the environment)
+  opterr = 0;
+  // "+": options end at the first operand, so "1" and anything after it stay operands.
+  for (int c; (c = getopt_long(argc, argv.data(), "+D:aS:h", kLongOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'D':
+        options.dir = optarg;
+        break;
+      case 'a':
+        agenda = true;
+        if (optarg != nullptr) {
+          options.date = optarg;
+        } else if (optind < argc && argv[optind][0] != '-') {
+          options.date = argv[optind++];  // the date as the next word
+        }
+        break;
+      case kDaysOption: {
+        const std::string_view n(optarg);
+        int days = 0;
+        const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), days);
+        if (error != std::errc() || end != n.data() + n.size() || days < 1 || days > kMaxDays)
+          return fail("--days: 1 から " + std::to_string(kMaxDays) + " までの数を指定してください");
+        options.days = days;
+        break;
+      }
+      case kRevealOption:
+        options.reveal = true;
+        break;
+      case kFormatOption:
+        if (std::string_view(optarg) == "tsv") {
+          options.tsv = true;
+        } else if (std::string_view(optarg) != "text") {
+          return fail(std::string("--format: text か tsv を指定してください"));
+        }
+        break;
+      case 'S':
+        search = true;
+        options.search = optarg;
+        break;
+      case kInitOption:
+        init = true;
+        break;
+      case 'h':
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      default: {
+        const std::string bad = optopt != 0 && optopt < 256
+                                    ? std::string("-") + static_cast<char>(optopt)
+                                    : std::string(argv[optind - 1]);
+        return fail("不明なオプションです: " + bad);
+      }
+    }
+  }
+  for (int i = optind; i < argc; ++i) options.operands.emplace_back(argv[i]);
+
+  const int modes = agenda + search + init;
+  if (help) {
+    options.mode = Mode::kHelp;
+  } else if (version) {
+    options.mode = Mode::kVersion;
+  } else if (modes > 1) {
+    return fail("--agenda, --search, --init は一つだけ指定してください");
+  } else if (agenda) {
+    options.mode = Mode::kAgenda;
+  } else if (search) {
+    options.mode = Mode::kSearch;
+  } else if (init) {
+    options.mode = Mode::kInit;
+  }
+  if (options.mode != Mode::kScreen && options.mode != Mode::kHelp &&
+      options.mode != Mode::kVersion && !options.operands.empty())
+    return fail("余分な引数があります: " + options.operands.front());
+  if (options.mode != Mode::kAgenda && (options.days != 1 || options.date))
+    return fail(std::string("--days は --agenda と使います"));
+  if (options.mode != Mode::kAgenda && options.mode != Mode::kSearch &&
+      (options.reveal || options.tsv))
+    return fail(std::string("--reveal と --format は --agenda か --search と使います"));
+  return options;
+}
+
+std::string_view YoteikaUsage() {
+  return "使い方: yoteika [オプション] [1]\n"
+         "  (引数なし)            予定表の画面を開きます\n"
+         "  1                     起動表示と起動回数の数えをとばして開きます\n"
+         "  -D, --dir DIR         データのディレクトリ (なければ $YOTEIKA_DIR, "
+         "現在のディレクトリ)\n"
+         "  -a, --agenda [DATE]   DATE (既定は今日) からの予定を端末なしで表示します\n"
+         "      --days N          --agenda で N 日分を表示します (既定 1)\n"
+         "  -S, --search TEXT     TEXT を含む予定・記念日・ファジー予定を新しい順に表示します\n"
+         "      --reveal          シークレット予定も表示・検索します\n"
+         "      --format=tsv      タブ区切り (UTF-8) で表示します\n"
+         "      --init            データのディレクトリに見本の YOTEIKA.TBL を作ります\n"
+         "  -h, --help            この説明を表示します\n"
+         "      --version         版を表示します\n"
+         "DATE: YYYY-MM-DD, または R8.12.20, H5.6.9 のような元号の日付\n"_sj;
+}
+
+std::string_view YoteikaVersion() { return "YOTEIKA Ver 3.15\n"; }
+
+}  // namespace shell
