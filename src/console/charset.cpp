@@ -45,75 +45,56 @@ bool AnyName(std::string_view codeset, std::span<const std::string_view> names) 
   return false;
 }
 
-// An iconv descriptor for one conversion, closed when it goes.
-class Converter {
- public:
-  Converter(const std::string& to, const std::string& from)
-      : cd_(iconv_open(to.c_str(), from.c_str())) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+}  // namespace
 
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+IconvConverter::IconvConverter(const std::string& to, const std::string& from)
+    : cd_(iconv_open(to.c_str(), from.c_str())) {}
 
-  // Converts the whole text; nullopt on any invalid or unconvertible input.
-  std::optional<std::string> Whole(std::string_view in) {
-    if (!ok()) return std::nullopt;
-    std::string out(in.size() * 4 + 8, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-    if (rc == static_cast<std::size_t>(-1) || src_left != 0) return std::nullopt;
-    // A stateful charset ends in its initial state.
-    if (iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1))
-      return std::nullopt;
-    out.resize(out.size() - dst_left);
-    return out;
-  }
-
-  // Converts a text that may end inside a character: the converted text, or the error (EINVAL
-  // for an unfinished character, EILSEQ for an invalid one) in `error`.
-  std::optional<std::string> Prefix(std::string_view in, int& error) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out(in.size() * 4 + kMaxUtf8PerCharacter, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    error = 0;
-    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
-      error = errno;
-      return std::nullopt;
-    }
-    out.resize(out.size() - dst_left);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-// The Shift-JIS characters of a text: a lead byte with its trail byte, or one byte.
-std::size_t SjisCharacterLength(std::string_view sjis, std::size_t i) {
-  const auto b = static_cast<unsigned char>(sjis[i]);
-  return IsSjisLead(b) && i + 1 < sjis.size() &&
-                 IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))
-             ? 2
-             : 1;
+IconvConverter::~IconvConverter() {
+  if (ok()) iconv_close(cd_);
 }
 
-}  // namespace
+bool IconvConverter::ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+std::optional<std::string> IconvConverter::Whole(std::string_view in) {
+  if (!ok()) return std::nullopt;
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  std::string out(in.size() * 4 + 8, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
+  if (rc == static_cast<std::size_t>(-1) || src_left != 0) return std::nullopt;
+  // A stateful charset ends in its initial state.
+  if (iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1))
+    return std::nullopt;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+std::optional<std::string> IconvConverter::Prefix(std::string_view in, int& error) {
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  std::string out(in.size() * 4 + kMaxUtf8PerCharacter, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  error = 0;
+  if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+    error = errno;
+    return std::nullopt;
+  }
+  out.resize(out.size() - dst_left);
+  return out;
+}
 
 Charset Charset::OfCodeset(std::string_view codeset) {
   if (IsShiftJisCodeset(codeset)) return ShiftJis();
   if (codeset.empty() || AnyName(codeset, kAsciiNames) || AnyName(codeset, kUtf8Names))
     return Utf8();
   const std::string name(codeset);
-  if (!Converter(name, "UTF-8").ok() || !Converter("UTF-8", name).ok()) return Utf8();
+  if (!IconvConverter(name, "UTF-8").ok() || !IconvConverter("UTF-8", name).ok()) return Utf8();
   return Charset(CharsetKind::kOther, name);
 }
 
@@ -121,17 +102,17 @@ Charset Charset::OfLocale() { return OfCodeset(::nl_langinfo(CODESET)); }
 
 std::optional<std::string> Charset::FromUtf8(std::string_view utf8) const {
   if (kind_ == CharsetKind::kUtf8) return std::string(utf8);
-  return Converter(name_, "UTF-8").Whole(utf8);
+  return IconvConverter(name_, "UTF-8").Whole(utf8);
 }
 
 std::string Charset::FromSjis(std::string_view sjis) const {
   if (kind_ == CharsetKind::kShiftJis) return std::string(sjis);
-  if (auto whole = Converter(name_, "CP932").Whole(sjis)) return *whole;
+  if (auto whole = IconvConverter(name_, "CP932").Whole(sjis)) return *whole;
   std::string out;
   for (std::size_t i = 0; i < sjis.size();) {
     const std::size_t n = SjisCharacterLength(sjis, i);
     const std::string_view piece = sjis.substr(i, n);
-    if (auto converted = Converter(name_, "CP932").Whole(piece)) {
+    if (auto converted = IconvConverter(name_, "CP932").Whole(piece)) {
       out += *converted;
     } else if (n == 1) {
       out += kNarrowFallback;
@@ -145,12 +126,12 @@ std::string Charset::FromSjis(std::string_view sjis) const {
 
 std::optional<std::string> Charset::ToSjis(std::string_view bytes) const {
   if (kind_ == CharsetKind::kShiftJis) return std::string(bytes);
-  return Converter("CP932", name_).Whole(bytes);
+  return IconvConverter("CP932", name_).Whole(bytes);
 }
 
 Charset::FirstCharacter Charset::ReadFirstCharacter(std::string_view bytes) const {
   using Shape = FirstCharacter::Shape;
-  Converter converter("UTF-8", name_);
+  IconvConverter converter("UTF-8", name_);
   if (!converter.ok()) return {Shape::kInvalid, 0, {}};
   // The shortest prefix that converts whole is the first character: every shorter one ended
   // inside it.

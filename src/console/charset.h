@@ -55,4 +55,23 @@ class Charset {
   std::string name_ = "UTF-8";
 };
 
+// One iconv conversion (charset names as iconv knows them), closed when it goes.
+class IconvConverter {
+ public:
+  IconvConverter(const std::string& to, const std::string& from);
+  ~IconvConverter();
+  IconvConverter(const IconvConverter&) = delete;
+  IconvConverter& operator=(const IconvConverter&) = delete;
+
+  bool ok() const;
+  // The whole text converted; nullopt on any invalid or unconvertible input.
+  std::optional<std::string> Whole(std::string_view in);
+  // A text that may end inside a character: the converted text, or the error (EINVAL for an
+  // unfinished character, EILSEQ for an invalid one) in `error`.
+  std::optional<std::string> Prefix(std::string_view in, int& error);
+
+ private:
+  void* cd_;  // iconv_t
+};
+
 }  // namespace console

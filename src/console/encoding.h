@@ -30,6 +30,14 @@ std::string SjisFromSource(std::string_view utf8);
 
 // Length of the longest prefix of at most max_bytes that does not split a double-byte character.
 std::size_t SjisCutLength(std::string_view sjis, std::size_t max_bytes);
+// The byte length of the Shift-JIS character at `i`: 2 for a lead byte followed by a trail
+// byte, else 1.
+constexpr std::size_t SjisCharacterLength(std::string_view sjis, std::size_t i) {
+  return IsSjisLead(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() &&
+                 IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))
+             ? 2
+             : 1;
+}
 
 // A string literal kept in the source as UTF-8 and used as Shift-JIS: "平成"_sj.
 template <std::size_t N>

@@ -1,7 +1,6 @@
 #include "data/settings_edit.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/charset.h"
 #include "console/encoding.h"
 #include "console/outside.h"
 
@@ -21,49 +21,6 @@ constexpr std::string_view kCopyDirectoryPattern = "yoteika-XXXXXX";
 constexpr std::string_view kSjisCodeset = "CP932";
 constexpr mode_t kCopyMode = 0600;
 constexpr mode_t kDirectoryMode = 0700;
-
-// One iconv conversion descriptor for the object's lifetime.
-class Converter {
- public:
-  Converter(std::string_view to, std::string_view from)
-      : cd_(::iconv_open(std::string(to).c_str(), std::string(from).c_str())) {}
-  ~Converter() {
-    if (Ok()) ::iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // The whole text converted; nullopt on any invalid or unconvertible input.
-  std::optional<std::string> Convert(std::string_view in) {
-    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    std::string out(in.size() * 4 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    if (::iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) ||
-        src_left != 0)
-      return std::nullopt;
-    if (::iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1))
-      return std::nullopt;
-    out.resize(out.size() - dst_left);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-// The byte length of the Shift-JIS character at `i`: 2 for a lead byte with its trail byte,
-// else 1.
-std::size_t SjisCharacterLength(std::string_view text, std::size_t i) {
-  return console::IsSjisLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-                 console::IsSjisTrail(static_cast<unsigned char>(text[i + 1]))
-             ? 2
-             : 1;
-}
 
 // ASCII upper case of one byte; other bytes stay as they are.
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -119,13 +76,13 @@ std::string MakePrivateDirectory() {
 
 std::string TableTextForEditor(std::string_view sjis, std::string_view codeset) {
   if (console::IsShiftJisCodeset(codeset)) return std::string(sjis);
-  Converter converter(codeset, kSjisCodeset);
-  if (!converter.Ok()) return std::string(sjis);
+  console::IconvConverter converter{std::string(codeset), std::string(kSjisCodeset)};
+  if (!converter.ok()) return std::string(sjis);
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
   for (std::size_t i = 0; i < sjis.size();) {
-    const std::string_view piece = sjis.substr(i, SjisCharacterLength(sjis, i));
-    if (auto converted = converter.Convert(piece)) {
+    const std::string_view piece = sjis.substr(i, console::SjisCharacterLength(sjis, i));
+    if (auto converted = converter.Whole(piece)) {
       out += *converted;
     } else {
       out += piece;
@@ -137,10 +94,10 @@ std::string TableTextForEditor(std::string_view sjis, std::string_view codeset) 
 
 std::optional<std::string> TableTextFromEditor(std::string_view text, std::string_view codeset) {
   if (console::IsShiftJisCodeset(codeset)) return WithCrLfLineEnds(text);
-  Converter converter(kSjisCodeset, codeset);
+  console::IconvConverter converter{std::string(kSjisCodeset), std::string(codeset)};
   // A codeset iconv does not know was not converted on the way out either.
-  if (!converter.Ok()) return WithCrLfLineEnds(text);
-  auto sjis = converter.Convert(text);
+  if (!converter.ok()) return WithCrLfLineEnds(text);
+  auto sjis = converter.Whole(text);
   if (!sjis) return std::nullopt;
   return WithCrLfLineEnds(*sjis);
 }
@@ -184,7 +141,7 @@ std::string EditorCommandFor(std::string_view command, std::string_view quoted_p
       continue;
     }
     // Walks by characters, so a trail byte never counts as a boundary or starts a word.
-    const std::size_t n = SjisCharacterLength(command, i);
+    const std::size_t n = console::SjisCharacterLength(command, i);
     after_boundary = n == 1 && IsWordBoundary(command[i]);
     out += command.substr(i, n);
     i += n;

@@ -49,8 +49,7 @@ std::string Utf8Of(std::string_view sjis) {
   if (auto whole = console::SjisToUtf8(sjis)) return *whole;
   std::string out;
   for (std::size_t i = 0; i < sjis.size();) {
-    const std::size_t n =
-        console::IsSjisLead(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+    const std::size_t n = console::SjisCharacterLength(sjis, i);
     out += console::SjisToUtf8(sjis.substr(i, n)).value_or("?");
     i += n;
   }

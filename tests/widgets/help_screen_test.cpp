@@ -202,7 +202,9 @@ TEST_F(HelpScreenTest, LongTextsAreCutToTheirFields) {
             std::string(kHelpKeysWidth - 1, 'k') + "   ");
   EXPECT_EQ(Row(3, kHelpLabelColumn, kHelpLabelWidth), std::string(kHelpLabelWidth - 1, 'l') + " ");
   for (int row = 1; row < 23; ++row) {
-    if (row != 2) EXPECT_EQ(Row(row, 79, 1), "│") << row;
+    if (row != 2) {
+      EXPECT_EQ(Row(row, 79, 1), "│") << row;
+    }
   }
   EXPECT_EQ(Row(22, 2, 26), "どれかキーを押すと戻ります");
   EXPECT_EQ(Row(22, 70, 5), "     ") << "one page has no page number";
