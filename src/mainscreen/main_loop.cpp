@@ -58,10 +58,11 @@ constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
 // width ends.
 constexpr int kLowerPaneDateColumn = 6;
 constexpr int kLowerPaneWeekdayColumn = 35;
-// With KOYOMI on, the cursor day's 暦注 stand in the top line of the work box (row 15), from
-// column 2 to the last column before the box's corner at column 62.
+// With KOYOMI on, the cursor day's 暦注 stand in the top line of the work box (row 15), after
+// the recurring events' date ("%2d/%2d" at columns 4-8) up to the last column before the box's
+// corner at column 62.
 constexpr int kKoyomiRow = 15;
-constexpr int kKoyomiColumn = 2;
+constexpr int kKoyomiColumn = 10;
 constexpr int kKoyomiLastColumn = 60;
 
 }  // namespace
@@ -225,11 +226,11 @@ class MainScreen {
   }
 
   // The cursor day's old-calendar date and 六曜 in white, its 節気 and 雑節 in cyan, set into the
-  // work box's top line, which is drawn afresh first; a day outside the almanac's years leaves
-  // the line plain.
+  // work box's top line after its date, that part of the line drawn afresh first; a day outside
+  // the almanac's years leaves it plain.
   void ShowKoyomiLine() {
-    widgets::PutLineRun(ui, widgets::single_line::kHorizontal, 1, kKoyomiLastColumn + 1,
-                        kKoyomiRow);
+    widgets::PutLineRun(ui, widgets::single_line::kHorizontal, kKoyomiColumn,
+                        kKoyomiLastColumn + 1, kKoyomiRow);
     const std::optional<calendar::KoyomiDay> koyomi =
         model.almanac.DayOf(cursor_.year, cursor_.month, cursor_.day);
     if (!koyomi) return;

@@ -8,7 +8,7 @@
 // it. Usage: node koyomi_reference.js PATH/TO/astronomy-engine > koyomi_reference.txt
 'use strict';
 
-const Astronomy = require(process.argv[2]);
+const Astronomy = require(require("path").resolve(process.argv[2]));
 
 const kStart = new Date(Date.UTC(1899, 10, 1));
 const kEnd = new Date(Date.UTC(2101, 1, 1));
