@@ -71,6 +71,12 @@ int MonthHolding(const std::vector<AlmanacInstant>& new_moons, long day) {
   return index;
 }
 
+// The 干支 of a day number, 0 to 59 (day numbers before 1970 are negative).
+long KanshiOfDayNumber(long day_number) {
+  const long k = (day_number + kKanshiOfDayZero) % kCycle;
+  return k < 0 ? k + kCycle : k;
+}
+
 // Distance in days from an instant to a whole JST day (0 when the instant falls on it).
 double DistanceToDay(double jd_ut, long day) {
   const long instant_day = JstDayNumber(jd_ut);
@@ -87,7 +93,7 @@ long NearestTsuchinoeDay(double jd_ut) {
   long best = day;
   double best_distance = 1e9;
   for (long d = day - kStems / 2; d <= day + kStems / 2; ++d) {
-    if ((d + kKanshiOfDayZero) % kStems != kStemTsuchinoe) continue;
+    if (KanshiOfDayNumber(d) % kStems != kStemTsuchinoe) continue;
     const double distance = DistanceToDay(jd_ut, d);
     if (distance < best_distance) {
       best = d;
@@ -95,11 +101,6 @@ long NearestTsuchinoeDay(double jd_ut) {
     }
   }
   return best;
-}
-
-long KanshiOfDayNumber(long day_number) {
-  const long k = (day_number + kKanshiOfDayZero) % kCycle;
-  return k < 0 ? k + kCycle : k;
 }
 
 }  // namespace
