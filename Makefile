@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR ?= run
 
-BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev
 TEST_PACKAGES := tmux faketime locales groff-base man-db
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 SCREENSHOT_PACKAGES := xvfb xterm x11-apps x11-utils netpbm fonts-ipafont-gothic fonts-dejavu-core tmux faketime
@@ -66,6 +66,7 @@ uninstall:
 
 test: test-deps build
 	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"
+	sh tests/reference/fetch_astronomy_engine.sh $(BUILD)/reference || echo "ephemeris reference not fetched: its test will fail"
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
 # Sanitizer reports go to files, so that a report from a binary an end-to-end test runs in tmux
@@ -80,6 +81,7 @@ test-asan: test-deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DYOTEIKA_SANITIZE=ON
 	cmake --build build-asan -j$(JOBS)
 	sh tests/reference/fetch_holiday_jp.sh build-asan/reference || echo "holiday reference not fetched: its test will fail"
+	sh tests/reference/fetch_astronomy_engine.sh build-asan/reference || echo "ephemeris reference not fetched: its test will fail"
 	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
 	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600; status=$$?; \
 	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \

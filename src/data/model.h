@@ -1,8 +1,9 @@
 // The data side of the program as one object that the screens are handed: the loaded month of
 // the schedule file, the settings, the recurring events of the shown month, what was last seen
-// of the fuzzy file, and the state of this run.
+// of the fuzzy file, the state of this run, and the almanac the 暦注 are read from.
 #pragma once
 
+#include "calendar/koyomi.h"
 #include "data/files.h"
 #include "data/fuzzy.h"
 #include "data/recurring_events.h"
@@ -18,6 +19,8 @@ struct Model {
   RecurringTable recurring;
   FuzzySeen fuzzy;
   Session session;
+  // The 暦注 of the days shown while KOYOMI is on; each year is computed when first asked for.
+  calendar::Almanac almanac;
   // Test seam for the writes the screens make: empty in the program (see WriteFault).
   WriteFault write_fault;
 

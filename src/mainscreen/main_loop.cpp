@@ -8,6 +8,7 @@
 
 #include "calendar/date_formats.h"
 #include "calendar/holidays.h"
+#include "calendar/koyomi.h"
 #include "console/clock.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
@@ -39,6 +40,7 @@
 #include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
 #include "widgets/layout.h"
+#include "widgets/line_chars.h"
 #include "widgets/line_input.h"
 #include "widgets/popup.h"
 #include "widgets/saved_screen.h"
@@ -56,6 +58,12 @@ constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
 // width ends.
 constexpr int kLowerPaneDateColumn = 6;
 constexpr int kLowerPaneWeekdayColumn = 35;
+// With KOYOMI on, the cursor day's 暦注 stand in the top line of the work box (row 15), after
+// the recurring events' date ("%2d/%2d" at columns 4-8) up to the last column before the box's
+// corner at column 62.
+constexpr int kKoyomiRow = 15;
+constexpr int kKoyomiColumn = 10;
+constexpr int kKoyomiLastColumn = 60;
 
 }  // namespace
 
@@ -210,10 +218,32 @@ class MainScreen {
     PutText(ui, ") ", weekday_column + 2, 13, console::kWhite);
     widgets::ShowHolidayName(ui, model.settings.calendar, cursor_.year, cursor_.month, cursor_.day,
                              weekday, calendar::kHolidayNameLowerPane, weekday_column + 4);
+    if (model.settings.koyomi) ShowKoyomiLine();
     if (model.session.CalendarSwitch == data::kSwitchOn)
       ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
+  }
+
+  // The cursor day's old-calendar date and 六曜 in white, its 節気 and 雑節 in cyan, set into the
+  // work box's top line after its date, that part of the line drawn afresh first; a day outside
+  // the almanac's years leaves it plain.
+  void ShowKoyomiLine() {
+    widgets::PutLineRun(ui, widgets::single_line::kHorizontal, kKoyomiColumn,
+                        kKoyomiLastColumn + 1, kKoyomiRow);
+    const std::optional<calendar::KoyomiDay> koyomi =
+        model.almanac.DayOf(cursor_.year, cursor_.month, cursor_.day);
+    if (!koyomi) return;
+    const std::string date = " " + calendar::KyurekiText(koyomi->kyureki) + " " +
+                             std::string(calendar::RokuyoName(koyomi->rokuyo)) + " ";
+    PutText(ui, date, kKoyomiColumn, kKoyomiRow, console::kWhite);
+    const std::string notes = calendar::SekkiAndZassetsu(*koyomi);
+    if (notes.empty()) return;
+    const int column = kKoyomiColumn + static_cast<int>(date.size());
+    const std::string shown = notes + " ";
+    const auto room = static_cast<std::size_t>(std::max(kKoyomiLastColumn - column + 1, 0));
+    PutText(ui, shown.substr(0, console::SjisCutLength(shown, room)), column, kKoyomiRow,
+            console::kCyan);
   }
 
   // The advance notices and today's schedule, once, over the main screen; false when the user
