@@ -181,8 +181,14 @@ class Applier {
     std::map<std::string, int> held;
     for (const std::string& line : RecurringLines(std::string_view(bytes).substr(0, mark)))
       ++held[line];
+    std::vector<const CalendarLine*> lines;
+    for (const CalendarLine& line : items_.recurring) lines.push_back(&line);
+    std::stable_sort(lines.begin(), lines.end(), [](const CalendarLine* a, const CalendarLine* b) {
+      return a->place < b->place;
+    });
     std::string added;
-    for (const CalendarLine& line : items_.recurring) {
+    for (const CalendarLine* next : lines) {
+      const CalendarLine& line = *next;
       ItemRecord& r = items_.records[line.item];
       if (int& same = held[line.line]; same > 0) {
         --same;

@@ -185,6 +185,7 @@ void CollectRecurring(ExportSet& set) {
     return;
   }
   Occurrences equal;
+  int place = 0;
   for (const std::string& text : RecurringFileLines(*bytes)) {
     const auto line = data::ParseRecurringLine(text);
     if (!line || line->reservation) continue;  // comments and execution reservations
@@ -200,6 +201,7 @@ void CollectRecurring(ExportSet& set) {
     item.start = *first;
     item.summary = Utf8OfSjis(line->text);
     item.birth_year = line->type == data::RecurringType::kBirthday ? line->year : 0;
+    item.place = ++place;
     set.items.push_back(std::move(item));
   }
 }

@@ -5,7 +5,8 @@
 // A UID stays the same while its item is unchanged: it is derived from the item's date (or its
 // rule), its text and which of the equal lines of its day it is, never from its flags or its
 // category, so an edit of a flag reaches a peer as a change of one item. The order of a day's
-// lines and of the plans goes with each item (X-YOTEIKA-LINE), so an import restores it.
+// lines, of the recurring events and of the plans goes with each item (X-YOTEIKA-LINE), so an
+// import restores it.
 #pragma once
 
 #include <ctime>
@@ -31,7 +32,7 @@ struct ExportItem {
   int category = -1;     // entries and plans: CATEGORIES; -1 for recurring events
   bool secret = false;   // CLASS:PRIVATE
   bool notice = false;   // a VALARM seven days ahead (entries), X-YOTEIKA-NOTICE (plans)
-  int place = 0;         // 1-based place among the lines of its day, or among the plans
+  int place = 0;  // 1-based place among the lines of its day, the recurring events or the plans
   int birth_year = 0;    // birthdays: the year of birth, also in DESCRIPTION
 };
 

@@ -491,7 +491,7 @@ class CalendarMapper {
     ItemRecord& r = NewRecord(label + " " + text.sjis);
     r.notes = probe.notes;
     NoteText(text, r);
-    items_.recurring.push_back({line, Current()});
+    items_.recurring.push_back({line, common.place, Current()});
     r.lines = 1;
     return true;
   }

@@ -38,6 +38,7 @@ struct EntryLine {
 // A line for YOTEIKA.CAL, in the layout EVTADD writes (type 4 in its field layout).
 struct CalendarLine {
   std::string line;
+  int place = kNoPlace;
   std::size_t item = 0;
 };
 

@@ -13,13 +13,10 @@ namespace {
 
 constexpr int kMaxDays = 3660;  // ten years of agenda is more than any listing needs
 
-enum LongOnly {
-  kVersionOption = 256,
-  kDaysOption,
-  kRevealOption,
-  kFormatOption,
-  kInitOption,
-  kExportIcsOption,
+enum LongOnly { kVersionOption = 256, kDaysOption, kRevealOption, kFormatOption, kInitOption };
+// The iCalendar modes' options.
+enum IcalOption {
+  kExportIcsOption = 320,
   kImportIcsOption,
   kExportVdirOption,
   kImportVdirOption,
@@ -32,25 +29,26 @@ enum LongOnly {
 }  // namespace
 
 Options ParseYoteikaOptions(const std::vector<std::string>& args) {
-  static const option kLongOptions[] = {
-      {"dir", required_argument, nullptr, 'D'},
-      {"agenda", optional_argument, nullptr, 'a'},
-      {"days", required_argument, nullptr, kDaysOption},
-      {"reveal", no_argument, nullptr, kRevealOption},
-      {"format", required_argument, nullptr, kFormatOption},
-      {"search", required_argument, nullptr, 'S'},
-      {"init", no_argument, nullptr, kInitOption},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOption},
-      {"export-ics", required_argument, nullptr, kExportIcsOption},
-      {"import-ics", required_argument, nullptr, kImportIcsOption},
-      {"export-vdir", required_argument, nullptr, kExportVdirOption},
-      {"import-vdir", required_argument, nullptr, kImportVdirOption},
-      {"omit-secret", no_argument, nullptr, kOmitSecretOption},
-      {"dry-run", no_argument, nullptr, kDryRunOption},
-      {"from", required_argument, nullptr, kFromOption},
-      {"to", required_argument, nullptr, kToOption},
-      {nullptr, 0, nullptr, 0}};
+  // clang-format off
+  static const option kLongOptions[] = {{"dir", required_argument, nullptr, 'D'},
+                                        {"agenda", optional_argument, nullptr, 'a'},
+                                        {"days", required_argument, nullptr, kDaysOption},
+                                        {"reveal", no_argument, nullptr, kRevealOption},
+                                        {"format", required_argument, nullptr, kFormatOption},
+                                        {"search", required_argument, nullptr, 'S'},
+                                        {"init", no_argument, nullptr, kInitOption},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, kVersionOption},
+                                        {"export-ics", required_argument, nullptr, kExportIcsOption},
+                                        {"import-ics", required_argument, nullptr, kImportIcsOption},
+                                        {"export-vdir", required_argument, nullptr, kExportVdirOption},
+                                        {"import-vdir", required_argument, nullptr, kImportVdirOption},
+                                        {"omit-secret", no_argument, nullptr, kOmitSecretOption},
+                                        {"dry-run", no_argument, nullptr, kDryRunOption},
+                                        {"from", required_argument, nullptr, kFromOption},
+                                        {"to", required_argument, nullptr, kToOption},
+                                        {nullptr, 0, nullptr, 0}};
+  // clang-format on
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   static char kProgram[] = "yoteika";
