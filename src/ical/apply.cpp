@@ -159,7 +159,8 @@ class Applier {
           ++r.present;
           break;
         case LineOutcome::kFull:
-          r.full.push_back(items_.entries[i].date);
+          if (r.full.empty() || !(r.full.back() == items_.entries[i].date))
+            r.full.push_back(items_.entries[i].date);
           break;
         case LineOutcome::kPending:
           break;

@@ -33,7 +33,7 @@ struct ExportItem {
   bool secret = false;   // CLASS:PRIVATE
   bool notice = false;   // a VALARM seven days ahead (entries), X-YOTEIKA-NOTICE (plans)
   int place = 0;  // 1-based place among the lines of its day, the recurring events or the plans
-  int birth_year = 0;    // birthdays: the year of birth, also in DESCRIPTION
+  int birth_year = 0;  // birthdays: the year of birth, also in DESCRIPTION
 };
 
 struct ExportOptions {

@@ -195,9 +195,8 @@ class Reader {
       icalcomponent* c = icalparser_add_line(parser, line);
       if (c != nullptr) out.emplace_back(c);
     }
-    icalparser_add_line(parser, nullptr);
-    Component rest(icalparser_clean(parser));
-    cut_short = rest != nullptr;
+    // What is left in the parser ended without its END; the parser still owns it.
+    cut_short = icalparser_clean(parser) != nullptr;
     icalparser_free(parser);
     return out;
   }
@@ -398,7 +397,7 @@ class CalendarMapper {
                          const std::string& prefix_text) {
     const auto [first, last] = Coverage(start, length);
     std::string label = DateText(first.date);
-    if (last > DayNumber(first.date)) label += std::string("〜"_sj) + DateText(CivilFromDays(last));
+    if (last > DayNumber(first.date)) label += std::string("～"_sj) + DateText(CivilFromDays(last));
     return label + " [" + std::string(data::CategoryName(common.category)) + "] " +
            ImportText(prefix_text, common.summary, TextTarget::kNoBlanks).sjis;
   }
@@ -621,7 +620,7 @@ class CalendarMapper {
     } else {
       const LocalMoment first = LocalOf(occurrences.begin()->second);
       const LocalMoment last = LocalOf(occurrences.rbegin()->second);
-      label = DateText(first.date) + std::string("〜"_sj) + DateText(last.date) + " (" +
+      label = DateText(first.date) + std::string("～"_sj) + DateText(last.date) + " (" +
               std::to_string(occurrences.size()) + std::string(" 回) ["_sj) +
               std::string(data::CategoryName(common.category)) + "] " +
               ImportText("", common.summary, TextTarget::kNoBlanks).sjis;
@@ -637,7 +636,7 @@ class CalendarMapper {
       AddOccurrence(instant, span.length, common, r, outside);
     NoteOutside(outside, r);
     if (occurrences.empty())
-      r.skipped = std::string("期間 "_sj) + DateText(window_.from) + std::string("〜"_sj) +
+      r.skipped = std::string("期間 "_sj) + DateText(window_.from) + std::string("～"_sj) +
                   DateText(window_.to) + std::string(" に繰り返しがありません"_sj);
   }
 

@@ -44,8 +44,10 @@ bool Collect(const Options& options, ical::ExportSet& set, std::ostream& err) {
 // The window of --from and --to; nullopt (told on `err`) for a date that cannot be read.
 std::optional<ical::ImportWindow> WindowOf(const Options& options, calendar::Date today,
                                            std::ostream& err) {
+  // The calendar the dates are read in: the table's, else the modern one (every era).
   data::Settings settings;
-  data::LoadSettingsTable(settings);  // only for the calendar the dates are read in
+  if (data::LoadSettingsTable(settings) != data::SettingsLoad::kLoaded)
+    settings.calendar = calendar::CalendarMode::kModern;
   ical::ImportWindow window = ical::DefaultWindow(today);
   for (const auto& [given, date] :
        {std::pair{&options.from, &window.from}, std::pair{&options.to, &window.to}}) {

@@ -103,9 +103,9 @@ TEST_F(IcalRoundTripTest, ThroughAVdirTheOrderOfEveryFileComesBack) {
 TEST_F(IcalRoundTripTest, TheExportCarriesFlagsCategoriesAndAlarmsInFoldedLines) {
   // A long text, so that its SUMMARY is folded.
   Spit(from_ / "YOTEIKA.DAT",
-       Slurp(from_ / "YOTEIKA.DAT") +
-           DosFile("2099 12 31 2 0 0 "
-                   "とても長い予定の説明で八十二バイトになるまで続けて書いてある文字列ですねえ本当に\n"));
+       Slurp(from_ / "YOTEIKA.DAT") + DosFile("2099 12 31 2 0 0 "
+                                              "とても長い予定の説明で八十二バイトになるまで続けて書"
+                                              "いてある文字列ですねえ本当に\n"));
   const Outcome o = Yoteika("--export-ics -", from_);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string& ics = o.out;
@@ -123,9 +123,9 @@ TEST_F(IcalRoundTripTest, TheExportCarriesFlagsCategoriesAndAlarmsInFoldedLines)
   const std::string uid = UidOf(ics, "年末の挨拶を部長に");
   const std::size_t at = ics.find("UID:" + uid);
   const std::string event = ics.substr(at, ics.find("END:VEVENT", at) - at);
-  for (const char* part : {"DTSTART;VALUE=DATE:20261231\r\n", "DTEND;VALUE=DATE:20270101\r\n",
-                           "CATEGORIES:仕事\r\n", "CLASS:PRIVATE\r\n", "BEGIN:VALARM\r\n",
-                           "ACTION:DISPLAY\r\n", "TRIGGER:-P7D\r\n"})
+  for (const char* part :
+       {"DTSTART;VALUE=DATE:20261231\r\n", "DTEND;VALUE=DATE:20270101\r\n", "CATEGORIES:仕事\r\n",
+        "CLASS:PRIVATE\r\n", "BEGIN:VALARM\r\n", "ACTION:DISPLAY\r\n", "TRIGGER:-P7D\r\n"})
     EXPECT_NE(event.find(part), std::string::npos) << part << event;
   // Recurring events with their rules; a birthday from its year of birth.
   for (const char* part :
@@ -167,8 +167,8 @@ TEST_F(IcalRoundTripTest, UidsStayWhileTheirItemIsUnchanged) {
   Spit(from_ / "YOTEIKA.DAT", DosFile(dat));
   const std::string after = Yoteika("--export-ics -", from_).out;
 
-  for (const char* same : {"プレゼントの購入", "実家に帰省が", "年末の挨拶を部長に", "大掃除",
-                           "給料日", "ｶｲｷﾞの準備"})
+  for (const char* same :
+       {"プレゼントの購入", "実家に帰省が", "年末の挨拶を部長に", "大掃除", "給料日", "ｶｲｷﾞの準備"})
     EXPECT_EQ(UidOf(after, same), UidOf(before, same)) << same;
   EXPECT_EQ(UidOf(after, "実家に帰省が", 1), UidOf(before, "実家に帰省が", 1));
   EXPECT_NE(UidOf(after, "実家に帰省が", 1), UidOf(after, "実家に帰省が", 0));
@@ -187,9 +187,8 @@ TEST_F(IcalRoundTripTest, ASecondReaderSeesEveryEventOnItsDate) {
             (dir_ / "plans.ics").string() + " 2026-12-01 " + std::to_string(kDays));
   ASSERT_EQ(read.status, 0) << read.err;
 
-  const Outcome agenda = Yoteika("--agenda 2026-12-01 --days " + std::to_string(kDays) +
-                                     " --reveal --format=tsv",
-                                 from_);
+  const Outcome agenda = Yoteika(
+      "--agenda 2026-12-01 --days " + std::to_string(kDays) + " --reveal --format=tsv", from_);
   ASSERT_EQ(agenda.status, 0) << agenda.err;
   std::vector<std::string> expected;
   std::istringstream rows(agenda.out);

@@ -44,8 +44,8 @@ class IcalShellTest : public testing_support::TempDirTest {
  protected:
   // Runs yoteika in `where` (the test's directory when empty) with TZ=Asia/Tokyo, LANG=C.UTF-8
   // and the clock at 2026-12-31 10:00; `input` is its standard input.
-  Outcome Yoteika(const std::string& args, const fs::path& where = {},
-                  const std::string& env = "", const fs::path& input = "/dev/null");
+  Outcome Yoteika(const std::string& args, const fs::path& where = {}, const std::string& env = "",
+                  const fs::path& input = "/dev/null");
   // Writes the fixture's three data files (and a settings table) into the directory.
   void WriteFixture(const fs::path& where);
 };
