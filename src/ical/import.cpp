@@ -274,6 +274,7 @@ class CalendarMapper {
          c != nullptr; c = icalcomponent_get_next_component(calendar_, ICAL_ANY_COMPONENT))
       components.push_back(c);
     for (icalcomponent* c : components) {
+      ReadErrors(c);
       switch (icalcomponent_isa(c)) {
         case ICAL_VEVENT_COMPONENT:
           MapEvent(c);
@@ -294,7 +295,20 @@ class CalendarMapper {
   ItemRecord& NewRecord(std::string label) {
     items_.records.emplace_back();
     items_.records.back().label = std::move(label);
+    items_.records.back().notes = errors_;
     return items_.records.back();
+  }
+
+  // What libical could not read of the component (and left out), as notes for its record.
+  void ReadErrors(icalcomponent* c) {
+    errors_.clear();
+    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY);
+         p != nullptr; p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+      const char* message = icalproperty_get_xlicerror(p);
+      errors_.push_back(
+          std::string("読めない部分を除きました: "_sj) +
+          ImportText("", message != nullptr ? message : "", TextTarget::kBlanksKept).sjis);
+    }
   }
   std::size_t Current() const { return items_.records.size() - 1; }
 
@@ -423,7 +437,7 @@ class CalendarMapper {
     const LocalMoment first = LocalOf(span.start_instant);
     ItemRecord& r =
         NewRecord(EntryLabel(common, span.start_instant, span.length, TimePrefix(first)));
-    r.notes = probe.notes;
+    r.notes.insert(r.notes.end(), probe.notes.begin(), probe.notes.end());
     long long outside = 0;
     AddOccurrence(span.start_instant, span.length, common, r, outside);
     NoteOutside(outside, r);
@@ -488,7 +502,7 @@ class CalendarMapper {
       }
     }
     ItemRecord& r = NewRecord(label + " " + text.sjis);
-    r.notes = probe.notes;
+    r.notes.insert(r.notes.end(), probe.notes.begin(), probe.notes.end());
     NoteText(text, r);
     items_.recurring.push_back({line, common.place, Current()});
     r.lines = 1;
@@ -598,10 +612,6 @@ class CalendarMapper {
       }
       icalrecur_iterator_free(it);
     }
-    if (unreadable && icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY) == nullptr &&
-        starts.size() == 1)
-      return Skip(c, "繰り返しの規則 (RRULE) が読めません"_sj);
-
     // The occurrences in the window, each once, in time order.
     std::map<MomentKey, Instant> occurrences;
     for (const icaltimetype& t : starts) {
@@ -626,8 +636,10 @@ class CalendarMapper {
               ImportText("", common.summary, TextTarget::kNoBlanks).sjis;
     }
     ItemRecord& r = NewRecord(label);
-    r.notes = probe.notes;
-    if (unreadable) r.notes.push_back(std::string("読めない RRULE がありました"_sj));
+    r.notes.insert(r.notes.end(), probe.notes.begin(), probe.notes.end());
+    if (unreadable)
+      r.notes.push_back(
+          std::string("繰り返しの規則 (RRULE) が読めないため、その分は除きました"_sj));
     if (cut) {
       r.notes.push_back(std::string("繰り返しが多すぎるため途中までにしました"_sj));
     }
@@ -669,6 +681,7 @@ class CalendarMapper {
   ImportedItems& items_;
   std::map<std::string, std::set<MomentKey>> overridden_;
   std::size_t noted_ = static_cast<std::size_t>(-1);
+  std::vector<std::string> errors_;  // of the component being read
 };
 
 }  // namespace

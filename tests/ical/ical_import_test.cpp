@@ -302,6 +302,17 @@ TEST_F(IcalImportTest, MultiDayEventsAndRules) {
        {},
        {},
        {"繰り返しが多すぎる", "満杯"}},
+      {"unreadable-parts",
+       Calendar(Event("DTSTART;VALUE=DATE:20260102\nRRULE:FREQ=BOGUS\nFOO;BAR=1:x\n"
+                      "DTEND:garbage\nSUMMARY:壊れた行\n") +
+                Event("DTSTART;VALUE=DATE:20260103\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\n"
+                      "SUMMARY:ない日\n")),
+       "",
+       1,
+       {"2026  1  2 2 0 0 壊れた行", "2026  1  3 2 0 0 ない日"},
+       {},
+       {},
+       {"読めない部分を除きました: Can't parse as RECUR value", "RRULE) が読めない"}},
       {"simple-rules-become-recurring-lines",
        Calendar(
            Event("DTSTART;VALUE=DATE:20260102\nRRULE:FREQ=WEEKLY;BYDAY=FR\nSUMMARY:週末の掃除\n") +
