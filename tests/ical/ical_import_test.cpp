@@ -430,6 +430,22 @@ TEST_F(IcalImportTest, TextsFlagsAndWhatDoesNotFit) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST_F(IcalImportTest, AnImportWaitsForTheDirectoryLock) {
+  Spit(dir_ / "YOTEIKA.DAT", DosFile(kBaseSchedule));
+  Spit(dir_ / "in.ics", Calendar(Event("DTSTART;VALUE=DATE:20260729\nSUMMARY:会議\n")));
+  const std::string before = Slurp(dir_ / "YOTEIKA.DAT");
+  // Another program holds the lock (an flock on the directory) longer than the import waits.
+  const Outcome waited = Shell("flock " + Quoted(dir_.string()) + " sleep 3 & sleep 0.5; cd " +
+                               Quoted(dir_.string()) + " && TZ=" + kTimeZone +
+                               " timeout 1 " YOTEIKA_BINARY_DIR "/yoteika --import-ics in.ics");
+  EXPECT_EQ(waited.status, 124) << waited.out;  // still waiting when it was stopped
+  EXPECT_EQ(Slurp(dir_ / "YOTEIKA.DAT"), before);
+  const Outcome free = Yoteika("--import-ics in.ics");
+  EXPECT_EQ(free.status, 0) << free.out;
+  EXPECT_EQ(Added(kBaseSchedule, Utf8(Slurp(dir_ / "YOTEIKA.DAT"))),
+            std::vector<std::string>{"2026  7 29 2 0 0 会議"});
+}
+
 TEST_F(IcalImportTest, FilesRefusedWholeWriteNothing) {
   const std::string good = Calendar(Event("DTSTART;VALUE=DATE:20260728\nSUMMARY:会議\n"));
   std::string junk;
