@@ -322,7 +322,7 @@ std::string SourceOfCurrentDirectory() {
 
 std::string CalendarText(const std::vector<ExportItem>& items, const std::string& source,
                          std::time_t stamp) {
-  QuietLibical();
+  const LibicalUse libical;
   Component cal = NewCalendar();
   for (const ExportItem& item : items)
     icalcomponent_add_component(cal.get(), ComponentOf(item, source, stamp).release());

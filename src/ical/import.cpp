@@ -193,6 +193,7 @@ class Reader {
     icalparser_set_gen_data(parser, this);
     for (char* line; (line = icalparser_get_line(parser, &Reader::NextLine)) != nullptr;) {
       icalcomponent* c = icalparser_add_line(parser, line);
+      icalmemory_free_buffer(line);  // the parser keeps no pointer to it, as icalparser_parse
       if (c != nullptr) out.emplace_back(c);
     }
     // What is left in the parser ended without its END; the parser still owns it.
@@ -701,7 +702,7 @@ ImportBatch::ImportBatch(ImportWindow window)
 ImportBatch::~ImportBatch() = default;
 
 bool ImportBatch::Add(std::string_view bytes, std::string_view name, ImportReport& report) {
-  QuietLibical();
+  const LibicalUse libical;
   const auto refuse = [&](std::string_view why) {
     report.lines.push_back(std::string("取り込めません "_sj) + std::string(name) + ": " +
                            std::string(why));

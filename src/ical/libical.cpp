@@ -29,6 +29,8 @@ void AddXProperty(icalcomponent* component, const char* name, const std::string&
   icalcomponent_add_property(component, p);
 }
 
-void QuietLibical() { icalerror_set_errors_are_fatal(0); }
+LibicalUse::LibicalUse() { icalerror_set_errors_are_fatal(0); }
+
+LibicalUse::~LibicalUse() { icalmemory_free_ring(); }
 
 }  // namespace ical

@@ -33,7 +33,14 @@ std::optional<std::string> XProperty(icalcomponent* component, std::string_view 
 // Adds an X- property with a text value.
 void AddXProperty(icalcomponent* component, const char* name, const std::string& value);
 
-// Makes libical report errors instead of aborting on them.
-void QuietLibical();
+// A use of libical: errors are reported instead of aborting the program, and libical's
+// temporary buffers are freed at the end (texts taken from them must be copied before).
+class LibicalUse {
+ public:
+  LibicalUse();
+  ~LibicalUse();
+  LibicalUse(const LibicalUse&) = delete;
+  LibicalUse& operator=(const LibicalUse&) = delete;
+};
 
 }  // namespace ical

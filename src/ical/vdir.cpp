@@ -26,7 +26,7 @@ constexpr std::string_view kTemporaryPrefix = ".yoteika-new-";
 
 // The DTSTAMP of the first item of an iCalendar text, or nullopt.
 std::optional<std::time_t> StampOf(const std::string& text) {
-  QuietLibical();
+  const LibicalUse libical;
   Component cal(icalparser_parse_string(text.c_str()));
   if (!cal) return std::nullopt;
   for (icalcomponent* c = icalcomponent_get_first_component(cal.get(), ICAL_ANY_COMPONENT);
@@ -39,7 +39,7 @@ std::optional<std::time_t> StampOf(const std::string& text) {
 
 // True when an item of the text carries the mark of this data directory.
 bool ExportedFrom(const std::string& text, const std::string& source) {
-  QuietLibical();
+  const LibicalUse libical;
   Component cal(icalparser_parse_string(text.c_str()));
   if (!cal) return false;
   if (icalcomponent_isa(cal.get()) != ICAL_VCALENDAR_COMPONENT)
