@@ -170,7 +170,9 @@ class IcalImportTest : public IcalShellTest {
     EXPECT_EQ(Slurp(data / "YOTEIKA.DAT"), dat);
     EXPECT_EQ(Slurp(data / "YOTEIKA.CAL"), cal);
     EXPECT_EQ(Slurp(data / "YOTEIKA.fzy"), fzy);
-    if (c.status == 0) EXPECT_EQ(again.status, 0) << again.out;
+    if (c.status == 0) {
+      EXPECT_EQ(again.status, 0) << again.out;
+    }
   }
 };
 
