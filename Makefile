@@ -3,8 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR ?= run
 
-BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev
-TEST_PACKAGES := tmux faketime locales groff-base man-db
+BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev libical-dev
+TEST_PACKAGES := tmux faketime locales groff-base man-db radicale vdirsyncer python3-icalendar
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 SCREENSHOT_PACKAGES := xvfb xterm x11-apps x11-utils netpbm fonts-ipafont-gothic fonts-dejavu-core tmux faketime
 
