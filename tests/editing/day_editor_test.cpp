@@ -555,7 +555,9 @@ TEST_F(DayEditorTest, FailedWriteLeavesTheFilesAndReturnsThePassedMarker) {
       keys_.Push(kEnter);
       Compose({.category = 0, .what = 1});
       WriteAndConfirm();
+      keys_.Push(kEsc);  // "中止" in the box that says why
       EXPECT_EQ(Edit(c.mode), kPassedMarker);
+      EXPECT_EQ(keys_.Remaining(), 0u);
       model.write_fault = nullptr;
       EXPECT_EQ(Names(), before);
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), schedule);

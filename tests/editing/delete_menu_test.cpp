@@ -224,8 +224,9 @@ TEST_F(DeleteMenuTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
       Load({5, 12});
       model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       if (item == 1) keys_.Push(kDown);
-      Push({kReturn, kReturn});
+      Push({kReturn, kReturn, kReturn});  // the last closes the box that says why
       EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kFailed));
+      EXPECT_EQ(keys_.Remaining(), 0u);
       model.write_fault = nullptr;
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
