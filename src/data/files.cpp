@@ -70,6 +70,14 @@ int OpenRegularFile(const std::string& name) {
   return fd;
 }
 
+std::FILE* OpenRegularStream(const std::string& name) {
+  const int fd = OpenRegularFile(name);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
 std::string FollowLinks(const std::string& name) {
   constexpr int kMaxLinks = 40;  // as the kernel allows in one path
   std::string path = name;
@@ -386,6 +394,8 @@ WriteScope::WriteScope(const WriteAccess& access) : access_(access) {
   access_.held = &*own_;
   if (own_->Abandoned()) access_.Report(WriteFailure::Reason::kLockAbandoned, 0, {});
 }
+
+void TidyDataDirectory(const WriteAccess& access) { const WriteScope scope(access); }
 
 void SeenVersion::Remember(const std::optional<std::string>& content) {
   directory_ = CurrentDirectoryIdentity();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ std::string DataFileName(std::string_view canonical);
 // directory), so that no reader can hang on a data file. -1 when it cannot be opened or is not
 // a regular file (or a link to one).
 int OpenRegularFile(const std::string& name);
+
+// OpenRegularFile as a stdio stream for reading; nullptr when it cannot be opened.
+std::FILE* OpenRegularStream(const std::string& name);
 
 // The file a name stands for once symbolic links are followed (a chain of them, relative
 // targets taken from the link's own directory); the name itself when it is not a link. A link
@@ -167,6 +171,10 @@ class DirectoryLock {
   int fd_ = -1;  // the locked directory
   bool abandoned_ = false;
 };
+
+// Takes the directory lock once, as a start does: a change that a killed writer left half done
+// is finished or undone, and stale temporary files are removed.
+void TidyDataDirectory(const WriteAccess& access = {});
 
 // A writer's hold on the directory lock: the caller's lock when the access names one, else a
 // lock of its own for the scope's lifetime. Access() passes the lock on to the writes within.

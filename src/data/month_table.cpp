@@ -169,6 +169,8 @@ class MonthCollector {
       if (key == w_.this_key) s_.lines_beyond_table[day] = true;
       return;
     }
+    // A day the month does not have (30 February) stays in the file but shows nowhere.
+    if (!HasCalendarDay(e_)) return;
     const console::ColorCode colour = CategoryColour(e_.category);
     if (all_marks_ && key == w_.prev_key) Mark(s_.previous_marks, day, colour);
     if (key == w_.this_key) {

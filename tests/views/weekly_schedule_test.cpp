@@ -433,7 +433,7 @@ TEST_F(WeeklyScheduleTest, MalformedLinesAreSkippedWithoutEndingTheReading) {
   ASSERT_TRUE(Open({1996, 2, 26}).script_ended);
   EXPECT_EQ(Row(3, 11, 3), "[2]");
   EXPECT_EQ(Row(3, 18, 8), "一です。");
-  EXPECT_EQ(Row(4, 18, 10), "二 三です");
+  EXPECT_EQ(Row(4, 18, 11), "二 三です。");
   EXPECT_EQ(Row(6, 18, 8), "火です。");
   EXPECT_EQ(Row(9, 11, 3), "[0]");   // the 83-byte text does not fit
   EXPECT_EQ(Row(15, 11, 3), "[1]");  // 30 February is not taken for 1 March
