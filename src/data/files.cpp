@@ -37,11 +37,11 @@ std::optional<std::string> FindFileNoCase(std::string_view name) {
 }
 
 std::string DataFileName(std::string_view canonical) {
+  if (auto existing = FindFileNoCase(canonical)) return *existing;
+  // A link whose target is missing, or a name of another kind (a directory, a FIFO).
   const std::string wanted(canonical);
   struct stat st {};
   if (::lstat(wanted.c_str(), &st) == 0) return wanted;
-  if (auto existing = FindFileNoCase(canonical)) return *existing;
-  // A name of another kind (a directory, a FIFO) in another spelling.
   if (DIR* dir = ::opendir(".")) {
     std::optional<std::string> found;
     while (dirent* entry = ::readdir(dir)) {
