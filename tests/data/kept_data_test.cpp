@@ -168,6 +168,16 @@ TEST_F(KeptLinesTest, DaysTheMonthDoesNotHaveAreNotLoadedAndStayInTheFile) {
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"),
             L(1993, 2, 28, "changed") + "\r\n" + L(1993, 2, 30, "thirtieth") + "\r\n" +
                 L(1993, 2, 31, "thirty-first") + "\r\n" + L(1993, 3, 1, "march") + "\r\n");
+  // Nor read for an editor from the file, where a hand edit put it after a later month (a case
+  // the fuzz target found).
+  WriteFile("YOTEIKA.DAT", L(1993, 6, 30, "june") + "\r\n" + L(1993, 8, 1, "august") + "\r\n" +
+                               L(1993, 6, 31, "no-such-day") + "\r\n" + L(1993, 6, 29, "late") +
+                               "\r\n");
+  LoadMonth(schedule_, 1993, 6, MarksToLoad::kAllMonths);
+  EXPECT_FALSE(schedule_.lines_beyond_table[31]);
+  EXPECT_TRUE(schedule_.lines_beyond_table[29]);
+  EXPECT_EQ(LinesOfDay(schedule_, 1993, 6, 31), std::vector<std::string>{});
+  EXPECT_EQ(LinesOfDay(schedule_, 1993, 6, 29), std::vector<std::string>{L(1993, 6, 29, "late")});
 }
 
 TEST_F(KeptLinesTest, FuzzyLinesThatAreNoPlansSurviveEveryWrite) {

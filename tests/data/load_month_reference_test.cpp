@@ -51,7 +51,8 @@ Loaded PlainLoad(const std::string& bytes, int year, int month) {
     const auto day = static_cast<std::size_t>(e.day);
     if (past_next || k > key(next.year, next.month)) {
       past_next = true;
-      if (k == key(year, month)) l.beyond[day] = true;
+      if (k == key(year, month) && e.day <= calendar::DaysInMonth(e.year, e.month))
+        l.beyond[day] = true;
       continue;
     }
     if (e.day > calendar::DaysInMonth(e.year, e.month)) continue;
