@@ -23,10 +23,18 @@ struct Model {
   calendar::Almanac almanac;
   // Test seam for the writes the screens make: empty in the program (see WriteFault).
   WriteFault write_fault;
+  // Why the last write of the screens failed, for the words they show.
+  WriteFailure write_failure;
+  // How the screens wait for a directory lock another program holds (empty: without end).
+  LockWait lock_wait;
 
   // How the screens' writes reach the disk: each takes the directory lock itself, with the
-  // faults of the test seam.
-  WriteAccess Writes() const { return {nullptr, &write_fault}; }
+  // faults of the test seam, waiting for the lock as lock_wait says; the failure of the write
+  // about to be made goes to write_failure, which this clears.
+  WriteAccess Writes() {
+    write_failure = {};
+    return {nullptr, &write_fault, &write_failure, lock_wait ? &lock_wait : nullptr};
+  }
 };
 
 }  // namespace data

@@ -245,7 +245,7 @@ SettingsLoad LoadSettingsTable(Settings& s) {
 
   const auto name = FindFileNoCase(kTableFileName);
   if (!name) return SettingsLoad::kMissing;
-  std::FILE* file = std::fopen(name->c_str(), "rb");
+  std::FILE* file = OpenRegularStream(*name);
   if (file == nullptr) return SettingsLoad::kMissing;
   ReadTokens(file, s);
   std::fclose(file);

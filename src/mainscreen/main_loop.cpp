@@ -42,6 +42,7 @@
 #include "widgets/layout.h"
 #include "widgets/line_chars.h"
 #include "widgets/line_input.h"
+#include "widgets/message_box.h"
 #include "widgets/popup.h"
 #include "widgets/saved_screen.h"
 #include "widgets/settings_editor.h"
@@ -221,6 +222,10 @@ class MainScreen {
     if (model.settings.koyomi) ShowKoyomiLine();
     if (model.session.CalendarSwitch == data::kSwitchOn)
       ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
+    if (!kept_lines_told_) {
+      kept_lines_told_ = true;
+      ShowKeptLinesNotice(ui);
+    }
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
   }
@@ -229,8 +234,8 @@ class MainScreen {
   // work box's top line after its date, that part of the line drawn afresh first; a day outside
   // the almanac's years leaves it plain.
   void ShowKoyomiLine() {
-    widgets::PutLineRun(ui, widgets::single_line::kHorizontal, kKoyomiColumn,
-                        kKoyomiLastColumn + 1, kKoyomiRow);
+    widgets::PutLineRun(ui, widgets::single_line::kHorizontal, kKoyomiColumn, kKoyomiLastColumn + 1,
+                        kKoyomiRow);
     const std::optional<calendar::KoyomiDay> koyomi =
         model.almanac.DayOf(cursor_.year, cursor_.month, cursor_.day);
     if (!koyomi) return;
@@ -244,6 +249,31 @@ class MainScreen {
     const auto room = static_cast<std::size_t>(std::max(kKoyomiLastColumn - column + 1, 0));
     PutText(ui, shown.substr(0, console::SjisCutLength(shown, room)), column, kKoyomiRow,
             console::kCyan);
+  }
+
+  // Tells once per run, over the first main screen, how many lines of the schedule file and the
+  // fuzzy file are not in the program's format and are kept as they are.
+  void ShowKeptLinesNotice(console::Ui& ui) {
+    std::vector<std::string> lines;
+    const auto tell = [&lines](std::string_view file, std::size_t count, std::size_t first,
+                               std::string_view format) {
+      if (count == 0) return;
+      lines.push_back(std::string(file) + std::string(" の "_sj) + std::to_string(count) +
+                      std::string(" 行 (最初は "_sj) + std::to_string(first) +
+                      std::string(" 行目) は"_sj) + std::string(format) +
+                      std::string("の形式ではありません。"_sj));
+    };
+    if (const auto schedule = data::ReadScheduleFile()) {
+      const data::UnreadableLines found = data::FindUnreadableScheduleLines(*schedule);
+      tell(data::kScheduleFileName, found.count, found.first, "予定"_sj);
+    }
+    if (const auto fuzzy = data::ReadFuzzyContent()) {
+      const data::FuzzyFile plans = data::ParseFuzzyFile(*fuzzy);
+      tell(data::kFuzzyFileName, plans.unreadable, plans.first_unreadable, "ファジー"_sj);
+    }
+    if (lines.empty()) return;
+    lines.emplace_back("これらの行は読まずに、書き換えずにそのまま残します。"_sj);
+    widgets::ShowMessage(ui, lines);
   }
 
   // The advance notices and today's schedule, once, over the main screen; false when the user
@@ -560,6 +590,7 @@ class MainScreen {
 
   calendar::Date cursor_;
   bool startup_display_done_;
+  bool kept_lines_told_ = false;  // the notice of lines kept unread was shown this run
 };
 
 // The main screen's keys in the order they are tried.
@@ -629,6 +660,8 @@ void ShowStartLimitReached(console::Ui& ui, int starts_per_day) {
 }  // namespace
 
 int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::string>& args) {
+  // A write waits for another program's lock quietly for a moment, then says so.
+  if (!model.lock_wait) model.lock_wait = widgets::LockWaitBox(ui);
   console::ClearScreen(ui);
   int year = 0, month = 0, day = 0;
   console::GetToday(ui, year, month, day);
@@ -644,6 +677,9 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
     return kExitStatus;
   }
   widgets::ShowWaitingText(ui);
+  // A change that a killed program left half done is finished (or undone) before anything is
+  // read, and its leftovers go.
+  data::TidyDataDirectory(model.Writes());
   if (args.empty()) {
     model.session.FirstStartToday =
         data::CheckDailyStarts(settings, year, month, day, model.Writes());

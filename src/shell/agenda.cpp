@@ -172,6 +172,7 @@ std::vector<AgendaItem> CollectAgenda(const AgendaRequest& request, const data::
   const long first = DayKey(days.front()), last = DayKey(days.back());
   data::ScheduleFileReader reader(data::ScheduleFileReader::kReadOnly);
   for (data::ScheduleEntry entry; reader.Next(entry);) {
+    if (!data::HasCalendarDay(entry)) continue;  // 30 February is not 2 March
     const long key = DayKey({entry.year, entry.month, entry.day});
     if (key >= first && key <= last) entries[key].push_back(entry);
   }
