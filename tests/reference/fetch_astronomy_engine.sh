@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the npm package astronomy-engine (no install scripts run) into DEST/node_modules and
+# Installs the npm package astronomy-engine (no install scripts run) into DEST/astronomy-engine and
 # writes its new moons and solar longitudes, 1899-2101, to DEST/koyomi_reference.txt with
 # tests/reference/koyomi_reference.js; prints the path of that file. The almanac test reads it
 # from BUILD/reference.
@@ -13,7 +13,10 @@ set -eu
 version="${ASTRONOMY_ENGINE_VERSION:-2.1.19}"
 here="$(cd "$(dirname "$0")" && pwd)"
 dest="${1:-$here/../../build/reference}"
-package_dir="$dest/node_modules/astronomy-engine"
+# A prefix of its own: npm prunes what it did not install itself from a prefix, which would take
+# the holiday reference out of DEST.
+prefix="$dest/astronomy-engine"
+package_dir="$prefix/node_modules/astronomy-engine"
 data="$dest/koyomi_reference.txt"
 stamp="$dest/koyomi_reference.version"
 
@@ -35,9 +38,9 @@ if ! command -v npm >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1; then
   exit 0
 fi
 
-mkdir -p "$dest"
+mkdir -p "$prefix"
 if [ "$(installed_version)" != "$version" ]; then
-  if ! npm install --prefix "$dest" --no-save --no-package-lock --ignore-scripts --no-audit \
+  if ! npm install --prefix "$prefix" --no-save --no-package-lock --ignore-scripts --no-audit \
       --no-fund --loglevel=error "astronomy-engine@$version" >&2; then
     echo "fetch_astronomy_engine: npm install of astronomy-engine@$version failed" >&2
     exit 1
