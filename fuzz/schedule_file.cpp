@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/category.h"
@@ -172,14 +173,35 @@ std::vector<std::string> NotEntries(std::string_view bytes) {
   return kept;
 }
 
+// The lines that are no entries as a rewrite leaves them, given the lines it left: a line that
+// ends in a lone CR and an empty line that is a lone LF, with an entry between them, become one
+// line ended by CR LF when that entry is dropped. Every byte stays; the same bytes just read as
+// one line end now.
+std::vector<std::string> AsRewritten(const std::vector<std::string>& before,
+                                     const std::vector<std::string>& after) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    std::string line = before[i];
+    const std::size_t at = lines.size();
+    const bool next_is_lf = i + 2 < before.size() && before[i + 1] == "\n";  // not the tail
+    if (!line.empty() && line.back() == '\r' && next_is_lf && at < after.size() &&
+        after[at] == line + '\n') {
+      line += '\n';
+      ++i;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 // Checks that a rewrite of `old` left exactly the expected entries and every other line of it.
 void CheckFileHolds(std::string_view old, const std::vector<ScheduleEntry>& expected,
                     std::string_view what) {
   const auto now = fuzzing::ReadScratchFile("YOTEIKA.DAT");
   FUZZ_CHECK(now.has_value(), std::string(what) + ": the file is gone");
   FUZZ_CHECK(ReadAll(*now) == expected, std::string(what) + ": the file holds " + Printable(*now));
-  std::vector<std::string> before = NotEntries(old);
-  std::vector<std::string> after = NotEntries(*now);
+  const std::vector<std::string> after = NotEntries(*now);
+  std::vector<std::string> before = AsRewritten(NotEntries(old), after);
   // A last line kept without its line end gets one when something is written after it.
   if (before.size() >= 2 && after.size() == before.size()) {
     std::string& last = before[before.size() - 2];

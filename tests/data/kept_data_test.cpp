@@ -127,6 +127,28 @@ TEST_F(KeptLinesTest, LinesThatAreNoEntriesSurviveTenEditsOfOtherDays) {
   EXPECT_LT(now.find("; last words"), now.find("edit-10"));
 }
 
+// A lone CR ends a line, so an entry can stand between a line ended by a lone CR and an empty
+// line that is a lone LF. Dropping that entry brings the CR and the LF together: every byte of
+// the other lines is kept as it was, and they now read as one CR LF (the case the schedule_file
+// fuzz target found). Nothing is added to keep them apart, which would change the user's bytes.
+TEST_F(KeptLinesTest, DroppingAnEntryBetweenALoneCrAndALoneLfKeepsTheirBytes) {
+  const std::string note = "1993  6 \v 9 2\r";  // no entry: ends in a lone CR, holds a VT
+  const std::string tail = "junk\x81\r0 c\r\n";
+  WriteFile("YOTEIKA.DAT", L(7, "seven") + "\r\n\r" + L(8, "eight") + "\r\n" + "\n" + note +
+                               L(8, "eight-too") + "\r\n\n" + tail);
+  Load();
+  ASSERT_EQ(DropLines(schedule_, [](const ScheduleEntry& e) { return e.day == 8; }),
+            RewriteResult::kOk);
+  const std::string now = ReadFile("YOTEIKA.DAT");
+  EXPECT_EQ(now, L(7, "seven") + "\r\n\r\n" + note + "\n" + tail);
+  Load();
+  ASSERT_EQ(schedule_.MonthTableLast, 0);
+  EXPECT_EQ(schedule_.MonthTable[0], L(7, "seven"));
+  // A rewrite that drops nothing now leaves the file as it is.
+  ASSERT_EQ(DropLines(schedule_, [](const ScheduleEntry&) { return false; }), RewriteResult::kOk);
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), now);
+}
+
 TEST_F(KeptLinesTest, TheStartUpNoticeCountsTheLinesThatAreNoEntries) {
   const HandEditedFile f = HandEdited();
   const UnreadableLines found = FindUnreadableScheduleLines(f.bytes);
