@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "calendar/dates.h"
 #include "console/clock.h"
@@ -149,6 +152,20 @@ void FloorParseBenchmark(benchmark::State& state, const DataSetInfo& set) {
   for (auto _ : state) benchmark::DoNotOptimize(NaiveParse("YOTEIKA.DAT"));
 }
 
+// Writes the file's bytes anew beside it: what any safe rewrite of the file costs at least.
+void FloorWriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  std::ifstream in("YOTEIKA.DAT", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    if (!WriteFloor(bytes, "FLOOR.DAT")) {
+      state.SkipWithError("the floor write failed");
+      break;
+    }
+  }
+  std::remove("FLOOR.DAT");
+}
+
 void FloorRewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
   for (auto _ : state) {
@@ -217,13 +234,10 @@ void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScr
   };
   using Body = void (*)(benchmark::State&, const DataSetInfo&);
   const std::pair<const char*, Body> kFileFigures[] = {
-      {kFloorRead, FloorReadBenchmark},
-      {kFloorParse, FloorParseBenchmark},
-      {kFloorRewrite, FloorRewriteBenchmark},
-      {kLoadMonth, LoadMonthBenchmark},
-      {kRewrite, RewriteBenchmark},
-      {kNotices, NoticesBenchmark},
-      {kWeekly, WeeklyBenchmark},
+      {kFloorRead, FloorReadBenchmark},       {kFloorParse, FloorParseBenchmark},
+      {kFloorRewrite, FloorRewriteBenchmark}, {kFloorWrite, FloorWriteBenchmark},
+      {kLoadMonth, LoadMonthBenchmark},       {kRewrite, RewriteBenchmark},
+      {kNotices, NoticesBenchmark},           {kWeekly, WeeklyBenchmark},
   };
   for (const auto& set : sets) {
     for (const auto& [name, body] : kFileFigures) {

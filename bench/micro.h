@@ -27,6 +27,7 @@ MainScreenFrames CaptureMainScreen(const DataSetInfo& set);
 inline constexpr const char* kFloorRead = "floor_read";
 inline constexpr const char* kFloorParse = "floor_fscanf";
 inline constexpr const char* kFloorRewrite = "floor_rewrite";
+inline constexpr const char* kFloorWrite = "floor_write";
 inline constexpr const char* kLoadMonth = "LoadMonth";
 inline constexpr const char* kRewrite = "ScheduleRewrite";
 inline constexpr const char* kNotices = "AdvanceNotices";
