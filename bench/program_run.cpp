@@ -62,29 +62,26 @@ class TerminalModel {
   // What a piece of output did to the screen.
   enum class Effect { kNone, kClockOnly, kScreen };
 
-  // Feeds output: kScreen when it changed a cell outside the clock, kClockOnly when it changed
-  // only the clock, kNone for cursor moves and modes alone. A cursor-position probe is answered
+  // Feeds output: kScreen when it wrote a cell outside the clock, kClockOnly when it wrote only
+  // the clock, kNone for cursor moves and modes alone. A cursor-position probe is answered
   // in `reply`.
   Effect Feed(std::string_view bytes, std::string& reply) {
-    const std::vector<support::ModelCell> before = model_.Visible();
     const std::size_t reports = model_.position_reports().size();
+    model_.ClearTouched();
     model_.Feed(bytes);
     // Where the cursor stands after all of it; the probe asks once per glyph it tests.
     for (std::size_t i = reports; i < model_.position_reports().size(); ++i) {
       const auto [column, row] = model_.position_reports()[i];
       reply += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "R";
     }
-    const std::vector<support::ModelCell> after = model_.Visible();
     Effect effect = Effect::kNone;
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        const std::size_t i = static_cast<std::size_t>(row * kColumns + column);
-        if (before[i] == after[i]) continue;
-        const bool in_clock =
-            row == kClockRow && column >= kClockFirstColumn && column <= kClockLastColumn;
-        if (!in_clock) return Effect::kScreen;
-        effect = Effect::kClockOnly;
-      }
+    for (const int i : model_.touched()) {
+      const int row = i / kColumns;
+      const int column = i % kColumns;
+      const bool in_clock =
+          row == kClockRow && column >= kClockFirstColumn && column <= kClockLastColumn;
+      if (!in_clock) return Effect::kScreen;
+      effect = Effect::kClockOnly;
     }
     return effect;
   }
@@ -447,6 +444,8 @@ bool RunProgram(const std::string& binary, const DataSetInfo& set, int runs, dou
   std::setlocale(LC_CTYPE, "C.UTF-8");
   for (int i = 0; i < runs; ++i) {
     if (!RunOnce(binary, set, i == 0 ? idle_seconds : 0, figures)) return false;
+    std::fprintf(stderr, "  run %d: first screen %.2f ms\n", i + 1,
+                 figures.first_screen.back() * 1e3);
   }
   return true;
 }

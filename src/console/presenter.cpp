@@ -195,17 +195,22 @@ class Presenter::Planner {
     std::vector<std::size_t> between(static_cast<std::size_t>(states), kNever);
     int row = p_.cursor_row_;
     between[State(p_.cursor_row_ < 0 ? kUnknown : ColumnIndex(p_.cursor_column_), start_pen_)] = 0;
-    // The back-pointers of every planned row's nodes, one block of StepCount() per row, in the
-    // presenter's scratch memory.
-    std::vector<int> planned_rows;
+    // The back-pointers of every planned row's nodes, one block per row in the presenter's
+    // scratch memory: where it starts and how many pens its nodes have.
+    struct Block {
+      int row;
+      std::size_t start;
+      std::vector<int> row_pen_of;  // each pen's row pen, -1 for none
+      int pens;
+    };
+    std::vector<Block> planned;
     std::vector<std::size_t> ends;
+    std::size_t next_block = 0;
     for (int r = 0; r < p_.shown_rows_; ++r) {
       if (!rows_[static_cast<std::size_t>(r)]) continue;
-      const std::size_t block = planned_rows.size() * static_cast<std::size_t>(StepCount());
-      if (p_.plan_steps_.size() < block + static_cast<std::size_t>(StepCount()))
-        p_.plan_steps_.resize(block + static_cast<std::size_t>(StepCount()));
-      if (!PlanRow(r, row, between, &p_.plan_steps_[block], ends)) continue;
-      planned_rows.push_back(r);
+      if (!PlanRow(r, row, between, next_block, ends)) continue;
+      planned.push_back(Block{r, next_block, row_pen_local_, row_pens_});
+      next_block += static_cast<std::size_t>(StepCount());
       between.swap(ends);
       row = r;
     }
@@ -223,11 +228,13 @@ class Presenter::Planner {
     }
     // Walks the plans back from the end state and writes them forward.
     std::vector<const Step*> chosen;
-    std::vector<std::size_t> row_starts(planned_rows.size());
+    std::vector<std::size_t> row_starts(planned.size());
     int state = best_state;
-    for (std::size_t k = planned_rows.size(); k-- > 0;) {
-      const Step* block = &p_.plan_steps_[k * static_cast<std::size_t>(StepCount())];
-      const Step* step = &block[EndNode(state)];
+    for (std::size_t k = planned.size(); k-- > 0;) {
+      const Step* block = &p_.plan_steps_[planned[k].start];
+      row_pens_ = planned[k].pens;
+      const int row_pen = planned[k].row_pen_of[static_cast<std::size_t>(state % PenCount())];
+      const Step* step = &block[EndNode(state / PenCount(), row_pen)];
       while (step->kind != StepKind::kEntry) {
         chosen.push_back(step);
         step = &block[step->from];
@@ -239,15 +246,15 @@ class Presenter::Planner {
     pen_ = start_pen_;
     int at_row = p_.cursor_row_;
     int at_column = p_.cursor_row_ < 0 ? -1 : p_.cursor_column_;
-    for (std::size_t k = 0; k < planned_rows.size(); ++k) {
-      const std::size_t last = k + 1 < planned_rows.size() ? row_starts[k + 1] : 0;
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+      const std::size_t last = k + 1 < planned.size() ? row_starts[k + 1] : 0;
       for (std::size_t i = row_starts[k]; i-- > last;)
-        Emit(out, *chosen[i], at_row, at_column, planned_rows[k]);
-      at_row = planned_rows[k];
+        Emit(out, *chosen[i], at_row, at_column, planned[k].row);
+      at_row = planned[k].row;
     }
-    for (const int r : planned_rows) {
+    for (const Block& b : planned) {
       for (int c = 0; c < kColumns; ++c) {
-        const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
+        const std::size_t i = static_cast<std::size_t>(b.row * kColumns + c);
         p_.shown_[i] = p_.next_[i];
       }
     }
@@ -277,7 +284,7 @@ class Presenter::Planner {
                 static_cast<std::int8_t>(count),
                 static_cast<std::int8_t>(to),
                 static_cast<std::int8_t>(pen),
-                from};
+                static_cast<std::int16_t>(from)};
   }
 
   int AddPen(const Pen& pen) {
@@ -296,13 +303,17 @@ class Presenter::Planner {
     const int c = state / PenCount();
     return c == kUnknown ? -1 : c;
   }
-  // Row nodes: (column 0..kColumns, known or not, pen); the end nodes follow them.
-  int Node(int column, bool known, int pen) const {
-    return (column * 2 + (known ? 0 : 1)) * PenCount() + pen;
+  // Row nodes: (column 0..kColumns, known or not, pen of the row's own), then one end node per
+  // state.
+  int Node(int column, bool known, int row_pen) const {
+    return (column * 2 + (known ? 0 : 1)) * row_pens_ + row_pen;
   }
-  int NodeCount() const { return (kColumns + 1) * 2 * PenCount(); }
-  int EndNode(int state) const { return NodeCount() + state; }
-  int StepCount() const { return NodeCount() + StateCount(); }
+  int NodeCount() const { return (kColumns + 1) * 2 * row_pens_; }
+  // The node where the row ends with the cursor at a column index and a row pen.
+  int EndNode(int column_index, int row_pen) const {
+    return NodeCount() + column_index * row_pens_ + row_pen;
+  }
+  int StepCount() const { return NodeCount() + (kColumns + 1) * row_pens_; }
   bool PlainPen(int pen) const {
     return pen != unknown_pen_ && !pens_[static_cast<std::size_t>(pen)].reverse &&
            !pens_[static_cast<std::size_t>(pen)].underline;
@@ -481,16 +492,16 @@ class Presenter::Planner {
       // narrow, the glyph leaves it as it is) and the glyph is neither reversed nor
       // underlined.
       if (PlainBlank(Shown(r, x + 1)) && PlainPen(glyph_pen)) {
-        relax(Node(end, false, glyph_pen), glyph_cost,
+        relax(Node(end, false, RowPen(glyph_pen)), glyph_cost,
               MakeStep(StepKind::kGlyph, node, x, 0, end, glyph_pen));
       } else {
         const std::size_t back = end < kColumns ? 2 : MoveInRow(-1, x, nullptr);
-        relax(Node(end, false, glyph_pen), glyph_cost + 2 + back,
+        relax(Node(end, false, RowPen(glyph_pen)), glyph_cost + 2 + back,
               MakeStep(StepKind::kPlaced, node, x, 0, end, glyph_pen));
       }
       return;
     }
-    relax(Node(end, end < kColumns, glyph_pen), glyph_cost,
+    relax(Node(end, end < kColumns, RowPen(glyph_pen)), glyph_cost,
           MakeStep(StepKind::kGlyph, node, x, 0, end, glyph_pen));
     // REP only for glyphs of one cell, as the start-up probe tried it.
     if (abilities_.repeat_glyph && !blank && width == 1) {
@@ -501,7 +512,7 @@ class Presenter::Planner {
         if (!(blank ? PlainBlank(again) : again == cell)) break;
         if (width == 2 && Next(r, z + 1) != Next(r, x + 1)) break;
         const int repeat_end = z + width;
-        relax(Node(repeat_end, repeat_end < kColumns, glyph_pen),
+        relax(Node(repeat_end, repeat_end < kColumns, RowPen(glyph_pen)),
               glyph_cost + 3 + static_cast<std::size_t>(CountLength(n)),
               MakeStep(StepKind::kRepeat, node, x, n, repeat_end, glyph_pen));
       }
@@ -510,7 +521,7 @@ class Presenter::Planner {
 
   // Plans one row from the states `between` (on `from_row`); false when nothing on it changed.
   // `ends` gets the states after it, `steps` the back-pointers of its nodes.
-  bool PlanRow(int r, int from_row, const std::vector<std::size_t>& between, Step* steps,
+  bool PlanRow(int r, int from_row, const std::vector<std::size_t>& between, std::size_t block,
                std::vector<std::size_t>& ends) {
     std::array<int, kColumns + 1> next_change{};
     next_change[kColumns] = kColumns;
@@ -544,7 +555,26 @@ class Presenter::Planner {
     std::array<int, kColumns> pen_of{};
     for (int x = 0; x < kColumns; ++x)
       pen_of[static_cast<std::size_t>(x)] = PenIndex(Next(r, x).pen);
-    const int pens = PenCount();
+    // The pens the row's nodes have: the plain one, those of its cells and those it is entered
+    // with.
+    row_pen_global_.clear();
+    row_pen_local_.assign(static_cast<std::size_t>(PenCount()), -1);
+    const auto add_pen = [this](int pen) {
+      int& local = row_pen_local_[static_cast<std::size_t>(pen)];
+      if (local >= 0) return;
+      local = static_cast<int>(row_pen_global_.size());
+      row_pen_global_.push_back(pen);
+    };
+    add_pen(0);
+    for (const int pen : pen_of) add_pen(pen);
+    for (int st = 0; st < StateCount(); ++st)
+      if (between[static_cast<std::size_t>(st)] < kNever) add_pen(st % PenCount());
+    row_pens_ = static_cast<int>(row_pen_global_.size());
+    const int pens = row_pens_;
+    if (p_.plan_steps_.size() < block + static_cast<std::size_t>(StepCount()))
+      p_.plan_steps_.resize(block + static_cast<std::size_t>(StepCount()));
+    Step* const steps = &p_.plan_steps_[block];
+    const auto local = [this](int pen) { return row_pen_local_[static_cast<std::size_t>(pen)]; };
     std::vector<std::size_t>& cost = p_.plan_cost_;
     cost.assign(static_cast<std::size_t>(StepCount()), kNever);
     const auto relax = [&](int node, std::size_t c, const Step& step) {
@@ -554,17 +584,17 @@ class Presenter::Planner {
       }
     };
     const auto end_state = [&](int column, int pen) {
-      return EndNode(static_cast<int>(State(ColumnIndex(column), pen)));
+      return EndNode(ColumnIndex(column), RowPen(pen));
     };
 
     // Onto the row, at its first change or at an unchanged cell before it.
     for (int st = 0; st < StateCount(); ++st) {
       const std::size_t base = between[static_cast<std::size_t>(st)];
       if (base >= kNever) continue;
-      const int pen = st % pens;
+      const int pen = st % PenCount();
       for (int y = std::max(0, first_change - kLongestRewrite); y <= first_change; ++y) {
         if (Next(r, y).cells == 0) continue;
-        relax(Node(y, true, pen), base + Move(from_row, ColumnOf(st), r, y, nullptr),
+        relax(Node(y, true, local(pen)), base + Move(from_row, ColumnOf(st), r, y, nullptr),
               MakeStep(StepKind::kEntry, st, -1, 0, y, pen));
       }
     }
@@ -573,25 +603,26 @@ class Presenter::Planner {
       const Cell& cell = Next(r, x);
       if (cell.cells == 0) continue;
       const int gap_end = next_change[x];
-      for (int pen = 0; pen < pens; ++pen) {
+      for (int row_pen = 0; row_pen < pens; ++row_pen) {
+        const int pen = row_pen_global_[static_cast<std::size_t>(row_pen)];
         // From an unknown column: an absolute move within the gap, or the row is done.
-        const int unknown_node = Node(x, false, pen);
+        const int unknown_node = Node(x, false, row_pen);
         if (const std::size_t base = cost[static_cast<std::size_t>(unknown_node)]; base < kNever) {
           for (int y = std::max(x, gap_end - kLongestRewrite); y <= gap_end && y < kColumns; ++y) {
             if (Next(r, y).cells == 0) continue;
-            relax(Node(y, true, pen), base + MoveInRow(-1, y, nullptr),
+            relax(Node(y, true, row_pen), base + MoveInRow(-1, y, nullptr),
                   MakeStep(StepKind::kLocate, unknown_node, x, 0, y, pen));
           }
           if (gap_end == kColumns && steps[unknown_node].kind != StepKind::kJump)
             relax(end_state(-1, pen), base, MakeStep(StepKind::kJump, unknown_node, x, 0, -1, pen));
         }
-        const int node = Node(x, true, pen);
+        const int node = Node(x, true, row_pen);
         const std::size_t base = cost[static_cast<std::size_t>(node)];
         if (base >= kNever) continue;
         for (int y = std::max(x + 1, gap_end - kLongestRewrite); y <= gap_end && y < kColumns;
              ++y) {
           if (Next(r, y).cells == 0) continue;
-          relax(Node(y, true, pen), base + MoveInRow(x, y, nullptr),
+          relax(Node(y, true, row_pen), base + MoveInRow(x, y, nullptr),
                 MakeStep(StepKind::kJump, node, x, 0, y, pen));
         }
         // The row may end here, unless the cursor only moved here (it may as well have stayed).
@@ -605,7 +636,7 @@ class Presenter::Planner {
 
         // Blanks by ECH (the cursor stays) or EL, with a pen that has a plain background.
         if (blank && (abilities_.erase_characters || abilities_.erase_line)) {
-          const int erase_pen = PlainPen(pen) ? pen : PenIndex(Pen{});
+          const int erase_pen = PlainPen(pen) ? pen : 0;
           const std::size_t erase_base = base + Sgr(pen, erase_pen, nullptr);
           const int run = blank_run[x];
           if (abilities_.erase_line && x + run == kColumns) {
@@ -621,7 +652,7 @@ class Presenter::Planner {
             for (int y = std::max(last + 1, resume_end - kLongestRewrite);
                  y <= resume_end && y < kColumns; ++y) {
               if (Next(r, y).cells == 0) continue;
-              relax(Node(y, true, erase_pen), erased + MoveInRow(x, y, nullptr),
+              relax(Node(y, true, local(erase_pen)), erased + MoveInRow(x, y, nullptr),
                     MakeStep(StepKind::kErase, node, x, count, y, erase_pen));
             }
             if (resume_end == kColumns)
@@ -631,15 +662,20 @@ class Presenter::Planner {
         }
       }
     }
-    for (int pen = 0; pen < pens; ++pen) {
-      const int node = Node(kColumns, false, pen);
+    for (int row_pen = 0; row_pen < pens; ++row_pen) {
+      const int pen = row_pen_global_[static_cast<std::size_t>(row_pen)];
+      const int node = Node(kColumns, false, row_pen);
       if (cost[static_cast<std::size_t>(node)] < kNever)
         relax(end_state(-1, pen), cost[static_cast<std::size_t>(node)],
               MakeStep(StepKind::kJump, node, kColumns, 0, -1, pen));
     }
     ends.assign(static_cast<std::size_t>(StateCount()), kNever);
-    for (int st = 0; st < StateCount(); ++st)
-      ends[static_cast<std::size_t>(st)] = cost[static_cast<std::size_t>(EndNode(st))];
+    for (int c = 0; c <= kColumns; ++c) {
+      for (int row_pen = 0; row_pen < pens; ++row_pen) {
+        ends[State(c, row_pen_global_[static_cast<std::size_t>(row_pen)])] =
+            cost[static_cast<std::size_t>(EndNode(c, row_pen))];
+      }
+    }
     return true;
   }
 
@@ -698,8 +734,15 @@ class Presenter::Planner {
     }
   }
 
+  // The row pen of a pen (of the frame's).
+  int RowPen(int pen) const { return row_pen_local_[static_cast<std::size_t>(pen)]; }
+
   Presenter& p_;
   const std::array<bool, kRows>& rows_;
+  // The pens of the row being planned: each row pen's pen, and each pen's row pen (-1: none).
+  std::vector<int> row_pen_global_;
+  std::vector<int> row_pen_local_;
+  int row_pens_ = 1;
   const Abilities& abilities_ = p_.abilities_;
   std::vector<Pen> pens_;
   std::vector<std::size_t> sgr_cost_;  // by from * PenCount() + to

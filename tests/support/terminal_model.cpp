@@ -89,6 +89,7 @@ TerminalModel::TerminalModel(TerminalModelOptions options)
 
 // The cell at (column, row), for writing.
 ModelCell& TerminalModel::Cell(int column, int row) {
+  touched_.push_back(row * options_.columns + column);
   return cells_[static_cast<std::size_t>(row * options_.columns + column)];
 }
 

@@ -57,6 +57,10 @@ class TerminalModel {
   int bells() const { return bells_; }
   // Where the cursor stood (column, row) at each cursor position report asked for (CSI 6 n).
   const std::vector<std::pair<int, int>>& position_reports() const { return position_reports_; }
+  // The cells written or erased since the last ClearTouched, by row * columns + column (a cell
+  // may appear more than once).
+  const std::vector<int>& touched() const { return touched_; }
+  void ClearTouched() { touched_.clear(); }
   // The attributes new text gets.
   const ModelCell& pen() const { return pen_; }
   // What the model did not understand (unknown sequences, raw control bytes, bad encoding).
@@ -81,6 +85,7 @@ class TerminalModel {
   bool cursor_visible_ = true;
   int bells_ = 0;
   std::vector<std::pair<int, int>> position_reports_;
+  std::vector<int> touched_;
   ModelCell pen_;
   // The last glyph printed and its width, which REP repeats; empty after anything else.
   std::string last_glyph_;
