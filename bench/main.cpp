@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -293,16 +294,28 @@ Options ParseOptions(int& argc, char** argv) {
 }
 
 // The first line of the table: when, where and how the figures were taken.
-std::string Heading(const Options& o) {
+std::string Heading(const Options& o, const std::string& load_before,
+                    const std::string& load_after) {
   const std::time_t now = std::time(nullptr);
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
-  char text[256];
+  char text[512];
   std::snprintf(text, sizeof text,
                 "YOTEIKA benchmarks, %s, %ld CPUs online. Medians: in-process %d repetition(s), "
-                "program %d run(s). Budgets at %d lines.",
-                date, ::sysconf(_SC_NPROCESSORS_ONLN), o.repetitions, o.runs, kBudgetLines);
+                "program %d run(s). Budgets at %d lines.\nLoad average (1, 5, 15 min) before the "
+                "program runs %s, after them %s: a busy machine delays every process and the "
+                "terminal's own kernel work, most of all the first screen.",
+                date, ::sysconf(_SC_NPROCESSORS_ONLN), o.repetitions, o.runs, kBudgetLines,
+                load_before.c_str(), load_after.c_str());
   return text;
+}
+
+// The first three fields of /proc/loadavg.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen)) return "n/a";
+  return one + " " + five + " " + fifteen;
 }
 
 // --generate DIR LINES: writes one data set.
@@ -360,6 +373,7 @@ int Main(int argc, char** argv) {
   MedianCollector micro;
   benchmark::RunSpecifiedBenchmarks(&micro);
 
+  const std::string load_before = LoadAverage();
   std::fprintf(stderr, "start floor (%d runs)\n", options.runs);
   const std::vector<double> start_floor =
       RunStartFloor(options.start_floor, sets.front(), options.runs);
@@ -371,6 +385,7 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "  %s\n", program[i].error.c_str());
   }
 
+  const std::string load_after = LoadAverage();
   const auto time_of = [&micro](const char* figure, int lines) -> std::optional<double> {
     const auto r = micro.Find(FigureName(figure, lines));
     return r ? std::optional<double>(r->seconds) : std::nullopt;
@@ -485,7 +500,7 @@ int Main(int argc, char** argv) {
                   s.lines, statuses.empty() ? "n/a" : statuses.c_str(), f.error.c_str());
     table.Line(status_row);
   }
-  table.Print(Heading(options));
+  table.Print(Heading(options, load_before, load_after));
 
   if (!options.keep) {
     std::error_code ec;
