@@ -435,6 +435,25 @@ int Main(int argc, char** argv) {
     table.Row("weekly view of 2030-12-20", s.lines, time_of(kWeekly, s.lines), Unit::kTime,
               read_floor(s.lines), Budget{"<= 5x", 5, true});
   }
+  // The line scans behind the loads: the vector scanners stay only while the standard library's
+  // memchr would miss the load's budget (4x the read) on its own.
+  for (const auto& s : sets) {
+    table.Row("line starts, vector scanners", s.lines, time_of(kScanVector, s.lines), Unit::kTime,
+              read_floor(s.lines));
+    table.Row("line starts, memchr", s.lines, time_of(kScanMemchr, s.lines), Unit::kTime,
+              read_floor(s.lines));
+  }
+  {
+    const auto memchr_time = time_of(kScanMemchr, kBudgetLines);
+    const auto read = time_of(kFloorRead, kBudgetLines);
+    if (memchr_time && read && *read > 0) {
+      const double ratio = *memchr_time / *read;
+      table.Line("  memchr alone takes " + FormatRatio(ratio) + " the read at " +
+                 std::to_string(kBudgetLines) + " lines, " +
+                 (ratio > 4 ? "over LoadMonth's 4x: the vector scanners stay"
+                            : "within LoadMonth's 4x: memchr would do"));
+    }
+  }
   const std::pair<const char*, const char*> kFrames[] = {{kFrameFull, "frame diff, full repaint"},
                                                          {kFrameNextDay, "frame diff, next day"},
                                                          {kFrameClock, "frame diff, clock tick"}};
