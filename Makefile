@@ -3,12 +3,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNDIR ?= run
 
-BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-TEST_PACKAGES := tmux faketime locales groff-base man-db
+BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev liberfa-dev libical-dev
+TEST_PACKAGES := tmux faketime locales groff-base man-db radicale vdirsyncer python3-icalendar
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 SCREENSHOT_PACKAGES := xvfb xterm x11-apps x11-utils netpbm fonts-ipafont-gothic fonts-dejavu-core tmux faketime
 
-.PHONY: all build run install uninstall test test-asan fuzz bench screenshots deps test-deps clean
+.PHONY: all build run install uninstall test test-asan fuzz fuzz-long bench screenshots deps test-deps clean
 
 all: build
 
@@ -66,6 +66,7 @@ uninstall:
 
 test: test-deps build
 	sh tests/reference/fetch_holiday_jp.sh $(BUILD)/reference || echo "holiday reference not fetched: its test will fail"
+	sh tests/reference/fetch_astronomy_engine.sh $(BUILD)/reference || echo "ephemeris reference not fetched: its test will fail"
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
 # Sanitizer reports go to files, so that a report from a binary an end-to-end test runs in tmux
@@ -80,6 +81,7 @@ test-asan: test-deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DYOTEIKA_SANITIZE=ON
 	cmake --build build-asan -j$(JOBS)
 	sh tests/reference/fetch_holiday_jp.sh build-asan/reference || echo "holiday reference not fetched: its test will fail"
+	sh tests/reference/fetch_astronomy_engine.sh build-asan/reference || echo "ephemeris reference not fetched: its test will fail"
 	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
 	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600; status=$$?; \
 	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
@@ -112,6 +114,35 @@ fuzz: deps
 	  summary="$$summary$$(printf '%-22s %12s executions  %s' $$t "$${runs:-?}" "$$result")\n"; \
 	done; \
 	printf '\nFuzzing summary ($(SECONDS) s per target):\n%b' "$$summary"; \
+	if [ -n "$$failed" ]; then echo "Findings in:$$failed"; exit 1; fi
+
+# A long fuzzing run, not part of CI: every target until it has made FUZZ_RUNS executions
+# (10 million by default), FUZZ_PARALLEL targets at a time, from the seeds and the corpus the
+# earlier runs kept. The summary gives the executions of each target.
+FUZZ_RUNS ?= 10000000
+FUZZ_PARALLEL ?= 3
+
+fuzz-long: deps
+	$(call ensure_packages,$(FUZZ_PACKAGES))
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DYOTEIKA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target yoteika_fuzz
+	@mkdir -p $(FUZZ_BUILD)/logs
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_PARALLEL) -I{} sh -c '\
+	  t={}; mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
+	  dict=""; [ -f fuzz/dict/$$t.dict ] && dict="-dict=$(CURDIR)/fuzz/dict/$$t.dict"; \
+	  echo "== $$t ($(FUZZ_RUNS) executions)"; \
+	  $(FUZZ_BUILD)/$$t -runs=$(FUZZ_RUNS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ $$dict $(FUZZ_BUILD)/corpus/$$t $(CURDIR)/fuzz/corpus/$$t \
+	    > $(FUZZ_BUILD)/logs/$$t.long.log 2>&1; echo $$? > $(FUZZ_BUILD)/logs/$$t.long.status'
+	@failed=""; printf '\nLong fuzzing summary ($(FUZZ_RUNS) executions per target):\n'; \
+	for t in $(FUZZ_TARGETS); do \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_BUILD)/logs/$$t.long.log); \
+	  secs=$$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' $(FUZZ_BUILD)/logs/$$t.long.log); \
+	  if [ "$$(cat $(FUZZ_BUILD)/logs/$$t.long.status)" != 0 ]; then failed="$$failed $$t"; \
+	    result="FINDING (see $(FUZZ_BUILD)/logs/$$t.long.log)"; else result="ok"; fi; \
+	  printf '%-22s %12s executions %8s s  %s\n' $$t "$${runs:-?}" "$${secs:-?}" "$$result"; \
+	done; \
 	if [ -n "$$failed" ]; then echo "Findings in:$$failed"; exit 1; fi
 
 # Benchmarks in an optimized build of their own: the program and yoteika_bench, which writes the

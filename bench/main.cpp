@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data_set.h"
+#include "koyomi.h"
 #include "micro.h"
 #include "program_run.h"
 
@@ -370,6 +371,7 @@ int Main(int argc, char** argv) {
   const MainScreenFrames frames = CaptureMainScreen(sets.front());
   std::fprintf(stderr, "in-process benchmarks\n");
   RegisterMicroBenchmarks(sets, frames, options.repetitions, options.min_time);
+  RegisterKoyomiBenchmarks(options.repetitions, options.min_time);
   MedianCollector micro;
   benchmark::RunSpecifiedBenchmarks(&micro);
 
@@ -463,6 +465,15 @@ int Main(int argc, char** argv) {
               {"memcmp", planes_time});
     if (r && r->bytes) table.Row("  bytes written", 0, r->bytes, Unit::kBytes);
   }
+  // The 暦注: a cursor step with KOYOMI on against the same step without it.
+  const auto seconds_of = [&micro](const char* name) {
+    const auto r = micro.Find(name);
+    return r ? std::optional<double>(r->seconds) : std::nullopt;
+  };
+  table.Row("cursor step, KOYOMI off", 0, seconds_of(kCursorStepOff), Unit::kTime);
+  table.Row("cursor step, KOYOMI on", 0, seconds_of(kCursorStepOn), Unit::kTime, "KOYOMI off",
+            seconds_of(kCursorStepOff));
+  table.Row("almanac, first look-up of a year", 0, seconds_of(kAlmanacYear), Unit::kTime);
 
   char section[160];
   std::snprintf(section, sizeof section,

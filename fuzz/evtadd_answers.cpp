@@ -130,8 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::string& line : lines) CheckLine(line, mode);
 
-  // The loader keeps a short new line as it stands, on its own month.
-  if (before.empty() && lines.size() <= static_cast<std::size_t>(data::kRecurringSlotCount)) {
+  // The loader keeps a short new line as it stands, on its own month, while the table has room:
+  // it reads a long line in pieces of 98 bytes, each taking a slot of its own.
+  std::size_t pieces = 0;
+  for (const std::string& line : lines) pieces += (line.size() + 2 + 97) / 98;
+  if (before.empty() && pieces <= static_cast<std::size_t>(data::kRecurringSlotCount)) {
     for (const std::string& line : lines) {
       if (line.size() + 1 > static_cast<std::size_t>(data::kRecurringKeptBytes)) continue;
       const int month = line[0] == data::kYearlyType ? data::RecurringField(line, 2, 2) : 1;

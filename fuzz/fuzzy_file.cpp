@@ -1,11 +1,14 @@
 // The fuzzy file YOTEIKA.fzy. The input is the file's bytes. Checked: at most seven plans, each
 // in the "%1d %1d %1d %s" layout and read back unchanged; the lines after the seventh plan are
-// kept without their line ends; writing the plans back keeps the plans and those lines exactly;
-// a plan registered into a day becomes a schedule line that stores the same fields.
+// kept without their line ends; writing the plans back keeps the plans and every line that is
+// no plan byte for byte; taking a plan out keeps every other line; a plan registered into a day
+// becomes a schedule line that stores the same fields.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/fuzzy.h"
 #include "data/schedule.h"
@@ -32,7 +35,9 @@ void CheckShape(const data::FuzzyFile& f) {
     for (std::size_t i : {0u, 2u, 4u})
       FUZZ_CHECK(plan[i] >= '0' && plan[i] <= '9', Printable(plan));
     const std::string_view text = std::string_view(plan).substr(6);
-    for (char c : text) FUZZ_CHECK(!IsFormatSpace(c) && c != '\0', Printable(plan));
+    for (char c : text) FUZZ_CHECK(c != '\r' && c != '\n' && c != '\0', Printable(plan));
+    FUZZ_CHECK(!text.empty() && !IsFormatSpace(text.front()) && !IsFormatSpace(text.back()),
+               Printable(plan));
     FUZZ_CHECK(data::ParseFuzzyLine(plan) == plan,
                "a plan does not read back as itself: " + Printable(plan));
   }
@@ -59,6 +64,23 @@ void CheckRegistration(const std::string& plan) {
                  entry->category == plan[0] - '0' && entry->secret == plan[2] - '0' &&
                  entry->notice == plan[4] - '0' && entry->text == text,
              Printable(line));
+}
+
+// The lines of the content that are no plans (blank ones included), with their line ends, in
+// order; a last line without one is taken as it is.
+std::vector<std::string> NoPlans(std::string_view content) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < content.size();) {
+    std::size_t end = content.find('\n', at);
+    end = end == std::string_view::npos ? content.size() : end + 1;
+    std::string_view line = content.substr(at, end - at);
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (data::ParseFuzzyLine(text).empty()) lines.emplace_back(line);
+    at = end;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -93,6 +115,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "plans changed on the round trip: " + Printable(*written));
   FUZZ_CHECK(again.beyond_seven == parsed.beyond_seven,
              "lines after the seventh changed: " + Printable(*written));
+
+  // The lines that are no plans are all still there, byte for byte and in order.
+  FUZZ_CHECK(NoPlans(*written) == NoPlans(content),
+             "a line that is no plan changed: " + Printable(*written));
+
+  // Taking the first plan out leaves the others and every line that is no plan.
+  if (!again.lines.empty()) {
+    data::FuzzySeen seen2;
+    data::ReadFuzzyFile(seen2);
+    const std::vector<std::string> rest(again.lines.begin() + 1, again.lines.end());
+    FUZZ_CHECK(
+        data::WriteFuzzyFile(seen2, rest, data::RemovedPlans{0}) == data::FuzzyWriteResult::kOk,
+        "taking a plan out failed");
+    const auto taken = fuzzing::ReadScratchFile("yoteika.FZY");
+    FUZZ_CHECK(taken && NoPlans(*taken) == NoPlans(*written), Printable(taken.value_or("")));
+    const data::FuzzyFile after = data::ParseFuzzyFile(*taken);
+    const std::size_t expected_plans =
+        std::min<std::size_t>(static_cast<std::size_t>(data::kMaxFuzzyPlans),
+                              again.lines.size() - 1 + again.beyond_seven.size());
+    FUZZ_CHECK(after.lines.size() <= expected_plans, std::to_string(after.lines.size()));
+    for (std::size_t i = 0; i < rest.size(); ++i)
+      FUZZ_CHECK(after.lines[i] == rest[i], "plan " + std::to_string(i) + " changed");
+    fuzzing::WriteScratchFile("yoteika.FZY", *written);
+    data::ReadFuzzyFile(seen);
+  }
 
   // A second write of the same plans leaves the bytes as they are.
   FUZZ_CHECK(data::WriteFuzzyFile(seen, again.lines) == data::FuzzyWriteResult::kOk,

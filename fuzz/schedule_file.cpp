@@ -1,8 +1,10 @@
 // The schedule file YOTEIKA.DAT: the line parser, the reader, the month loader and a rewrite.
 // The input is the file's bytes. Checked: every entry read fits the format; the reader agrees
-// with the line parser line by line; the well-formed lines written in the fixed layout read
-// back unchanged; the month table and the day lines hold exactly the file's entries of the
-// month; a rewrite keeps every well-formed line and drops only what its rule drops.
+// with the line parser line by line up to an end-of-file mark; the well-formed lines written in
+// the fixed layout read back unchanged; the month table and the day lines hold exactly the
+// file's entries of the month on days it has; a rewrite keeps every well-formed line, drops only
+// what its rule drops, copies every other line (and the end from an end-of-file mark on) byte
+// for byte in its order, and a second rewrite changes nothing.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -20,9 +22,8 @@ namespace {
 using data::ScheduleEntry;
 using fuzzing::Printable;
 
-constexpr bool IsSeparatorOrEnd(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == '\0';
-}
+constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+constexpr bool IsLineEndOrNul(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 // The entries of the bytes in file order, checking each against the format.
 std::vector<ScheduleEntry> ReadAll(std::string_view bytes, std::size_t* skipped = nullptr) {
@@ -38,14 +39,16 @@ std::vector<ScheduleEntry> ReadAll(std::string_view bytes, std::size_t* skipped 
                    e.secret <= 9 && e.notice >= 0 && e.notice <= 9,
                data::FormatScheduleEntry(e));
     FUZZ_CHECK(!e.text.empty() && e.text.size() <= data::kMaxTextBytes, Printable(e.text));
-    FUZZ_CHECK(std::none_of(e.text.begin(), e.text.end(), IsSeparatorOrEnd), Printable(e.text));
+    FUZZ_CHECK(std::none_of(e.text.begin(), e.text.end(), IsLineEndOrNul), Printable(e.text));
+    FUZZ_CHECK(e.text.find(data::kEndOfFileMark) == std::string::npos, Printable(e.text));
+    FUZZ_CHECK(!IsSeparator(e.text.front()) && !IsSeparator(e.text.back()), Printable(e.text));
     entries.push_back(e);
   }
   if (skipped != nullptr) *skipped = reader.Skipped();
   return entries;
 }
 
-// The entries in the fixed layout with CR LF, as a rewrite stores them.
+// The entries in the fixed layout with CR LF.
 std::string AsFile(const std::vector<ScheduleEntry>& entries) {
   std::string bytes;
   for (const auto& e : entries) bytes += data::FormatScheduleEntry(e) + "\r\n";
@@ -55,7 +58,7 @@ std::string AsFile(const std::vector<ScheduleEntry>& entries) {
 // Checks the reader against the line parser and the round trip through the fixed layout.
 void CheckReaderAndFormat(std::string_view bytes, const std::vector<ScheduleEntry>& entries) {
   std::size_t parsed = 0;
-  for (std::string_view line : fuzzing::PhysicalLines(bytes)) {
+  for (std::string_view line : fuzzing::PhysicalLines(data::BeforeEndMark(bytes))) {
     const auto entry = data::ParseScheduleEntry(line);
     if (!entry) continue;
     FUZZ_CHECK(parsed < entries.size() && *entry == entries[parsed],
@@ -81,7 +84,7 @@ std::vector<std::string> LinesOf(const std::vector<ScheduleEntry>& entries, int 
                                  int day) {
   std::vector<std::string> lines;
   for (const auto& e : entries) {
-    if (e.year == year && e.month == month && e.day == day)
+    if (e.year == year && e.month == month && e.day == day && data::HasCalendarDay(e))
       lines.push_back(data::FormatScheduleEntry(e));
   }
   return lines;
@@ -106,7 +109,7 @@ void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& 
   for (const auto& e : entries) {
     const int k = e.year * 12 + e.month - 1;
     if (k > key + 1) break;
-    if (k < key - 1) continue;
+    if (k < key - 1 || !data::HasCalendarDay(e)) continue;
     auto& mark = marks[static_cast<std::size_t>(k - key + 1)][static_cast<std::size_t>(e.day)];
     if (mark == 0) mark = data::CategoryColour(e.category);
     if (k == key && expected.size() < static_cast<std::size_t>(data::kMonthTableKept))
@@ -148,11 +151,45 @@ void CheckLoadedMonth(data::ScheduleState& s, const std::vector<ScheduleEntry>& 
   }
 }
 
-// Checks that a rewrite left exactly the expected entries in the fixed layout.
-void CheckFileHolds(const std::vector<ScheduleEntry>& expected, std::string_view what) {
+// The lines of the bytes that are no entries, each with its line end, in order, and the end of
+// the bytes from an end-of-file mark on.
+std::vector<std::string> NotEntries(std::string_view bytes) {
+  std::vector<std::string> kept;
+  const std::string_view data = data::BeforeEndMark(bytes);
+  for (std::size_t at = 0; at < data.size();) {
+    std::size_t end = data.find_first_of("\r\n", at);
+    std::size_t next = end;
+    if (end == std::string_view::npos) {
+      end = next = data.size();
+    } else {
+      next = end + (data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2 : 1);
+    }
+    if (!data::ParseScheduleEntry(data.substr(at, end - at)))
+      kept.emplace_back(data.substr(at, next - at));
+    at = next;
+  }
+  kept.emplace_back(bytes.substr(data.size()));
+  return kept;
+}
+
+// Checks that a rewrite of `old` left exactly the expected entries and every other line of it.
+void CheckFileHolds(std::string_view old, const std::vector<ScheduleEntry>& expected,
+                    std::string_view what) {
   const auto now = fuzzing::ReadScratchFile("YOTEIKA.DAT");
   FUZZ_CHECK(now.has_value(), std::string(what) + ": the file is gone");
-  FUZZ_CHECK(*now == AsFile(expected), std::string(what) + ": the file holds " + Printable(*now));
+  FUZZ_CHECK(ReadAll(*now) == expected, std::string(what) + ": the file holds " + Printable(*now));
+  std::vector<std::string> before = NotEntries(old);
+  std::vector<std::string> after = NotEntries(*now);
+  // A last line kept without its line end gets one when something is written after it.
+  if (before.size() >= 2 && after.size() == before.size()) {
+    std::string& last = before[before.size() - 2];
+    const std::string& now_last = after[after.size() - 2];
+    if (now_last.size() == last.size() + 2 && now_last.compare(0, last.size(), last) == 0 &&
+        now_last.compare(last.size(), 2, "\r\n") == 0)
+      last += "\r\n";
+  }
+  FUZZ_CHECK(after == before,
+             std::string(what) + ": a line that is no entry changed in " + Printable(*now));
 }
 
 }  // namespace
@@ -178,8 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(
       data::DropLines(s, [](const ScheduleEntry&) { return false; }) == data::RewriteResult::kOk,
       "a rewrite that drops nothing failed");
-  CheckFileHolds(entries, "dropping nothing");
+  CheckFileHolds(bytes, entries, "dropping nothing");
   CheckLoadedMonth(s, entries, year, month, false);
+  const auto rewritten = fuzzing::ReadScratchFile("YOTEIKA.DAT");
+  FUZZ_CHECK(
+      data::DropLines(s, [](const ScheduleEntry&) { return false; }) == data::RewriteResult::kOk,
+      "a second rewrite that drops nothing failed");
+  FUZZ_CHECK(fuzzing::ReadScratchFile("YOTEIKA.DAT") == rewritten,
+             "a second rewrite changed the file");
 
   // Dropping one day's lines drops those and keeps the rest in their order.
   if (!entries.empty()) {
@@ -192,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  [&](const auto& e) { return !of_first_day(e); });
     FUZZ_CHECK(data::DropLines(s, of_first_day) == data::RewriteResult::kOk,
                "dropping a day failed");
-    CheckFileHolds(rest, "dropping a day");
+    CheckFileHolds(*rewritten, rest, "dropping a day");
     CheckLoadedMonth(s, rest, year, month, true);
   }
   return 0;

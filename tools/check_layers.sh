@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when a source file includes a header of a higher layer.
 # Layers, lowest first: console calendar data widgets editing views mainscreen.
-# evtadd stands beside the screens and may use console, calendar and data only; shell
-# (the agenda, search and --init) stands beside mainscreen.
+# evtadd stands beside the screens and may use console, calendar and data only; ical ranks
+# with data; shell (the agenda, search, --init and the iCalendar modes) stands beside mainscreen.
 # usage: check_layers.sh SRC_DIR
 set -u
 src=${1:?usage: check_layers.sh SRC_DIR}
@@ -16,6 +16,8 @@ rank() {
   done
   # shell (the modes run from the shell) stands beside mainscreen.
   [ "$1" = shell ] && { echo 6; return; }
+  # ical (iCalendar export and import) ranks with data.
+  [ "$1" = ical ] && { echo 2; return; }
   # evtadd ranks with data: it may include nothing above it.
   [ "$1" = evtadd ] && { echo 2; return; }
   echo -1

@@ -33,6 +33,11 @@ int RunCommandLine(Ui& ui, std::string_view line);
 // command's output and the prompt are seen together. Returns what RunCommandLine returns.
 int RunCommandLineAndWaitKey(Ui& ui, std::string_view line, std::string_view prompt);
 
+// True when the program file may be run as the input-method switch: a regular file (or a link
+// to one) owned by this user or by root that neither its group nor others may write. A file
+// that anyone else could have put or changed in the data directory is never run.
+bool MayRunProgramFile(const std::string& path);
+
 // True for the names nl_langinfo(CODESET) gives a Shift-JIS character set.
 bool IsShiftJisCodeset(std::string_view codeset);
 // True when the current locale's character set is Shift-JIS (a C/POSIX locale counts as UTF-8).

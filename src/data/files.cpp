@@ -11,6 +11,10 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+#include <vector>
+
+#include "data/fuzzy_registration.h"
 
 namespace data {
 
@@ -34,44 +38,152 @@ std::optional<std::string> FindFileNoCase(std::string_view name) {
 
 std::string DataFileName(std::string_view canonical) {
   if (auto existing = FindFileNoCase(canonical)) return *existing;
-  return std::string(canonical);
+  // A link whose target is missing, or a name of another kind (a directory, a FIFO).
+  const std::string wanted(canonical);
+  struct stat st {};
+  if (::lstat(wanted.c_str(), &st) == 0) return wanted;
+  if (DIR* dir = ::opendir(".")) {
+    std::optional<std::string> found;
+    while (dirent* entry = ::readdir(dir)) {
+      if (::strcasecmp(entry->d_name, wanted.c_str()) == 0) {
+        found = entry->d_name;
+        break;
+      }
+    }
+    ::closedir(dir);
+    if (found) return *found;
+  }
+  return wanted;
+}
+
+int OpenRegularFile(const std::string& name) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; reads of a regular file
+  // never block anyway.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* OpenRegularStream(const std::string& name) {
+  const int fd = OpenRegularFile(name);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
+std::string FollowLinks(const std::string& name) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+  std::string path = name;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.front() == '/') {
+      path = target;
+    } else {
+      const std::size_t slash = path.rfind('/');
+      path = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+  }
+  return path;
 }
 
 namespace {
+
 constexpr std::string_view kTemporaryPrefix = ".yoteika-new-";
+
+// The directory part of a path, "." for a bare name.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes the entries of the directory durable (a rename into it).
+void SyncDirectory(const std::string& directory) {
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// Refuses a target that is a directory or another file that is not a regular one.
+bool MayReplace(const std::string& target, const std::string& name, const WriteAccess& access) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  access.Report(
+      S_ISDIR(st.st_mode) ? WriteFailure::Reason::kDirectory : WriteFailure::Reason::kNotRegular,
+      S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name);
+  return false;
+}
+
 }  // namespace
 
 bool IsOwnTemporaryFile(std::string_view name) {
-  return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
+  return name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix ||
+         IsPendingRegistrationFile(name);
 }
 
-bool WriteFileAtomically(const std::string& name, std::string_view content,
-                         const WriteAccess& access) {
-  return WriteFileAtomically(name, content, name, access);
+void WriteAccess::Report(WriteFailure::Reason reason, int error, std::string_view file) const {
+  if (failure == nullptr || failure->reason != WriteFailure::Reason::kNone) return;
+  failure->reason = reason;
+  failure->error = error;
+  failure->file = std::string(file);
 }
 
-bool WriteFileAtomically(const std::string& name, std::string_view content,
-                         const std::string& permissions_of, const WriteAccess& access) {
-  const WriteScope scope(access);
+StagedFile::~StagedFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool StagedFile::Write(const std::string& name, std::string_view content,
+                       const std::string& permissions_of, const WriteAccess& access,
+                       const std::string& temporary) {
   // True when the test seam asks for this step to fail.
   const auto injected = [fault = access.fault](AtomicWriteStep step) {
     return fault != nullptr && *fault && (*fault)(step);
   };
-  std::string temp = std::string(kTemporaryPrefix) + "XXXXXX";
-  if (injected(AtomicWriteStep::kCreate)) return false;
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
+  const auto failed = [&](int error) {
+    access.Report(
+        error == EISDIR ? WriteFailure::Reason::kDirectory : WriteFailure::Reason::kSystem, error,
+        name);
+    return false;
+  };
+  name_ = name;
+  target_ = FollowLinks(name);
+  if (!MayReplace(target_, name, access)) return false;
+  const std::string directory = DirectoryOf(target_);
+  std::string temp = (directory == "." ? std::string() : directory + "/") +
+                     std::string(kTemporaryPrefix) + "XXXXXX";
+  if (!temporary.empty()) temp = temporary;
+  if (injected(AtomicWriteStep::kCreate)) return failed(EIO);
+  const int fd = temporary.empty()
+                     ? ::mkostemp(temp.data(), O_CLOEXEC)
+                     : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return failed(errno);
+  temporary_ = temp;
+  int error = 0;
   std::size_t done = 0;
-  while (ok && done < content.size()) {
+  while (error == 0 && done < content.size()) {
     if (injected(AtomicWriteStep::kWrite)) {
-      ok = false;
+      error = EIO;
       break;
     }
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      error = n < 0 ? errno : ENOSPC;
       break;
     }
     done += static_cast<std::size_t>(n);
@@ -86,22 +198,70 @@ bool WriteFileAtomically(const std::string& name, std::string_view content,
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (ok && ::fchmod(fd, mode) != 0) ok = false;
-  if (ok && (injected(AtomicWriteStep::kSync) || ::fsync(fd) != 0)) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && (injected(AtomicWriteStep::kRename) || ::rename(temp.c_str(), name.c_str()) != 0))
-    ok = false;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0 && injected(AtomicWriteStep::kSync)) error = EIO;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return failed(error);
   }
   return true;
+}
+
+bool StagedFile::RenameOver(const WriteAccess& access) {
+  if (temporary_.empty()) return false;
+  int error = 0;
+  if (access.fault != nullptr && *access.fault && (*access.fault)(AtomicWriteStep::kRename)) {
+    error = EIO;
+  } else if (!MayReplace(target_, name_, access)) {
+    error = EINVAL;
+  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    access.Report(
+        error == EISDIR ? WriteFailure::Reason::kDirectory : WriteFailure::Reason::kSystem, error,
+        name_);
+    return false;
+  }
+  temporary_.clear();
+  // Make the rename itself durable.
+  SyncDirectory(DirectoryOf(target_));
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& name, std::string_view content,
+                         const WriteAccess& access) {
+  return WriteFileAtomically(name, content, name, access);
+}
+
+bool WriteFileAtomically(const std::string& name, std::string_view content,
+                         const std::string& permissions_of, const WriteAccess& access) {
+  const WriteScope scope(access);
+  if (scope.Abandoned()) return false;
+  StagedFile staged;
+  return staged.Write(name, content, permissions_of, scope.Access()) &&
+         staged.RenameOver(scope.Access());
+}
+
+void RemoveStaleTemporaryFiles(const DirectoryLock& /*held*/) {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) stale.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const auto& name : stale) {
+    struct stat st {};
+    // Only files: a directory of that name is not ours.
+    if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+  }
 }
 
 namespace {
@@ -135,7 +295,7 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& name) {
 
 std::optional<std::string> ReadWholeFile(const std::string& name,
                                          std::optional<FileIdentity>* identity) {
-  const int fd = ::open(name.c_str(), O_RDONLY);
+  const int fd = OpenRegularFile(name);
   if (fd < 0) return std::nullopt;
   std::string out;
   // Room for the whole file at once, so that it is never copied while it grows.
@@ -181,13 +341,47 @@ std::string CurrentDirectoryIdentity() {
   return std::string(path) + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
 }
 
-DirectoryLock::DirectoryLock() {
+namespace {
+constexpr std::chrono::milliseconds kLockRetry{20};  // between two tries of a lock held elsewhere
+constexpr std::chrono::milliseconds kWaitOver{-1};   // tells a LockWait that the lock was taken
+}  // namespace
+
+DirectoryLock::DirectoryLock(const LockWait* wait) {
   // A lock of its own open file description, so a forked child never holds its parent's lock.
   fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  if (fd_ < 0) return;
+  bool locked = false;
+  if (wait != nullptr && *wait) {
+    const auto start = std::chrono::steady_clock::now();
+    bool waited_any = false;
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        if (waited_any) (*wait)(kWaitOver);
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) break;  // locks not supported: go on unlocked
+      std::this_thread::sleep_for(kLockRetry);
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      waited_any = true;
+      if (!(*wait)(waited)) {
+        ::close(fd_);
+        fd_ = -1;
+        abandoned_ = true;
+        return;
+      }
     }
+  } else {
+    int result = 0;
+    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    locked = result == 0;
   }
+  if (!locked) return;
+  FinishInterruptedChanges(*this);
+  RemoveStaleTemporaryFiles(*this);
 }
 
 DirectoryLock::~DirectoryLock() {
@@ -196,9 +390,12 @@ DirectoryLock::~DirectoryLock() {
 
 WriteScope::WriteScope(const WriteAccess& access) : access_(access) {
   if (access_.held != nullptr) return;
-  own_.emplace();
+  own_.emplace(access_.wait);
   access_.held = &*own_;
+  if (own_->Abandoned()) access_.Report(WriteFailure::Reason::kLockAbandoned, 0, {});
 }
+
+void TidyDataDirectory(const WriteAccess& access) { const WriteScope scope(access); }
 
 void SeenVersion::Remember(const std::optional<std::string>& content) {
   directory_ = CurrentDirectoryIdentity();

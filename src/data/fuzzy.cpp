@@ -1,9 +1,12 @@
 #include "data/fuzzy.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "data/files.h"
+#include "data/fuzzy_registration.h"
 
 namespace data {
 
@@ -44,7 +47,10 @@ std::string FormatFuzzyLine(int category, int secret, int notice, std::string_vi
 }
 
 std::string ParseFuzzyLine(std::string_view line) {
-  line = line.substr(0, line.find('\0'));  // the format reads a C string: a NUL ends the line
+  if (line.find('\0') != std::string_view::npos) return {};
+  std::size_t end = line.size();
+  while (end > 0 && IsFormatSpace(line[end - 1])) --end;
+  line = line.substr(0, end);
   std::size_t pos = 0;
   const auto category = ScanDigit(line, pos);
   if (!category) return {};
@@ -53,34 +59,103 @@ std::string ParseFuzzyLine(std::string_view line) {
   const auto notice = ScanDigit(line, pos);
   if (!notice) return {};
   SkipSpace(line, pos);
-  const std::size_t start = pos;
-  while (pos < line.size() && !IsFormatSpace(line[pos])) ++pos;
-  if (pos == start) return {};
-  return FormatFuzzyLine(*category, *secret, *notice, line.substr(start, pos - start));
+  const std::string_view text = line.substr(pos);
+  if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return {};
+  return FormatFuzzyLine(*category, *secret, *notice, text);
 }
 
-FuzzyFile ParseFuzzyFile(std::string_view content) {
-  FuzzyFile file;
+namespace {
+
+// One physical line of the fuzzy file: its bytes with the line end, and its plan when it is one.
+struct FuzzyFileLine {
+  std::string_view bytes;
+  std::string plan;  // empty when the line is no plan
+  bool blank = false;
+};
+
+// The file's lines in order.
+std::vector<FuzzyFileLine> SplitFuzzyFile(std::string_view content) {
+  std::vector<FuzzyFileLine> lines;
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
-    if (end == std::string_view::npos) end = content.size();
-    std::string_view line = content.substr(start, end - start);
-    start = end + 1;
+    end = end == std::string_view::npos ? content.size() : end + 1;
+    FuzzyFileLine line;
+    line.bytes = content.substr(start, end - start);
+    std::string_view text = line.bytes;
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line.plan = ParseFuzzyLine(text);
+    line.blank = IsBlank(text);
+    lines.push_back(std::move(line));
+    start = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+FuzzyFile ParseFuzzyFile(std::string_view content) {
+  FuzzyFile file;
+  std::size_t number = 0;
+  for (const FuzzyFileLine& line : SplitFuzzyFile(content)) {
+    ++number;
+    if (line.plan.empty() && !line.blank && file.unreadable++ == 0) file.first_unreadable = number;
     if (file.lines.size() < static_cast<std::size_t>(kMaxFuzzyPlans)) {
-      std::string plan = ParseFuzzyLine(line);
-      if (!plan.empty()) file.lines.push_back(std::move(plan));
+      if (!line.plan.empty()) file.lines.push_back(line.plan);
       continue;
     }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!IsBlank(line)) file.beyond_seven.emplace_back(line);
+    std::string_view text = line.bytes;
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!line.blank) file.beyond_seven.emplace_back(text);
   }
   return file;
 }
 
-FuzzyFile ReadFuzzyFile(FuzzySeen& seen) {
+std::string ComposeFuzzyFile(std::string_view content, const std::vector<std::string>& lines,
+                             const RemovedPlans& removed) {
+  const std::vector<FuzzyFileLine> old = SplitFuzzyFile(content);
+  // The lines that hold the first seven plans, and the last of them.
+  std::vector<int> slot_of(old.size(), -1);
+  int slots = 0;
+  std::size_t last_slot_line = old.size();
+  for (std::size_t i = 0; i < old.size() && slots < kMaxFuzzyPlans; ++i) {
+    if (old[i].plan.empty()) continue;
+    slot_of[i] = slots++;
+    last_slot_line = i;
+  }
+  const std::size_t count = std::min(lines.size(), static_cast<std::size_t>(kMaxFuzzyPlans));
+  std::size_t next = 0;
+  std::string out;
+  const auto put_plan = [&] {
+    if (!out.empty() && out.back() != '\n') out += kLineEnd;  // a last line without its end
+    out += lines[next++];
+    out += kLineEnd;
+  };
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    const int slot = slot_of[i];
+    if (slot < 0) {
+      out += old[i].bytes;
+    } else if (std::find(removed.begin(), removed.end(), slot) == removed.end() && next < count) {
+      put_plan();
+    }
+    if (i == last_slot_line) {
+      while (next < count) put_plan();
+    }
+  }
+  while (next < count) put_plan();
+  return out;
+}
+
+std::optional<std::string> ReadFuzzyContent() {
+  if (auto pending = CommittedFuzzyContent()) return pending;
   const auto name = FindFileNoCase(kFuzzyFileName);
-  const auto content = name ? ReadWholeFile(*name) : std::nullopt;
+  return name ? ReadWholeFile(*name) : std::nullopt;
+}
+
+FuzzyFile ReadFuzzyFile(FuzzySeen& seen) {
+  const auto content = ReadFuzzyContent();
   seen.version.Remember(content);
   if (!content) return {};
   return ParseFuzzyFile(*content);
@@ -88,27 +163,26 @@ FuzzyFile ReadFuzzyFile(FuzzySeen& seen) {
 
 FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines,
                                 const WriteAccess& access) {
+  return WriteFuzzyFile(seen, lines, {}, access);
+}
+
+FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines,
+                                const RemovedPlans& removed, const WriteAccess& access) {
   const WriteScope scope(access);
-  std::vector<std::string> kept;
+  if (scope.Abandoned()) return FuzzyWriteResult::kFailed;
   std::optional<std::string> content;
   if (const auto existing = FindFileNoCase(kFuzzyFileName)) {
     content = ReadWholeFile(*existing);
-    if (!content)
-      return FuzzyWriteResult::kFailed;  // writing now could lose the lines after the seventh plan
-    kept = ParseFuzzyFile(*content).beyond_seven;
+    if (!content) {
+      // Writing now could lose the lines that are not plans.
+      scope.Access().Report(WriteFailure::Reason::kUnreadable, errno, *existing);
+      return FuzzyWriteResult::kFailed;
+    }
   }
   // The plans were read before another program changed the file: writing them would undo
   // that change.
   if (seen.version.ChangedSince(content)) return FuzzyWriteResult::kConflict;
-  std::string out;
-  for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(kMaxFuzzyPlans); ++i) {
-    out += lines[i];
-    out += kLineEnd;
-  }
-  for (const auto& line : kept) {
-    out += line;
-    out += kLineEnd;
-  }
+  const std::string out = ComposeFuzzyFile(content.value_or(std::string()), lines, removed);
   if (!WriteFileAtomically(DataFileName(kFuzzyFileName), out, scope.Access()))
     return FuzzyWriteResult::kFailed;
   seen.version.Refresh(out);

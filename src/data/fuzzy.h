@@ -3,6 +3,8 @@
 // them into a day of the schedule file.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +18,19 @@ inline constexpr int kMaxFuzzyPlans = 7;
 
 // What the readers see of the fuzzy file.
 //
-// A file edited by hand may hold more than seven plans. Readers see only the first seven, but
-// the lines after the seventh plan are the user's data: they are kept verbatim in beyond_seven
-// and every write puts them back at the end of the file, so no write loses them (a plan removed
-// from the first seven lets the next one move up).
+// The file is split at LF (a CR before it belongs to the line end). A plan is a line of three
+// digits and a text: the rest of the line, trailing blanks removed (a text may hold blanks);
+// a line with a NUL or a CR inside is none. A file edited by hand may hold more than seven
+// plans and lines that are not plans. Readers see only the first seven plans, but every other
+// line is the user's data: a write keeps it byte for byte at its place among the plans, so no
+// write loses it (a plan removed from the first seven lets the next one move up). The lines
+// after the seventh plan are also listed in beyond_seven (for the search).
 struct FuzzyFile {
   std::vector<std::string> lines;  // the plans, re-formatted with "%1d %1d %1d %s", at most 7
   std::vector<std::string>
-      beyond_seven;  // non-blank lines after the seventh plan, without line ends
+      beyond_seven;                  // non-blank lines after the seventh plan, without line ends
+  std::size_t unreadable = 0;        // non-blank lines that are not plans
+  std::size_t first_unreadable = 0;  // the 1-based number of the first of them (0: none)
 };
 
 // The fuzzy file as this process last read or wrote it, so that a write can tell whether another
@@ -43,8 +50,8 @@ enum class FuzzyWriteResult {
 std::string FormatFuzzyLine(int category, int secret, int notice, std::string_view text);
 
 // The plan on one line read with "%1d %1d %1d %s" (white space around the fields, a single digit
-// per flag, the text up to the next white space; the rest of the line is ignored, and a NUL byte
-// ends the line), re-formatted; empty when the line does not fit the format.
+// per flag, the text the rest of the line without its trailing white space), re-formatted;
+// empty when the line does not fit the format (also for a NUL or a CR inside the line).
 std::string ParseFuzzyLine(std::string_view line);
 
 // The plans of a file's content: LF or CR LF line ends, a last line without its line end, blank
@@ -55,14 +62,30 @@ FuzzyFile ParseFuzzyFile(std::string_view content);
 // has no plans. The content read is remembered in `seen` for WriteFuzzyFile.
 FuzzyFile ReadFuzzyFile(FuzzySeen& seen);
 
-// Replaces the fuzzy file with the first seven of the given lines, each unchanged and followed by
-// CR LF, then the lines the current file holds after its seventh plan. The file is created under
-// the canonical name when it does not exist. The new content replaces the old file in one step,
+// The plans of the first seven that a write takes out (index 0 for plan 1).
+using RemovedPlans = std::vector<int>;
+
+// The new content of the fuzzy file `content`: the first seven plans not removed take the given
+// lines in order (each unchanged and followed by CR LF), a plan left without a line goes, and
+// lines beyond those go after the last of the seven (at the end of a file without plans). At
+// most seven plans are written. Every other line stays byte for byte where it stood.
+std::string ComposeFuzzyFile(std::string_view content, const std::vector<std::string>& lines,
+                             const RemovedPlans& removed = {});
+
+// Replaces the fuzzy file with ComposeFuzzyFile of its content. The file is created under the
+// canonical name when it does not exist. The new content replaces the old file in one step,
 // under the directory lock; on failure (also when the existing file cannot be read) the old file
 // stays as it was and kFailed is returned. When the file has changed on disk since `seen` last
 // read it (another program wrote it), nothing is written and kConflict is returned.
 FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines,
                                 const WriteAccess& access = {});
+FuzzyWriteResult WriteFuzzyFile(FuzzySeen& seen, const std::vector<std::string>& lines,
+                                const RemovedPlans& removed, const WriteAccess& access = {});
+
+// The fuzzy file's content as the readers take it (a registration that a killed program left
+// half done counts as done); nullopt when there is none or it cannot be read. Also what a write
+// compares with `seen`.
+std::optional<std::string> ReadFuzzyContent();
 
 // The number of plans the readers see (0-7); an empty file counts as a missing one. Reads the
 // file as ReadFuzzyFile does.

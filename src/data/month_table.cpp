@@ -166,9 +166,11 @@ class MonthCollector {
     // either; flag their days so that an edit of such a day reads it from the file.
     if (past_next_ || key > w_.next_key) {
       past_next_ = true;
-      if (key == w_.this_key) s_.lines_beyond_table[day] = true;
+      if (key == w_.this_key && HasCalendarDay(e_)) s_.lines_beyond_table[day] = true;
       return;
     }
+    // A day the month does not have (30 February) stays in the file but shows nowhere.
+    if (!HasCalendarDay(e_)) return;
     const console::ColorCode colour = CategoryColour(e_.category);
     if (all_marks_ && key == w_.prev_key) Mark(s_.previous_marks, day, colour);
     if (key == w_.this_key) {
@@ -295,7 +297,8 @@ std::optional<std::vector<std::string>> LinesOfDay(const ScheduleState& s, int y
   ScheduleReader reader(*bytes);
   ScheduleEntry e;
   while (reader.Next(e)) {
-    if (e.year == year && e.month == month && e.day == day) lines.push_back(FormatScheduleEntry(e));
+    if (e.year == year && e.month == month && e.day == day && HasCalendarDay(e))
+      lines.push_back(FormatScheduleEntry(e));
   }
   return lines;
 }

@@ -6,6 +6,9 @@
 // identity of the file (inode, size, change times), which the store compares before it replaces
 // lines (schedule_store.h).
 //
+// Lines of days the month does not have (30 February) are in neither the table nor the marks:
+// no view shows them, and a rewrite keeps them.
+//
 // Days beyond the table. The month table keeps the first 216 lines of a month; a day with
 // lines after those is flagged in lines_beyond_table, and LinesOfDay reads such a day from the
 // file, so an editor that rebuilds the day from LinesOfDay never drops its stored lines.

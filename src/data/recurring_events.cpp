@@ -112,7 +112,7 @@ void LoadRecurringEvents(RecurringTable& table, int month) {
   table.count = 0;
   const std::optional<std::string> name = FindFileNoCase(kRecurringFileName);
   if (!name) return;
-  std::FILE* file = std::fopen(name->c_str(), "rb");
+  std::FILE* file = OpenRegularStream(*name);
   if (file == nullptr) return;
   TextModeLineReader reader(file);
   std::string line;

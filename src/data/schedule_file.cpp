@@ -14,7 +14,7 @@ ScheduleFileReader::ScheduleFileReader(Mode mode) {
   if (mode == kRecover) RecoverScheduleFile();
   std::optional<std::string> name = FindFileNoCase(kScheduleFileName);
   if (!name && mode == kReadOnly) name = FindFileNoCase(kOldTemporaryName);
-  if (name) fd_ = ::open(name->c_str(), O_RDONLY | O_CLOEXEC);
+  if (name) fd_ = OpenRegularFile(*name);
   if (fd_ >= 0) identity_ = IdentityOf(fd_);
 }
 
@@ -77,6 +77,15 @@ bool ScheduleFileReader::NextLines(std::string_view& lines) {
     }
     const std::size_t old_size = held_;
     held_ += static_cast<std::size_t>(n);
+    // An end-of-file mark ends the file: the bytes before it are its last.
+    if (const void* mark =
+            std::memchr(buffer_.get() + old_size, kEndOfFileMark, held_ - old_size)) {
+      held_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+      at_end_ = true;
+      complete_ = held_;
+      lines = std::string_view(buffer_.get(), held_);
+      return held_ > 0;
+    }
     // Whole lines end at the last line end; only the bytes just read can hold a new one.
     for (std::size_t i = held_; i > old_size; --i) {
       const char c = buffer_[i - 1];

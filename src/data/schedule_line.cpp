@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calendar/dates.h"
 #include "data/schedule_line_parts.h"
 
 namespace data {
@@ -30,6 +31,25 @@ bool IsStorableLine(std::string_view line) {
   if (line.size() > kMaxLineBytes) return false;
   const auto entry = ParseScheduleEntry(line);
   return entry && FormatScheduleEntry(*entry) == line;
+}
+
+bool HasCalendarDay(const ScheduleEntry& entry) {
+  return entry.day <= calendar::DaysInMonth(entry.year, entry.month);
+}
+
+UnreadableLines FindUnreadableScheduleLines(std::string_view bytes) {
+  UnreadableLines found;
+  std::string_view rest = BeforeEndMark(bytes);
+  ScheduleEntry entry;
+  for (std::size_t number = 1; !rest.empty(); ++number) {
+    const std::size_t end = FindLineEnd(rest);
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size()
+                                                     : end + LineEndLength(rest, end));
+    if (ParseInto(line, entry) || std::all_of(line.begin(), line.end(), IsFieldSeparator)) continue;
+    if (found.count++ == 0) found.first = number;
+  }
+  return found;
 }
 
 bool ScheduleReader::Next(ScheduleEntry& entry) {

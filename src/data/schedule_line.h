@@ -4,10 +4,12 @@
 // line end is fine). Each physical line holds at most one entry: "year month day category secret
 // notice text", fields separated by runs of blanks or tabs, numbers of plain digits no wider than
 // their fields (4, 2, 2, 1, 1, 1), month 1-12, day 1-31, and a text of 1 to 82 bytes without
-// white space or NUL. A line that does not fit is skipped whole and reading goes on with the next
-// physical line, so no input can stop, loop or overrun a reader. Words after the text (a text
-// typed with a blank) are not part of the entry: the text is its first word, as the format reads
-// it. Every entry written comes out in the fixed layout "%4d %2d %2d %1d %1d %1d %s" with CR LF.
+// NUL: the rest of the line after the six fields, trailing blanks removed, so a text that holds
+// blanks is one text. A line that does not fit is skipped whole by the readers and reading goes
+// on with the next physical line, so no input can stop, loop or overrun a reader; a rewrite
+// copies such a line through byte for byte (schedule_store.h). A DOS end-of-file mark (0x1A)
+// ends the file: nothing from it on is read. Every entry written comes out in the fixed layout
+// "%4d %2d %2d %1d %1d %1d %s" with CR LF.
 #pragma once
 
 #include <cstddef>
@@ -43,10 +45,18 @@ std::string FormatScheduleEntry(const ScheduleEntry& entry);
 // so it can be stored and read back unchanged.
 bool IsStorableLine(std::string_view line);
 
-// Reads the well-formed entries of a schedule file's bytes in file order.
+inline constexpr char kEndOfFileMark = '\x1A';  // the DOS end-of-file mark
+
+// The bytes of a file up to its end-of-file mark (all of them when it has none).
+inline std::string_view BeforeEndMark(std::string_view bytes) {
+  return bytes.substr(0, bytes.find(kEndOfFileMark));
+}
+
+// Reads the well-formed entries of a schedule file's bytes in file order, up to an end-of-file
+// mark.
 class ScheduleReader {
  public:
-  explicit ScheduleReader(std::string_view bytes) : rest_(bytes) {}
+  explicit ScheduleReader(std::string_view bytes) : rest_(BeforeEndMark(bytes)) {}
   // The next well-formed entry into `entry`; false at the end of the bytes.
   bool Next(ScheduleEntry& entry);
   // Non-empty physical lines skipped so far because they did not fit.
@@ -56,6 +66,19 @@ class ScheduleReader {
   std::string_view rest_;
   std::size_t skipped_ = 0;
 };
+
+// True when the entry's day is one its month has (2/30 is not): other entries stay in the file
+// but no view shows them.
+bool HasCalendarDay(const ScheduleEntry& entry);
+
+// The lines of a file that are not entries, for the notice at start-up: how many there are and
+// the 1-based number of the first (0 when there are none). Blank lines do not count.
+struct UnreadableLines {
+  std::size_t count = 0;
+  std::size_t first = 0;
+};
+// The schedule file's bytes up to its end-of-file mark, line by line.
+UnreadableLines FindUnreadableScheduleLines(std::string_view bytes);
 
 // A key that orders months as the file does.
 constexpr int MonthKey(int year, int month) { return year * 100 + month; }

@@ -68,14 +68,14 @@ inline bool ParseInto(std::string_view line, ScheduleEntry& entry) {
   std::size_t pos = 0;
   Numbers n{};
   if (!ReadNumbers(line, pos, n) || !InRange(n)) return false;
-  // The text runs to the next separator; a NUL in it or more than kMaxTextBytes bytes make the
-  // line unfit.
-  const std::size_t start = pos;
-  const std::size_t limit = std::min(line.size(), start + kMaxTextBytes + 1);
-  while (pos < limit && !IsFieldSeparator(line[pos]) && line[pos] != '\0') ++pos;
-  if (pos == start || pos - start > kMaxTextBytes || (pos < line.size() && line[pos] == '\0'))
-    return false;
-  Store(n, line.substr(start, pos - start), entry);
+  // The text is the rest of the line without its trailing blanks, blanks inside it included; a
+  // NUL in it or more than kMaxTextBytes bytes make the line unfit.
+  std::size_t end = line.size();
+  while (end > pos && IsFieldSeparator(line[end - 1])) --end;
+  if (end == pos || end - pos > kMaxTextBytes) return false;
+  const std::string_view text = line.substr(pos, end - pos);
+  if (text.find('\0') != std::string_view::npos) return false;
+  Store(n, text, entry);
   return true;
 }
 

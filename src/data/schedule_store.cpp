@@ -1,6 +1,9 @@
 #include "data/schedule_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "data/schedule_file.h"
@@ -206,34 +209,83 @@ void RefreshVersion(LoadedVersion& v, const std::string& written, const Conflict
   if (read == v.file) v.file = IdentityOfFile(name);
 }
 
-// The rewrite with the lines it depends on, under the directory lock the access holds; `scope`
-// may be filled in by the rule meanwhile.
-RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& scope,
-                            const WriteAccess& access) {
-  RecoverScheduleFile();
-  const auto name = FindFileNoCase(kScheduleFileName);
-  if (!name) return RewriteResult::kMissing;
-  std::optional<FileIdentity> identity;
-  const auto bytes = ReadWholeFile(*name, &identity);
-  if (!bytes) return RewriteResult::kIoError;
-  const LoadedVersion& v = s.version;
-  DayDigests now;
-  RewriteOutput out;
-  out.Reserve(bytes->size());
-  ScheduleReader reader(*bytes);
+// Passes every entry of the file's bytes to the rule and copies every other line (and the end
+// of the file from an end-of-file mark on) through byte for byte at its place; the entries of
+// the loaded month go into `now`.
+void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersion& v,
+                    DayDigests& now, RewriteOutput& out) {
+  const std::string_view data = BeforeEndMark(bytes);
+  std::string_view rest = data;
   ScheduleEntry e;
-  while (reader.Next(e)) {
-    if (e.year == v.year && e.month == v.month) now.Add(e);
-    if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);
+  while (!rest.empty()) {
+    const std::size_t end = line_format::FindLineEnd(rest);
+    const std::size_t length =
+        end == std::string_view::npos ? rest.size() : end + line_format::LineEndLength(rest, end);
+    if (line_format::ParseInto(rest.substr(0, end), e)) {
+      if (e.year == v.year && e.month == v.month) now.Add(e);
+      if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);
+    } else {
+      out.Keep(rest.substr(0, length));
+    }
+    rest.remove_prefix(length);
   }
   rule.AtEnd(out);
-  if (!out.Ok()) return RewriteResult::kRejected;
-  if (RefusedAsChanged(s, now, identity, scope)) return RewriteResult::kConflict;
-  if (out.Bytes() == *bytes) return RewriteResult::kOk;
-  if (!WriteFileAtomically(DataFileName(kBackupFileName), *bytes, *name, access))
-    return RewriteResult::kIoError;
-  if (!WriteFileAtomically(*name, out.Bytes(), access)) return RewriteResult::kIoError;
-  RefreshVersion(s.version, out.Bytes(), scope, identity, *name);
+  out.Keep(bytes.substr(data.size()));
+}
+
+// The new content a rewrite would write, under the directory lock the access holds; `scope`
+// may be filled in by the rule meanwhile. Nothing is written: kOk with the old and the new bytes,
+// or what stands in the way (reported through the access).
+PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& scope,
+                              const WriteAccess& access) {
+  PreparedRewrite p;
+  RecoverScheduleFile();
+  const auto name = FindFileNoCase(kScheduleFileName);
+  if (!name) {
+    // A directory or a FIFO under the name is no schedule file, but the user must hear why
+    // nothing could be changed.
+    struct stat st {};
+    const std::string other = DataFileName(kScheduleFileName);
+    if (::stat(other.c_str(), &st) == 0)
+      access.Report(S_ISDIR(st.st_mode) ? WriteFailure::Reason::kDirectory
+                                        : WriteFailure::Reason::kNotRegular,
+                    0, other);
+    p.result = RewriteResult::kMissing;
+    return p;
+  }
+  p.name = *name;
+  auto bytes = ReadWholeFile(*name, &p.identity);
+  if (!bytes) {
+    access.Report(WriteFailure::Reason::kUnreadable, errno, *name);
+    p.result = RewriteResult::kIoError;
+    return p;
+  }
+  p.old_bytes = std::move(*bytes);
+  DayDigests now;
+  RewriteOutput out;
+  out.Reserve(p.old_bytes.size());
+  ComposeRewrite(p.old_bytes, rule, s.version, now, out);
+  if (!out.Ok()) {
+    p.result = RewriteResult::kRejected;
+    return p;
+  }
+  if (RefusedAsChanged(s, now, p.identity, scope)) {
+    p.result = RewriteResult::kConflict;
+    return p;
+  }
+  p.new_bytes = out.Bytes();
+  p.result = RewriteResult::kOk;
+  return p;
+}
+
+// The rewrite with the lines it depends on, under the directory lock the access holds.
+RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& scope,
+                            const WriteAccess& access) {
+  const PreparedRewrite p = PrepareWithin(s, rule, scope, access);
+  if (p.result != RewriteResult::kOk || !p.Changes()) return p.result;
+  if (!WriteScheduleBackup(p, access)) return RewriteResult::kIoError;
+  if (!WriteFileAtomically(p.name, p.new_bytes, access)) return RewriteResult::kIoError;
+  RefreshVersion(s.version, p.new_bytes, scope, p.identity, p.name);
   return RewriteResult::kOk;
 }
 
@@ -253,17 +305,56 @@ void RewriteOutput::Insert(std::string_view line) {
     ok_ = false;
     return;
   }
+  EndOpenLine();
   bytes_ += line;
   bytes_ += kScheduleLineEnd;
 }
 
 void RewriteOutput::Copy(const ScheduleEntry& entry) {
+  EndOpenLine();
   line_format::AppendFormatted(entry, bytes_);
   bytes_ += kScheduleLineEnd;
 }
 
+void RewriteOutput::Keep(std::string_view bytes) {
+  if (bytes.empty()) return;
+  bytes_ += bytes;
+  open_line_ = bytes.back() != '\n' && bytes.back() != '\r' && bytes.back() != kEndOfFileMark;
+}
+
+void RewriteOutput::EndOpenLine() {
+  if (!open_line_) return;
+  bytes_ += kScheduleLineEnd;
+  open_line_ = false;
+}
+
+bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access) {
+  return WriteFileAtomically(DataFileName(kBackupFileName), rewrite.old_bytes, rewrite.name,
+                             access);
+}
+
+PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
+                                    const WriteAccess& held) {
+  for (auto& t : targets) {
+    t.appended = 0;
+    if (!LinesOfDate(t.lines, t.year, t.month, t.day)) {
+      PreparedRewrite rejected;
+      rejected.result = RewriteResult::kRejected;
+      return rejected;
+    }
+  }
+  AppendRule rule(targets);
+  ConflictScope scope(s.version);
+  PreparedRewrite p = PrepareWithin(s, rule, scope, held);
+  if (p.result != RewriteResult::kOk) {
+    for (auto& t : targets) t.appended = 0;
+  }
+  return p;
+}
+
 RewriteResult ScheduleRewrite(ScheduleState& s, RewriteRule& rule, const WriteAccess& access) {
   const WriteScope lock(access);
+  if (lock.Abandoned()) return RewriteResult::kIoError;
   ConflictScope scope(s.version, ConflictScope::Kind::kWhole);
   return RewriteWithin(s, rule, scope, lock.Access());
 }
@@ -273,6 +364,7 @@ RewriteResult ReplaceDayByPosition(ScheduleState& s, int year, int month, int da
                                    const WriteAccess& access) {
   if (!LinesOfDate(lines, year, month, day)) return RewriteResult::kRejected;
   const WriteScope lock(access);
+  if (lock.Abandoned()) return RewriteResult::kIoError;
   return ReplaceByPositionWithin(s, year, month, day, lines, lock.Access());
 }
 
@@ -280,6 +372,7 @@ RewriteResult ReplaceDayInPlace(ScheduleState& s, int year, int month, int day,
                                 const std::vector<std::string>& lines, const WriteAccess& access) {
   if (!LinesOfDate(lines, year, month, day)) return RewriteResult::kRejected;
   const WriteScope lock(access);
+  if (lock.Abandoned()) return RewriteResult::kIoError;
   ReplaceInPlaceRule rule(DateKey(year, month, day), lines);
   ConflictScope scope = DayScope(s.version, year, month, day);
   return RewriteWithin(s, rule, scope, lock.Access());
@@ -292,6 +385,7 @@ RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
     if (!LinesOfDate(t.lines, t.year, t.month, t.day)) return RewriteResult::kRejected;
   }
   const WriteScope lock(access);
+  if (lock.Abandoned()) return RewriteResult::kIoError;
   AppendRule rule(targets);
   ConflictScope scope(s.version);  // the lines go after whatever the day holds now
   const RewriteResult result = RewriteWithin(s, rule, scope, lock.Access());
@@ -305,6 +399,7 @@ RewriteResult DropLines(ScheduleState& s,
                         const std::function<bool(const ScheduleEntry&)>& criterion,
                         const WriteAccess& access) {
   const WriteScope lock(access);
+  if (lock.Abandoned()) return RewriteResult::kIoError;
   ConflictScope scope(s.version);
   DropRule rule(criterion, scope);
   return RewriteWithin(s, rule, scope, lock.Access());
@@ -314,13 +409,15 @@ RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day,
                                  const std::vector<std::string>& lines, const WriteAccess& access) {
   if (!LinesOfDate(lines, year, month, day)) return RewriteResult::kRejected;
   const WriteScope lock(access);
+  if (lock.Abandoned()) return RewriteResult::kIoError;
   RecoverScheduleFile();
   if (FindFileNoCase(kScheduleFileName))
     return ReplaceByPositionWithin(s, year, month, day, lines, lock.Access());
   const ConflictScope scope = DayScope(s.version, year, month, day);
   if (RefusedAsChanged(s, DayDigests(), std::nullopt, scope)) return RewriteResult::kConflict;
   const std::string bytes = LinesAsFile(lines);
-  const std::string name(kScheduleFileName);
+  // A directory or a FIFO of that name (in any spelling) is refused, never replaced.
+  const std::string name = DataFileName(kScheduleFileName);
   if (!WriteFileAtomically(name, bytes, lock.Access())) return RewriteResult::kIoError;
   RefreshVersion(s.version, bytes, scope, std::nullopt, name);
   return RewriteResult::kOk;

@@ -2,8 +2,11 @@
 //
 // Writing. A rewrite reads the file, passes every well-formed entry in file order to a
 // per-line rule, and writes the whole new content through WriteFileAtomically (a unique
-// temporary file of our own, fsync, rename). Every kept entry comes out in the fixed layout
-// with CR LF; skipped lines do not come out. Any failure leaves the file exactly as it was.
+// temporary file of our own, fsync, rename; a linked file is written through its link). Every
+// kept entry comes out in the fixed layout with CR LF; every line that is not an entry (a
+// comment, a blank line, a text too long, a date the format cannot hold) is copied through byte
+// for byte at its place among the entries, and so is the end of the file from an end-of-file
+// mark on. Any failure leaves the file exactly as it was and is reported through the access.
 //
 // Sharing and backup. A rewrite holds the directory lock from its read to its rename, so a
 // second program on the directory waits its turn. A rewrite compares the days it replaces or
@@ -20,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,14 +65,20 @@ class RewriteOutput {
   void Copy(const ScheduleEntry& entry);
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
+  // Copies bytes that are not an entry through as they are.
+  void Keep(std::string_view bytes);
   // Makes room for about `bytes` bytes of new content at once.
   void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   bool Ok() const { return ok_; }
   const std::string& Bytes() const { return bytes_; }
 
  private:
+  // Ends a line kept without its line end before anything is written after it.
+  void EndOpenLine();
+
   std::string bytes_;
   bool ok_ = true;
+  bool open_line_ = false;  // the last bytes kept end in the middle of a line
 };
 
 // A per-line rule of a rewrite.
@@ -115,6 +125,22 @@ RewriteResult AppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
 RewriteResult DropLines(ScheduleState& s,
                         const std::function<bool(const ScheduleEntry&)>& criterion,
                         const WriteAccess& access = {});
+
+// A rewrite's new content, composed under the directory lock but not yet written, for a change
+// that writes a second file with it (the fuzzy registration, fuzzy_registration.h).
+struct PreparedRewrite {
+  RewriteResult result = RewriteResult::kOk;
+  std::string name;       // the schedule file as spelled in the directory
+  std::string old_bytes;  // the file as it was read, for the backup
+  std::string new_bytes;
+  std::optional<FileIdentity> identity;  // of the file as it was read
+  bool Changes() const { return new_bytes != old_bytes; }
+};
+// AppendToDays composed under the lock `held` holds, without writing anything.
+PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
+                                    const WriteAccess& held);
+// Writes the old bytes of the rewrite to YOTEIKA.BAK; the change must not go on without it.
+bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access);
 
 // The day entry editor's write when ScheduleFileMissing is 1: creates YOTEIKA.DAT with the
 // day's lines, or, when a schedule file exists by now (or was recovered), replaces the day in

@@ -156,6 +156,7 @@ std::vector<ScheduleEntry> SearchSchedule(const SearchText& text, bool secrets) 
   if (!text.Valid()) return hits;
   ScheduleFileReader reader(ScheduleFileReader::kReadOnly);
   for (ScheduleEntry entry; reader.Next(entry);) {
+    if (!HasCalendarDay(entry)) continue;  // a day its month does not have shows nowhere
     if (entry.secret != 0 && !secrets) continue;
     if (text.FoundIn(entry.text)) hits.push_back(entry);
   }

@@ -15,7 +15,9 @@
 //   in a lone lead byte, which the list boxes show as it is);
 // - TIMES and MOJISIZE values beyond the 16-bit range are clamped to it;
 // - the last token of the CALENDAR section chooses the calendar: MODERN (in any case) the modern
-//   eras and holidays, anything else the Heisei calendar.
+//   eras and holidays, anything else the Heisei calendar;
+// - the last token of the KOYOMI section turns the almanac marks on: ON (in any case), anything
+//   else leaves them off.
 #include "data/settings.h"
 
 #include <algorithm>
@@ -46,14 +48,15 @@ enum class Section {
   kSecret,
   kTimes,
   kMojisize,
-  kCalendar
+  kCalendar,
+  kKoyomi
 };
 
 struct Keyword {
   std::string_view name;
   Section section;
 };
-constexpr std::array<Keyword, 11> kKeywords = {{{"EDITOR", Section::kEditor},
+constexpr std::array<Keyword, 12> kKeywords = {{{"EDITOR", Section::kEditor},
                                                 {"WHEN", Section::kWhen},
                                                 {"WHERE", Section::kWhere},
                                                 {"WHO", Section::kWho},
@@ -63,7 +66,8 @@ constexpr std::array<Keyword, 11> kKeywords = {{{"EDITOR", Section::kEditor},
                                                 {"SECRET", Section::kSecret},
                                                 {"TIMES", Section::kTimes},
                                                 {"MOJISIZE", Section::kMojisize},
-                                                {"CALENDAR", Section::kCalendar}}};
+                                                {"CALENDAR", Section::kCalendar},
+                                                {"KOYOMI", Section::kKoyomi}}};
 
 // True for the bytes that separate tokens.
 bool IsTokenSpace(char c) {
@@ -158,6 +162,9 @@ void HandleToken(Settings& s, Section& section, std::string_view token) {
       s.calendar = EqualsIgnoringCase(token, "MODERN") ? calendar::CalendarMode::kModern
                                                        : calendar::CalendarMode::kHeisei;
       break;
+    case Section::kKoyomi:
+      s.koyomi = EqualsIgnoringCase(token, "ON");
+      break;
     default:  // kNone
       break;
   }
@@ -233,10 +240,12 @@ SettingsLoad LoadSettingsTable(Settings& s) {
   s.work = s.private_list = s.other = InitialCategoryList();
   // The Heisei calendar unless this file chooses the modern one.
   s.calendar = calendar::CalendarMode::kHeisei;
+  // The almanac marks are off unless this file turns them on.
+  s.koyomi = false;
 
   const auto name = FindFileNoCase(kTableFileName);
   if (!name) return SettingsLoad::kMissing;
-  std::FILE* file = std::fopen(name->c_str(), "rb");
+  std::FILE* file = OpenRegularStream(*name);
   if (file == nullptr) return SettingsLoad::kMissing;
   ReadTokens(file, s);
   std::fclose(file);

@@ -1,6 +1,6 @@
 // The settings table YOTEIKA.TBL and the Settings record it fills: six phrase lists, the editor
 // command, the secret text, the starts per day, the character size and the calendar the dates
-// are shown in (the CALENDAR keyword).
+// are shown in (the CALENDAR keyword), and whether the screens show the almanac (KOYOMI).
 #pragma once
 
 #include <array>
@@ -52,6 +52,7 @@ struct Settings {
   int starts_per_day = 3;  // 16-bit range
   int character_size = 0;  // 16-bit range; stored, not used
   calendar::CalendarMode calendar = calendar::CalendarMode::kHeisei;
+  bool koyomi = false;  // 暦注 (old-calendar date, 六曜, 節気, 雑節) on the screens and the agenda
 
   // The what-list of a category: 0 work, 1 private, anything else other.
   const PhraseList& Category(int category) const;
@@ -60,7 +61,8 @@ struct Settings {
 // Reads the settings table of the current directory (any case spelling of "Yoteika.tbl") into
 // the settings. The six lists are rebuilt from their fixed items; the other settings change only
 // where the file sets them. The calendar is the Heisei one unless the file's CALENDAR section
-// ends in MODERN. A Settings{} holds every initial value.
+// ends in MODERN; the almanac marks are off unless its KOYOMI section ends in ON. A Settings{}
+// holds every initial value.
 SettingsLoad LoadSettingsTable(Settings& settings);
 
 }  // namespace data

@@ -54,7 +54,7 @@ std::optional<int> ReadNumber(std::FILE* in) {
 // Reads up to four numbers of the counter file into the record; false when the file cannot be
 // opened or a read fails (as opposed to simply ending or holding junk).
 bool ReadStartRecord(const std::string& name, StartRecord& record) {
-  std::FILE* in = std::fopen(name.c_str(), "rb");
+  std::FILE* in = OpenRegularStream(name);
   if (in == nullptr) return false;
   for (int& field : record.fields) {
     const std::optional<int> number = ReadNumber(in);
@@ -96,7 +96,7 @@ int CheckDailyStarts(const Settings& settings, int year, int month, int day,
   }
 
   const std::string name = existing ? *existing : std::string(kStartCounterFileName);
-  if (!IsOccupiedByOther(name)) {
+  if (!scope.Abandoned() && !IsOccupiedByOther(name)) {
     std::array<char, 64> line{};
     const int length =
         std::snprintf(line.data(), line.size(), "%d %d %d %d\r\n", year, month, day, count);

@@ -32,6 +32,7 @@
 #include "editing/compose.h"
 #include "widgets/layout.h"
 #include "widgets/line_input.h"
+#include "widgets/message_box.h"
 #include "widgets/popup.h"
 #include "widgets/status.h"
 
@@ -455,24 +456,38 @@ class DayEditor {
     step = r.Item() == 0 ? Step::kWrite : Step::kCheckpoint;
   }
 
-  // Writes the lines under the busy banner and gives the editor's result.
+  // Writes the lines under the busy banner and gives the editor's result. When the write fails
+  // and says why, the user may try it again with the same lines ("もう一度") or drop them.
   EditOutcome Write() {
-    console::RestoreScreen(ui, ui.screen.EditScreenSave);
-    widgets::ShowBusyBanner(ui, widgets::kBusyWriting);
-    std::vector<std::string> lines(lines_.begin(), lines_.begin() + (last_ + 1));
-    if (mode_ == kEditFuzzy) {
-      widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, lines, model.Writes()));
-      return EditOutcome::Marker(marker_);
+    for (;;) {
+      console::RestoreScreen(ui, ui.screen.EditScreenSave);
+      widgets::ShowBusyBanner(ui, widgets::kBusyWriting);
+      std::vector<std::string> lines(lines_.begin(), lines_.begin() + (last_ + 1));
+      if (mode_ == kEditFuzzy) {
+        const data::FuzzyWriteResult written =
+            data::WriteFuzzyFile(model.fuzzy, lines, model.Writes());
+        if (written == data::FuzzyWriteResult::kFailed && widgets::HasFailureToShow(model)) {
+          if (widgets::AskRetryAfterFailure(ui, model.write_failure)) continue;
+        } else {
+          widgets::Written(ui, model, written);
+        }
+        return EditOutcome::Marker(marker_);
+      }
+      lines.insert(lines.end(), hidden_.begin(), hidden_.end());
+      const data::RewriteResult written =
+          model.schedule.ScheduleFileMissing == 1
+              ? data::CreateScheduleFile(model.schedule, year_, month_, day_, lines, model.Writes())
+              : data::ReplaceDayByPosition(model.schedule, year_, month_, day_, lines,
+                                           model.Writes());
+      if (written != data::RewriteResult::kOk && written != data::RewriteResult::kConflict &&
+          widgets::HasFailureToShow(model)) {
+        if (widgets::AskRetryAfterFailure(ui, model.write_failure)) continue;
+        return EditOutcome::Marker(marker_);
+      }
+      if (!widgets::Written(ui, model, written)) return EditOutcome::Marker(marker_);
+      return EditOutcome::Marker(
+          data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex)));
     }
-    lines.insert(lines.end(), hidden_.begin(), hidden_.end());
-    const data::RewriteResult written =
-        model.schedule.ScheduleFileMissing == 1
-            ? data::CreateScheduleFile(model.schedule, year_, month_, day_, lines, model.Writes())
-            : data::ReplaceDayByPosition(model.schedule, year_, month_, day_, lines,
-                                         model.Writes());
-    if (!widgets::Written(ui, model, written)) return EditOutcome::Marker(marker_);
-    return EditOutcome::Marker(
-        data::CategoryColour(CategoryDigit(lines_[0], kScheduleCategoryIndex)));
   }
 
   const int year_;

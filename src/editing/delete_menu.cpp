@@ -52,7 +52,8 @@ EditOutcome DeleteScheduleLines(console::Ui& ui, data::Model& model, int kind,
   const data::RewriteResult written = data::DropLines(
       model.schedule,
       [&](const data::ScheduleEntry& e) {
-        if (e.year != year || e.month != month) return false;
+        // A line of a day the month does not have (30 February) was never shown: it stays.
+        if (e.year != year || e.month != month || !data::HasCalendarDay(e)) return false;
         if (kind == kDeleteWholeMonth) return true;
         return e.day >= 1 && e.day < data::kDayIndexes &&
                selection[static_cast<std::size_t>(e.day)] == 1;

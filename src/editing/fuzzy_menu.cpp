@@ -15,6 +15,7 @@
 #include "data/category.h"
 #include "data/files.h"
 #include "data/fuzzy.h"
+#include "data/fuzzy_registration.h"
 #include "data/model.h"
 #include "data/schedule.h"
 #include "editing/day_editor.h"
@@ -122,42 +123,16 @@ std::vector<std::string> ScheduleLines(const std::vector<std::string>& plans, in
   return lines;
 }
 
-// The schedule file as it stands, to put back should the second half of a registration fail.
-struct ScheduleSnapshot {
-  std::string name;
-  std::string bytes;
-};
-std::optional<ScheduleSnapshot> TakeScheduleSnapshot() {
-  const auto bytes = data::ReadScheduleFile();
-  const auto name = data::FindFileNoCase(data::kScheduleFileName);
-  if (!bytes || !name) return std::nullopt;
-  return ScheduleSnapshot{*name, *bytes};
-}
-
-// Registers the chosen plans into the day and takes the registered ones out of the fuzzy file.
-// When the fuzzy file cannot be written, the schedule file gets its old content back, so a
-// plan is never left in both files.
+// Registers the chosen plans into the day and takes the registered ones out of the fuzzy file,
+// both in one change (a plan is never left in both files, nor lost).
 EditOutcome RegisterIntoDay(console::Ui& ui, data::Model& model,
                             const std::vector<std::string>& plans, int x, int year, int month,
                             int day) {
-  const auto snapshot = TakeScheduleSnapshot();
-  std::vector<data::DayAppend> targets = {
-      {year, month, day, ScheduleLines(ChosenPlans(plans, x), year, month, day)}};
-  if (!widgets::Written(ui, model, data::AppendToDays(model.schedule, targets, model.Writes())))
+  const data::FuzzyRegistration registration = data::RegisterFuzzyPlans(
+      model.schedule, model.fuzzy, plans, x, year, month, day, model.Writes());
+  if (!widgets::Written(ui, model, registration.result))
     return EditOutcome::Of(data::EditResult::kFailed);
-  const int registered = targets.front().appended;
-  if (registered == 0)
-    return EditOutcome::Of(
-        data::EditResult::kChanged);  // the day was full: the fuzzy file stays as it is
-
-  const std::vector<std::string> kept =
-      x == 0 ? std::vector<std::string>(plans.begin() + registered, plans.end()) : AllBut(plans, x);
-  if (widgets::Written(ui, data::WriteFuzzyFile(model.fuzzy, kept, model.Writes())))
-    return EditOutcome::Of(data::EditResult::kChanged);
-  if (snapshot && data::WriteFileAtomically(snapshot->name, snapshot->bytes, model.Writes()))
-    return EditOutcome::Of(data::EditResult::kFailed);
-  return EditOutcome::Of(data::EditResult::kChanged);  // the schedule file could not be put back:
-                                                       // the caller must reload it
+  return EditOutcome::Of(data::EditResult::kChanged);  // also when the day was full
 }
 
 // Registers copies of the chosen plans into every selected day of the month in one pass.
@@ -217,12 +192,17 @@ EditOutcome RunFuzzyLineOperation(console::Ui& ui, data::Model& model, int kind,
   widgets::ShowBusyBanner(ui, kind);
 
   switch (kind) {
-    case kLineOpFuzzyDelete:
-      widgets::Written(
-          ui, data::WriteFuzzyFile(model.fuzzy,
-                                   *x == 0 ? std::vector<std::string>() : AllBut(plans, *x),
-                                   model.Writes()));
+    case kLineOpFuzzyDelete: {
+      data::RemovedPlans removed;
+      for (int i = 0; i < static_cast<int>(plans.size()); ++i) {
+        if (*x == 0 || i == *x - 1) removed.push_back(i);
+      }
+      widgets::Written(ui, model,
+                       data::WriteFuzzyFile(
+                           model.fuzzy, *x == 0 ? std::vector<std::string>() : AllBut(plans, *x),
+                           removed, model.Writes()));
       return EditOutcome::Marker(marker);  // also when the write failed: the file is as it was
+    }
     case kLineOpFuzzyRegister:
       return RegisterIntoDay(ui, model, plans, *x, year, month, day);
     default:

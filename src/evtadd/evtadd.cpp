@@ -154,11 +154,19 @@ bool IsFileHere(std::string_view name) {
 class EventFile {
  public:
   // Opens (or creates) the file under its existing spelling; false when that fails.
+  // A FIFO, a device or a directory under the name is refused: it is never opened in a way
+  // that can wait, nor written to.
   bool Open() {
     name_ = data::DataFileName(data::kRecurringFileName);
-    fd_ = ::open(name_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = ::open(name_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd_ < 0 && errno == EACCES)
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return fd_ >= 0;
   }
   ~EventFile() {
@@ -328,7 +336,8 @@ class Dialogue {
   // Runs the input-method switch through the command interpreter when it is here.
   void SwitchInputMethod() {
     out_.flush();
-    if (IsFileHere(kInputMethodSwitch))
+    if (IsFileHere(kInputMethodSwitch) &&
+        console::MayRunProgramFile(std::string(kInputMethodSwitch)))
       console::RunCommandLine(console_, kInputMethodSwitchCommand);
   }
 

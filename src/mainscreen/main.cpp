@@ -19,6 +19,7 @@
 #include "data/data_directory.h"
 #include "data/model.h"
 #include "mainscreen/main_loop.h"
+#include "shell/ical_modes.h"
 #include "shell/run.h"
 
 namespace {
@@ -48,7 +49,8 @@ int RunScreen(const std::vector<std::string>& operands) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
+  shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
+  shell::AnchorIcalPath(options);  // FILE and DIR name places seen from here
   switch (options.mode) {
     case shell::Mode::kHelp:
       shell::Say(std::cout, shell::YoteikaUsage());
@@ -81,6 +83,14 @@ int main(int argc, char** argv) {
       return shell::RunAgenda(options, Today(), std::cout, std::cerr);
     case shell::Mode::kSearch:
       return shell::RunSearch(options, Today(), std::cout, std::cerr);
+    case shell::Mode::kExportIcs:
+      return shell::RunExportIcs(options, std::cout, std::cerr);
+    case shell::Mode::kImportIcs:
+      return shell::RunImportIcs(options, Today(), std::cout, std::cerr);
+    case shell::Mode::kExportVdir:
+      return shell::RunExportVdir(options, std::cout, std::cerr);
+    case shell::Mode::kImportVdir:
+      return shell::RunImportVdir(options, Today(), std::cout, std::cerr);
     default:
       return RunScreen(options.operands);
   }

@@ -8,6 +8,7 @@
 
 #include "calendar/date_formats.h"
 #include "calendar/holidays.h"
+#include "calendar/koyomi.h"
 #include "console/clock.h"
 #include "console/console_text.h"
 #include "console/encoding.h"
@@ -39,7 +40,9 @@
 #include "widgets/help_screen.h"
 #include "widgets/key_wait.h"
 #include "widgets/layout.h"
+#include "widgets/line_chars.h"
 #include "widgets/line_input.h"
+#include "widgets/message_box.h"
 #include "widgets/popup.h"
 #include "widgets/saved_screen.h"
 #include "widgets/settings_editor.h"
@@ -56,6 +59,12 @@ constexpr std::string_view kVersionText = "YOTEIKA Ver3.15 ";
 // width ends.
 constexpr int kLowerPaneDateColumn = 6;
 constexpr int kLowerPaneWeekdayColumn = 35;
+// With KOYOMI on, the cursor day's 暦注 stand in the top line of the work box (row 15), after
+// the recurring events' date ("%2d/%2d" at columns 4-8) up to the last column before the box's
+// corner at column 62.
+constexpr int kKoyomiRow = 15;
+constexpr int kKoyomiColumn = 10;
+constexpr int kKoyomiLastColumn = 60;
 
 }  // namespace
 
@@ -210,10 +219,61 @@ class MainScreen {
     PutText(ui, ") ", weekday_column + 2, 13, console::kWhite);
     widgets::ShowHolidayName(ui, model.settings.calendar, cursor_.year, cursor_.month, cursor_.day,
                              weekday, calendar::kHolidayNameLowerPane, weekday_column + 4);
+    if (model.settings.koyomi) ShowKoyomiLine();
     if (model.session.CalendarSwitch == data::kSwitchOn)
       ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
+    if (!kept_lines_told_) {
+      kept_lines_told_ = true;
+      ShowKeptLinesNotice(ui);
+    }
     if (!startup_display_done_) return RunStartupDisplay();
     return true;
+  }
+
+  // The cursor day's old-calendar date and 六曜 in white, its 節気 and 雑節 in cyan, set into the
+  // work box's top line after its date, that part of the line drawn afresh first; a day outside
+  // the almanac's years leaves it plain.
+  void ShowKoyomiLine() {
+    widgets::PutLineRun(ui, widgets::single_line::kHorizontal, kKoyomiColumn, kKoyomiLastColumn + 1,
+                        kKoyomiRow);
+    const std::optional<calendar::KoyomiDay> koyomi =
+        model.almanac.DayOf(cursor_.year, cursor_.month, cursor_.day);
+    if (!koyomi) return;
+    const std::string date = " " + calendar::KyurekiText(koyomi->kyureki) + " " +
+                             std::string(calendar::RokuyoName(koyomi->rokuyo)) + " ";
+    PutText(ui, date, kKoyomiColumn, kKoyomiRow, console::kWhite);
+    const std::string notes = calendar::SekkiAndZassetsu(*koyomi);
+    if (notes.empty()) return;
+    const int column = kKoyomiColumn + static_cast<int>(date.size());
+    const std::string shown = notes + " ";
+    const auto room = static_cast<std::size_t>(std::max(kKoyomiLastColumn - column + 1, 0));
+    PutText(ui, shown.substr(0, console::SjisCutLength(shown, room)), column, kKoyomiRow,
+            console::kCyan);
+  }
+
+  // Tells once per run, over the first main screen, how many lines of the schedule file and the
+  // fuzzy file are not in the program's format and are kept as they are.
+  void ShowKeptLinesNotice(console::Ui& ui) {
+    std::vector<std::string> lines;
+    const auto tell = [&lines](std::string_view file, std::size_t count, std::size_t first,
+                               std::string_view format) {
+      if (count == 0) return;
+      lines.push_back(std::string(file) + std::string(" の "_sj) + std::to_string(count) +
+                      std::string(" 行 (最初は "_sj) + std::to_string(first) +
+                      std::string(" 行目) は"_sj) + std::string(format) +
+                      std::string("の形式ではありません。"_sj));
+    };
+    if (const auto schedule = data::ReadScheduleFile()) {
+      const data::UnreadableLines found = data::FindUnreadableScheduleLines(*schedule);
+      tell(data::kScheduleFileName, found.count, found.first, "予定"_sj);
+    }
+    if (const auto fuzzy = data::ReadFuzzyContent()) {
+      const data::FuzzyFile plans = data::ParseFuzzyFile(*fuzzy);
+      tell(data::kFuzzyFileName, plans.unreadable, plans.first_unreadable, "ファジー"_sj);
+    }
+    if (lines.empty()) return;
+    lines.emplace_back("これらの行は読まずに、書き換えずにそのまま残します。"_sj);
+    widgets::ShowMessage(ui, lines);
   }
 
   // The advance notices and today's schedule, once, over the main screen; false when the user
@@ -530,6 +590,7 @@ class MainScreen {
 
   calendar::Date cursor_;
   bool startup_display_done_;
+  bool kept_lines_told_ = false;  // the notice of lines kept unread was shown this run
 };
 
 // The main screen's keys in the order they are tried.
@@ -599,6 +660,8 @@ void ShowStartLimitReached(console::Ui& ui, int starts_per_day) {
 }  // namespace
 
 int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::string>& args) {
+  // A write waits for another program's lock quietly for a moment, then says so.
+  if (!model.lock_wait) model.lock_wait = widgets::LockWaitBox(ui);
   console::ClearScreen(ui);
   int year = 0, month = 0, day = 0;
   console::GetToday(ui, year, month, day);
@@ -614,6 +677,9 @@ int RunYoteika(console::Ui& ui, data::Model& model, const std::vector<std::strin
     return kExitStatus;
   }
   widgets::ShowWaitingText(ui);
+  // A change that a killed program left half done is finished (or undone) before anything is
+  // read, and its leftovers go.
+  data::TidyDataDirectory(model.Writes());
   if (args.empty()) {
     model.session.FirstStartToday =
         data::CheckDailyStarts(settings, year, month, day, model.Writes());

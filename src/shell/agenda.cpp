@@ -9,6 +9,7 @@
 
 #include "calendar/date_formats.h"
 #include "calendar/holidays.h"
+#include "calendar/koyomi.h"
 #include "calendar/modern_calendar.h"
 #include "console/charset.h"
 #include "console/encoding.h"
@@ -120,6 +121,17 @@ void AddRecurringOfDay(const data::RecurringTable& table, calendar::Date date,
   }
 }
 
+// The 暦注 of a day as its date line shows them, or empty outside the almanac's years.
+std::string KoyomiText(calendar::Almanac& almanac, calendar::Date date) {
+  const std::optional<calendar::KoyomiDay> day = almanac.DayOf(date.year, date.month, date.day);
+  if (!day) return {};
+  std::string text =
+      calendar::KyurekiText(day->kyureki) + " " + std::string(calendar::RokuyoName(day->rokuyo));
+  if (const std::string notes = calendar::SekkiAndZassetsu(*day); !notes.empty())
+    text += " " + notes;
+  return text + " " + calendar::KanshiName(day->kanshi);
+}
+
 std::string RecurrenceRule(const data::RecurringLine& line) {
   switch (line.type) {
     case data::RecurringType::kYearly:
@@ -160,6 +172,7 @@ std::vector<AgendaItem> CollectAgenda(const AgendaRequest& request, const data::
   const long first = DayKey(days.front()), last = DayKey(days.back());
   data::ScheduleFileReader reader(data::ScheduleFileReader::kReadOnly);
   for (data::ScheduleEntry entry; reader.Next(entry);) {
+    if (!data::HasCalendarDay(entry)) continue;  // 30 February is not 2 March
     const long key = DayKey({entry.year, entry.month, entry.day});
     if (key >= first && key <= last) entries[key].push_back(entry);
   }
@@ -167,8 +180,10 @@ std::vector<AgendaItem> CollectAgenda(const AgendaRequest& request, const data::
   std::vector<AgendaItem> items;
   data::RecurringTable table;
   int table_month = 0;
+  calendar::Almanac almanac;
   for (const calendar::Date& d : days) {
     const std::string when = DayLine(mode, d);
+    const std::string koyomi = settings.koyomi ? KoyomiText(almanac, d) : std::string();
     const std::size_t day_start = items.size();
     const bool monday = calendar::WeekdayIndex(d.year, d.month, d.day) == 0;
     const calendar::HolidayLookup holiday =
@@ -193,7 +208,10 @@ std::vector<AgendaItem> CollectAgenda(const AgendaRequest& request, const data::
       item.kind = "day";
       items.push_back(std::move(item));
     }
-    for (std::size_t i = day_start; i < items.size(); ++i) items[i].when = when;
+    for (std::size_t i = day_start; i < items.size(); ++i) {
+      items[i].when = when;
+      items[i].koyomi = koyomi;
+    }
   }
   return items;
 }
@@ -254,12 +272,17 @@ std::vector<AgendaItem> CollectSearchHits(const data::SearchHits& hits,
 void WriteAgenda(std::ostream& out, const std::vector<AgendaItem>& items, ListFormat format,
                  bool date_on_each_line) {
   if (format == ListFormat::kTsv) {
+    std::string koyomi_when;
     for (const AgendaItem& item : items) {
-      if (item.kind == "day") continue;
       char iso[16] = "";
       if (item.date.year != 0)
         std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", item.date.year, item.date.month,
                       item.date.day);
+      if (!item.koyomi.empty() && item.when != koyomi_when) {
+        koyomi_when = item.when;
+        out << iso << "\tkoyomi\t\t\t" << Utf8Of(item.koyomi) << '\n';
+      }
+      if (item.kind == "day") continue;
       std::string flags;
       if (item.notice) flags = "notice";
       if (item.secret) flags += flags.empty() ? "secret" : ",secret";
@@ -282,6 +305,7 @@ void WriteAgenda(std::ostream& out, const std::vector<AgendaItem>& items, ListFo
       shown_when = item.when;
       std::string header = item.when;
       if (item.kind == "holiday") header += "  " + item.text;
+      if (!item.koyomi.empty()) header += "  " + item.koyomi;
       out << charset.FromSjis(header) << '\n';
     }
     if (!date_on_each_line && (item.kind == "holiday" || item.kind == "day")) continue;

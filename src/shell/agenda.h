@@ -30,6 +30,9 @@ struct AgendaItem {
   bool secret = false;
   std::string text;      // as shown (with the sentence ending for entries)
   std::string raw_text;  // without the ending, for scripts
+  // With KOYOMI on, the day's 暦注 for its date line: "旧11月2日 先勝 冬至 甲子" (old-calendar
+  // date, 六曜, 節気 and 雑節, 干支); empty otherwise.
+  std::string koyomi;
 };
 
 struct AgendaRequest {
@@ -51,6 +54,7 @@ std::vector<AgendaItem> CollectSearchHits(const data::SearchHits& hits,
 
 // Writes the items. Text: a date line before the items of each day (a search puts the date on
 // each line), in the locale's encoding; TSV: date, kind, category, flags, text per item, UTF-8.
+// A day's 暦注 end its date line, and in TSV are a row of kind "koyomi" before its items.
 void WriteAgenda(std::ostream& out, const std::vector<AgendaItem>& items, ListFormat format,
                  bool date_on_each_line);
 

@@ -9,7 +9,19 @@
 
 namespace shell {
 
-enum class Mode { kScreen, kHelp, kVersion, kInit, kAgenda, kSearch, kUsageError };
+enum class Mode {
+  kScreen,
+  kHelp,
+  kVersion,
+  kInit,
+  kAgenda,
+  kSearch,
+  kExportIcs,
+  kImportIcs,
+  kExportVdir,
+  kImportVdir,
+  kUsageError
+};
 
 struct Options {
   Mode mode = Mode::kScreen;
@@ -21,6 +33,12 @@ struct Options {
   bool tsv = false;                   // --format=tsv
   std::string search;                 // -S TEXT, as typed (locale's encoding)
   std::string error;                  // what was wrong, for kUsageError
+  std::string ical_path;              // --export-ics / --import-ics FILE ("-": standard
+                                      // input or output), --export-vdir / --import-vdir DIR
+  bool omit_secret = false;           // --omit-secret
+  bool dry_run = false;               // --dry-run
+  std::optional<std::string> from;    // --from DATE
+  std::optional<std::string> to;      // --to DATE
 };
 
 // YOTEIKA's options (getopt_long; the arguments are not changed).

@@ -58,6 +58,7 @@ std::optional<std::vector<data::ScheduleEntry>> CollectNotices(std::uint32_t sta
   data::ScheduleFileReader reader;
   data::ScheduleEntry entry;
   while (reader.Next(entry)) {
+    if (!data::HasCalendarDay(entry)) continue;  // 30 February is not 2 March
     const std::uint32_t key = DayKey(entry.year, entry.month, entry.day);
     if (key - start < static_cast<std::uint32_t>(kNoticeWindowDays) && entry.notice == 1) {
       notices.push_back(entry);

@@ -11,6 +11,7 @@
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
+#include "calendar/koyomi.h"
 #include "console/clock.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
@@ -109,6 +110,19 @@ class CalendarBoard : MonthViewCursor {
     PutText(ui, label, BoardBoxColumn(d, FirstWeekday()), BoardLabelRow(d, FirstWeekday()), colour);
   }
 
+  // With KOYOMI on, each day's 六曜 after its label, one blank between; the Saturday boxes are
+  // too narrow for it (their label ends two columns before the screen's edge).
+  void DrawRokuyo() const {
+    constexpr int kRokuyoOffset = 7;  // the label is 6 columns wide
+    for (int d = 1; d <= Days(); ++d) {
+      const int column = BoardBoxColumn(d, FirstWeekday());
+      if (column == kSaturdayColumn) continue;
+      if (const auto koyomi = model.almanac.DayOf(year_, month_, d))
+        PutText(ui, calendar::RokuyoName(koyomi->rokuyo), column + kRokuyoOffset,
+                BoardLabelRow(d, FirstWeekday()), console::kWhite);
+    }
+  }
+
   // The month and year of the board, today's date and the board's name under the grid.
   void DrawTitleBlock() const {
     PutText(ui, calendar::MonthHeading(model.settings.calendar, year_, month_), 29, 21,
@@ -131,6 +145,7 @@ class CalendarBoard : MonthViewCursor {
       DrawLabel(
           d, calendar::HighlightIfSameDay(year_, month_, day_, year_, month_, d, DayColourOf(d)));
     }
+    if (model.settings.koyomi) DrawRokuyo();
 
     const int first = FirstWeekday();
     int previous_day = 0;

@@ -10,6 +10,7 @@
 
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
+#include "calendar/koyomi.h"
 #include "console/clock.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
@@ -37,6 +38,9 @@ constexpr int kBlankRow = 20;  // the row above the bottom line stays empty
 constexpr int kHeaderColumn = 4;
 constexpr int kHeaderWidth = 35;  // twelve blanks and the date, up to column 38
 constexpr int kTitleColumn = 40;
+// With KOYOMI on, the day's 六曜 and old-calendar date end the header at the last column of the
+// title field, after "今日の予定です" (which ends at column 58).
+constexpr int kKoyomiLastColumn = 76;
 constexpr int kNoticeMarkColumn = 4;
 constexpr int kSquareColumn = 6;
 constexpr int kSentenceColumn = 8;
@@ -94,6 +98,14 @@ void DrawDayBox(console::Ui& ui, data::Model& model, int year, int month, int da
     std::snprintf(line, sizeof line, "     %-30s  ", std::string("今日の予定です"_sj).c_str());
   }
   console::PutText(ui, line, kTitleColumn, header_row, console::kWhite);
+  if (model.settings.koyomi) {
+    if (const auto koyomi = model.almanac.DayOf(year, month, day)) {
+      const std::string text = std::string(calendar::RokuyoName(koyomi->rokuyo)) + " " +
+                               calendar::KyurekiText(koyomi->kyureki);
+      console::PutText(ui, text, kKoyomiLastColumn + 1 - static_cast<int>(text.size()), header_row,
+                       console::kWhite);
+    }
+  }
 
   const editing::EndingPair pair =
       past ? editing::EndingPair::kPast : editing::EndingPair::kPresent;

@@ -13,6 +13,7 @@
 #include "calendar/date_formats.h"
 #include "calendar/dates.h"
 #include "calendar/holidays.h"
+#include "calendar/koyomi.h"
 #include "console/clock.h"
 #include "console/encoding.h"
 #include "console/keyboard.h"
@@ -134,6 +135,11 @@ void PrintDayBlock(console::Ui& ui, data::Model& model, int i, const Date& date)
   console::MoveConsoleCursor(ui, 2, row + 1);
   widgets::ShowHolidayName(ui, model.settings.calendar, date.year, date.month, date.day, weekday,
                            calendar::kHolidayNameInline);
+  // With KOYOMI on, the day's 六曜 stands in the line above its block, over the date.
+  if (model.settings.koyomi) {
+    if (const auto koyomi = model.almanac.DayOf(date.year, date.month, date.day))
+      PutText(ui, calendar::RokuyoName(koyomi->rokuyo), 2, row - 1, console::kWhite);
+  }
 }
 
 // The sentence of a shown entry: the secret text (with a beep) when it is masked, else its

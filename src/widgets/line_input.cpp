@@ -107,8 +107,9 @@ void RunInputMethodSwitch(console::Ui& ui, const std::optional<std::string>& pro
 
 int InputLine(console::Ui& ui, int mode, std::string& destination) {
   DrawInputBox(ui);
-  const std::optional<std::string> input_switch =
+  std::optional<std::string> input_switch =
       mode == kInputWithSwitch ? data::FindFileNoCase("fepsw.com") : std::nullopt;
+  if (input_switch && !console::MayRunProgramFile(*input_switch)) input_switch.reset();
   RunInputMethodSwitch(ui, input_switch);
   std::string line;
   try {

@@ -26,7 +26,9 @@ inline constexpr std::size_t kInputLineBytes = 18;
 // arrow) removes the whole last character; ESC clears the typed line and the typing goes on,
 // as the console's line input does; RETURN ends the line; other control codes are ignored.
 // In mode 0 the switch program is used only when a file "fepsw.com" (in any case spelling)
-// is in the current directory, and then that file, never one found along PATH.
+// is in the current directory, and then that file, never one found along PATH; and only when
+// it may be run (console::MayRunProgramFile: owned by the user or root, written by nobody
+// else), so a directory received from elsewhere cannot run its code.
 int InputLine(console::Ui& ui, int mode, std::string& destination);
 
 }  // namespace widgets

@@ -43,6 +43,13 @@ TEST_P(CrashPointTest, EveryCrashPointLeavesTheOldOrTheNewDataSet) {
     ASSERT_LE(at, clean.points) << "killed at a call the clean run never made";
     ++tried;
 
+    if (scenario.restarts) {
+      // Before the restart the readers already see the old or the new data set; then the
+      // restart applies the recovery rule.
+      const std::string view = ReaderView(dir.path());
+      EXPECT_TRUE(view == clean.old_view || view == clean.new_view) << "what a reader sees";
+      ASSERT_EQ(RunHelper(dir.path(), {"restart"}).result, "ok");
+    }
     const DataSet state = ReadDataSet(dir.path());
     const DataSet data = Normalised(state);
     const bool is_old = data == old_data;

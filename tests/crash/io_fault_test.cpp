@@ -67,8 +67,10 @@ TEST_P(IoFaultTest, ErrorAtEachCallKeepsTheOldFilesAndFails) {
       ASSERT_FALSE(run.fault_kind.empty()) << "no call was made to fail";
       ++faults;
       const DataSet state = ReadDataSet(dir.path());
-      const bool data_call =
-          run.fault_kind == "write" || run.fault_kind == "fsync" || run.fault_kind == "rename";
+      // A change of two files is made by its first rename of a data file; a rename failing
+      // after that leaves the change made (the recovery rule finishes it).
+      const bool data_call = run.fault_kind == "write" || run.fault_kind == "fsync" ||
+                             (run.fault_kind == "rename" && !scenario.restarts);
       EXPECT_EQ(
           OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()), data_call), "")
           << "failed " << run.fault_kind;

@@ -71,6 +71,7 @@ const std::vector<WriterScenario>& WriterScenarios() {
       {"ScheduleRewriteOverAnOlderBackup",
        {"replace-by-position"},
        With(AllFiles(), kBackup, "1993  6  1 0 0 0 older\r\n")},
+      {"FuzzyRegistrationOfBothFiles", {"fuzzy-register"}, AllFiles(), true, true},
       {"FuzzyEditor", {"fuzzy-write"}, AllFiles()},
       {"FuzzyCreation", {"fuzzy-write"}, Without(AllFiles(), kFuzzy)},
       {"CounterFurtherStart", {"counter"}, AllFiles(), false},

@@ -16,6 +16,9 @@ struct WriterScenario {
   std::vector<std::string> operation;
   DataSet initial;
   bool has_failure_result = true;  // false for the start counter, which never stops a start
+  // The files count as a restart leaves them: a change of two files cut short is finished or
+  // undone by the recovery rule every start applies first.
+  bool restarts = false;
 };
 
 const std::vector<WriterScenario>& WriterScenarios();

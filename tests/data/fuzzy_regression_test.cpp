@@ -24,20 +24,18 @@ std::string ScanfReference(const std::string& line) {
   return out;
 }
 
-// A NUL byte ends the line: a text that starts with one is no text, so the line is no plan
-// (it used to become the plan "1 0 0 " with an empty text, which reads back as nothing).
-TEST(FuzzyRegressionTest, NulEndsThePlanLine) {
+// A line with a NUL byte is no plan (it used to become the plan "1 0 0 " with an empty text,
+// which reads back as nothing, or a plan cut at the NUL): it is kept as it is instead.
+TEST(FuzzyRegressionTest, LineWithANulIsNoPlan) {
   const struct {
     std::string line;
     std::string plan;
   } kCases[] = {
-      {"1 0 0\0\0lan1p "s, ""}, {"1 0 0 \0text"s, ""},         {"1 0 0 ab\0cd"s, "1 0 0 ab"},
+      {"1 0 0\0\0lan1p "s, ""}, {"1 0 0 \0text"s, ""},         {"1 0 0 ab\0cd"s, ""},
       {"1\0 0 0 a"s, ""},       {"2 1 0 plan"s, "2 1 0 plan"},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(ParseFuzzyLine(c.line), c.plan);
-    EXPECT_EQ(ParseFuzzyLine(c.line), ScanfReference(c.line));
-  }
+  for (const auto& c : kCases) EXPECT_EQ(ParseFuzzyLine(c.line), c.plan);
+  EXPECT_EQ(ParseFuzzyLine("2 1 0 plan"), ScanfReference("2 1 0 plan"));
 }
 
 class FuzzyRegressionFileTest : public testing_support::TempDirTest {
@@ -56,7 +54,8 @@ TEST_F(FuzzyRegressionFileTest, WritingThePlansBackKeepsThemAndTheLinesAfterThem
   } kCases[] = {
       {"1 0 0\0\0lan1p \n0 02 lan2\n0 0 0 pla 0 0 pln4\n1 0 0l pan4\n2 [ 0 plan5\n0 0 0 plan6\n"
        "1 0 0 plan7\n0 0 0 plan8\n  _phand written \nno newli 0ne"s,
-       {"0 0 2 lan2", "0 0 0 pla", "1 0 0 l", "0 0 0 plan6", "1 0 0 plan7", "0 0 0 plan8"},
+       {"0 0 2 lan2", "0 0 0 pla 0 0 pln4", "1 0 0 l pan4", "0 0 0 plan6", "1 0 0 plan7",
+        "0 0 0 plan8"},
        {}},
       {"1 0 0 \0x\r\n0 0 0 p1\r\n0 0 0 p2\r\n0 0 0 p3\r\n0 0 0 p4\r\n0 0 0 p5\r\n0 0 0 p6\r\n0 0 0 "
        "p7\r\n"
@@ -73,6 +72,10 @@ TEST_F(FuzzyRegressionFileTest, WritingThePlansBackKeepsThemAndTheLinesAfterThem
     const FuzzyFile after = ReadFuzzyFile(seen_);
     EXPECT_EQ(after.lines, c.plans);
     EXPECT_EQ(after.beyond_seven, c.kept);
+    // The lines that are no plans are still there byte for byte.
+    const std::string written = ReadFile("YOTEIKA.fzy");
+    for (const auto& kept : {"1 0 0\0\0lan1p \n"s, "2 [ 0 plan5\n"s, "1 0 0 \0x\r\n"s})
+      EXPECT_EQ(written.find(kept) != std::string::npos, c.file.find(kept) != std::string::npos);
   }
 }
 

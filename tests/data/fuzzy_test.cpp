@@ -72,8 +72,8 @@ TEST(FuzzyLineTest, ReadsLikeTheScanfFormat) {
       {"0 1 0 text", "0 1 0 text"},
       {"2 0 1 text\r", "2 0 1 text"},
       {"  1   1  1\ttext  ", "1 1 1 text"},
-      {"010 text", "0 1 0 text"},         // one digit per field, the blanks may be missing
-      {"0 1 0 word more", "0 1 0 word"},  // the text ends at white space
+      {"010 text", "0 1 0 text"},              // one digit per field, the blanks may be missing
+      {"0 1 0 word more", "0 1 0 word more"},  // the text is the rest of the line
       {"9 9 9 x", "9 9 9 x"},
       {"0 1 0 " + std::string(300, 'A'), "0 1 0 " + std::string(300, 'A')},  // not cut
       {"0 1 0 " + console::SjisFromSource("予定表"), "0 1 0 " + console::SjisFromSource("予定表")},
@@ -90,7 +90,10 @@ TEST(FuzzyLineTest, ReadsLikeTheScanfFormat) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ParseFuzzyLine(c.line), c.expected) << "line \"" << c.line << "\"";
-    EXPECT_EQ(ParseFuzzyLine(c.line), ScanfReference(c.line)) << "line \"" << c.line << "\"";
+    // scanf's "%s" stops at a blank: a text of several words reads differently.
+    if (c.expected.find(' ', 6) == std::string::npos) {
+      EXPECT_EQ(ParseFuzzyLine(c.line), ScanfReference(c.line)) << "line \"" << c.line << "\"";
+    }
   }
 }
 
@@ -208,19 +211,19 @@ TEST_F(FuzzyFileTest, WritesAtMostSevenLines) {
 
 TEST_F(FuzzyFileTest, LinesAfterTheSeventhPlanSurviveEveryWrite) {
   WriteFile("YOTEIKA.fzy", PlanLines(1, 7, "\n") + "0 0 0 plan8\n  hand written \nno newline");
-  // Written back unchanged: the extra lines stay once, with CR LF.
+  // Written back unchanged: the plans with CR LF, the extra lines once, byte for byte.
   FuzzyFile file = ReadFuzzyFile(seen_);
   ASSERT_EQ(file.lines.size(), 7u);
   ASSERT_EQ(WriteFuzzyFile(seen_, file.lines), FuzzyWriteResult::kOk);
   ASSERT_EQ(WriteFuzzyFile(seen_, ReadFuzzyFile(seen_).lines), FuzzyWriteResult::kOk);
-  EXPECT_EQ(ReadFile("YOTEIKA.fzy"), PlanLines(1, 8) + "  hand written \r\nno newline\r\n");
+  EXPECT_EQ(ReadFile("YOTEIKA.fzy"), PlanLines(1, 7) + "0 0 0 plan8\n  hand written \nno newline");
 
   // One plan deleted: the eighth moves up into the seven the readers see.
   file = ReadFuzzyFile(seen_);
   file.lines.erase(file.lines.begin() + 2);
   ASSERT_EQ(WriteFuzzyFile(seen_, file.lines), FuzzyWriteResult::kOk);
   EXPECT_EQ(ReadFile("YOTEIKA.fzy"),
-            PlanLines(1, 2) + PlanLines(4, 8) + "  hand written \r\nno newline\r\n");
+            PlanLines(1, 2) + PlanLines(4, 7) + "0 0 0 plan8\n  hand written \nno newline");
   file = ReadFuzzyFile(seen_);
   EXPECT_EQ(file.lines.back(), "0 0 0 plan8");
   EXPECT_EQ(file.beyond_seven, (std::vector<std::string>{"  hand written ", "no newline"}));

@@ -36,7 +36,8 @@ Loaded FromState(const ScheduleState& s) {
 
 // The load as the file's rules say, reading every line in order: lines of the month go into
 // the table (216 at most) until a line of a month after the next one; marks for the three
-// months until then; days with lines not in the table are flagged.
+// months until then; days with lines not in the table are flagged; a day the month does not
+// have (30 February) is in neither.
 Loaded PlainLoad(const std::string& bytes, int year, int month) {
   const calendar::Date prev = calendar::PreviousMonth(year, month);
   const calendar::Date next = calendar::NextMonth(year, month);
@@ -50,9 +51,11 @@ Loaded PlainLoad(const std::string& bytes, int year, int month) {
     const auto day = static_cast<std::size_t>(e.day);
     if (past_next || k > key(next.year, next.month)) {
       past_next = true;
-      if (k == key(year, month)) l.beyond[day] = true;
+      if (k == key(year, month) && e.day <= calendar::DaysInMonth(e.year, e.month))
+        l.beyond[day] = true;
       continue;
     }
+    if (e.day > calendar::DaysInMonth(e.year, e.month)) continue;
     const auto colour = CategoryColour(e.category);
     auto mark = [&](DayMarkArray& marks) {
       if (marks[day] == 0) marks[day] = colour;

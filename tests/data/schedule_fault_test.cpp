@@ -207,15 +207,16 @@ TEST_F(ScheduleFaultTest, LeftoverTemporaryFilesNeverBlockAChange) {
   // The old program's temporary name and one of our own from a crash.
   const std::string old_copy = L(4, "only-copy") + "\r\n";
   WriteFile("yoteika.tmp", old_copy);
-  WriteFile(".yoteika-new-Ab12Cd", "partial junk");
   for (const auto& change : Changes()) {
+    WriteFile(".yoteika-new-Ab12Cd", "partial junk");
     WriteFile("YOTEIKA.DAT", original_);
     EXPECT_TRUE(Apply(change)) << change.what;
     EXPECT_NE(ReadFile("YOTEIKA.DAT"), original_) << change.what;
     EXPECT_EQ(ReadFile("yoteika.tmp"), old_copy) << change.what;
-    EXPECT_EQ(DirectoryNames(),
-              (std::vector<std::string>{".yoteika-new-Ab12Cd", "YOTEIKA.DAT", "yoteika.tmp"}));
+    // The writer removed the leftover, which no writer holding the lock can own.
+    EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"YOTEIKA.DAT", "yoteika.tmp"}));
   }
+  WriteFile(".yoteika-new-Ab12Cd", "partial junk");
   // Our own leftover is never taken for the schedule file.
   std::filesystem::remove("YOTEIKA.DAT");
   std::filesystem::remove("yoteika.tmp");

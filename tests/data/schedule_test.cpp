@@ -99,10 +99,24 @@ TEST(ScheduleEntryTest, WellFormedLinesReadAsTheCLibraryReadsThem) {
   }
 }
 
-TEST(ScheduleEntryTest, TextWithABlankIsReadAsItsFirstWord) {
-  const auto e = ParseScheduleEntry("1993  6  9 0 0 0 "s + std::string("会議 東京"_sj));
-  ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->text, "会議"_sj);
+// The text is the rest of the line after the six fields: a text with blanks is one text, and
+// only the blanks after it are no part of it.
+TEST(ScheduleEntryTest, TextWithBlanksIsOneText) {
+  const struct {
+    std::string line;
+    std::string text;
+  } kCases[] = {
+      {"1993  6  9 0 0 0 "s + std::string("会議 東京"_sj), std::string("会議 東京"_sj)},
+      {"1993  6  9 0 0 0 "s + std::string("会議 本社で部長と"_sj) + " \t ",
+       std::string("会議 本社で部長と"_sj)},
+      {"1993 6 9 0 0 0   a  b\tc", "a  b\tc"},
+  };
+  for (const auto& c : kCases) {
+    const auto e = ParseScheduleEntry(c.line);
+    ASSERT_TRUE(e.has_value()) << c.line;
+    EXPECT_EQ(e->text, c.text);
+    EXPECT_TRUE(IsStorableLine(FormatScheduleEntry(*e)));
+  }
 }
 
 TEST(ScheduleEntryTest, LinesThatDoNotFitAreNoEntries) {
@@ -137,7 +151,8 @@ TEST(ScheduleEntryTest, OnlyExactLayoutLinesAreStorable) {
   EXPECT_TRUE(IsStorableLine(Line(1993, 6, 9, 0, 1, 0, std::string(82, 'a'))));
   EXPECT_FALSE(IsStorableLine("1993 6 9 0 1 0 x"));  // not the fixed layout
   EXPECT_FALSE(IsStorableLine(Line(1993, 6, 9, 0, 1, 0, "x") + "\r\n"));
-  EXPECT_FALSE(IsStorableLine(Line(1993, 6, 9, 0, 1, 0, "a b")));
+  EXPECT_TRUE(IsStorableLine(Line(1993, 6, 9, 0, 1, 0, "a b")));
+  EXPECT_FALSE(IsStorableLine(Line(1993, 6, 9, 0, 1, 0, "a ")));  // the blank is no part of it
   EXPECT_FALSE(IsStorableLine(Line(1993, 6, 9, 0, 1, 0, std::string(83, 'a'))));
 }
 
@@ -297,7 +312,9 @@ TEST_F(ScheduleTest, HandWrittenSpacingReadsTheSameAndIsNormalisedByARewrite) {
   EXPECT_EQ(Load(1993, 6), 3);
   EXPECT_EQ(Table(), canonical);
   ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })));
-  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf(canonical));
+  // The entries come out in the fixed layout; the empty lines, which are no entries, stay.
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), canonical[0] + "\r\n\r\n\n" + canonical[1] + "\r\n\n" +
+                                         canonical[2] + "\r\n" + canonical[3] + "\r\n");
 }
 
 // --- ScheduleRewrite and its rules ------------------------------------------------------
@@ -429,8 +446,8 @@ TEST_F(ScheduleTest, LinesThatWouldBreakTheFileFailTheRewrite) {
   const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
       {"line of another day",
        [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 6, 0, "x")})); }},
-      {"text with a blank",
-       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 5, 0, "x y")})); }},
+      {"text with a trailing blank",
+       [this] { return Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(6, 5, 0, "x ")})); }},
       {"not the fixed layout",
        [this] { return Ok(ReplaceDayInPlace(schedule_, 1993, 6, 5, {"1993 6 5 0 0 0 x"})); }},
       {"line with its own line end",
@@ -579,13 +596,19 @@ TEST_F(ScheduleTest, MalformedLinesAreSkippedAndWellFormedOnesKept) {
                                L(6, 6, 2, "b") + "\r\n" +                  //
                                junk_line + L(6, 7, 0, "glued") + "\r\n" +  // junk before a line
                                L(6, 8, 1, "c"));                           // no line end
-  const std::vector<std::string> kept = {L(6, 1, 0, "a"), L(6, 2, 0, "会議"_sj), L(6, 6, 2, "b"),
-                                         L(6, 8, 1, "c")};
+  const std::vector<std::string> kept = {L(6, 1, 0, "a"), L(6, 2, 0, "会議 東京"_sj),
+                                         L(6, 6, 2, "b"), L(6, 8, 1, "c")};
   EXPECT_EQ(Load(1993, 6), 3);
   EXPECT_EQ(Table(), kept);
   EXPECT_EQ(schedule_.current_marks[4], 0);
   ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 7, {L(6, 7, 0, "n")})));
-  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), Crlf({kept[0], kept[1], kept[2], L(6, 7, 0, "n"), kept[3]}));
+  // The lines that are no entries are copied through byte for byte where they stood.
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"),
+            Crlf({kept[0], kept[1]}) + "1993 six 3 0 0 0 x\r\n" + "1993 6 0 1 0 0 day0\r\n" +
+                "1993 6 45 1 0 0 day45\r\n" + "1993 6 4 0 0 0 " + std::string(285, 'y') + "\r\n" +
+                std::string(300, '9') + "\r\n" + junk_line + "\r\n" + "19931 6 5 0 0 0 wide\r\n" +
+                Crlf({kept[2]}) + junk_line + L(6, 7, 0, "glued") + "\r\n" +
+                Crlf({L(6, 7, 0, "n"), kept[3]}));
 }
 
 TEST_F(ScheduleTest, RandomJunkNeverBreaksTheReaderOrLosesAGoodLine) {
@@ -613,18 +636,37 @@ TEST_F(ScheduleTest, RandomJunkNeverBreaksTheReaderOrLosesAGoodLine) {
       EXPECT_TRUE(IsStorableLine(schedule_.MonthTable[static_cast<std::size_t>(i)]));
   }
   ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })));
-  // Every line of the new file is storable, and the good lines are all there, in order.
+  // The good lines are all there, in order, and the lines that are no entries are those of the
+  // old file, in order and byte for byte; a second rewrite changes nothing.
+  const auto not_entries = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::string_view rest = BeforeEndMark(text);
+    while (!rest.empty()) {
+      std::size_t end = rest.find_first_of("\r\n");
+      end = end == std::string_view::npos ? rest.size() : end;
+      const std::string_view line = rest.substr(0, end);
+      const std::size_t length = end + (end < rest.size() && rest[end] == '\r' &&
+                                                end + 1 < rest.size() && rest[end + 1] == '\n'
+                                            ? 2
+                                        : end < rest.size() ? 1
+                                                            : 0);
+      if (!ParseScheduleEntry(line)) lines.emplace_back(line);
+      rest.remove_prefix(length);
+    }
+    return lines;
+  };
   const std::string after = ReadFile("YOTEIKA.DAT");
-  std::size_t pos = 0, next_good = 0;
-  while (pos < after.size()) {
-    const std::size_t end = after.find("\r\n", pos);
-    ASSERT_NE(end, std::string::npos);
-    const std::string line = after.substr(pos, end - pos);
-    EXPECT_TRUE(IsStorableLine(line)) << line;
-    if (next_good < good.size() && line == good[next_good]) ++next_good;
-    pos = end + 2;
+  EXPECT_EQ(not_entries(after), not_entries(bytes));
+  std::size_t next_good = 0;
+  for (std::size_t pos = 0; pos < after.size();) {
+    std::size_t end = after.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = after.size();
+    if (next_good < good.size() && after.compare(pos, end - pos, good[next_good]) == 0) ++next_good;
+    pos = end + 1;
   }
   EXPECT_EQ(next_good, good.size());
+  ASSERT_TRUE(Ok(DropLines(schedule_, [](const ScheduleEntry&) { return false; })));
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), after);
 }
 
 }  // namespace

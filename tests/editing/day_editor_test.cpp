@@ -1,10 +1,12 @@
 #include "editing/day_editor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -555,11 +557,97 @@ TEST_F(DayEditorTest, FailedWriteLeavesTheFilesAndReturnsThePassedMarker) {
       keys_.Push(kEnter);
       Compose({.category = 0, .what = 1});
       WriteAndConfirm();
+      keys_.Push(kEsc);  // "中止" in the box that says why
       EXPECT_EQ(Edit(c.mode), kPassedMarker);
+      EXPECT_EQ(keys_.Remaining(), 0u);
       model.write_fault = nullptr;
       EXPECT_EQ(Names(), before);
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), schedule);
       EXPECT_EQ(ReadFile("YOTEIKA.fzy"), fuzzy);
+    }
+  }
+}
+
+// A write that fails says why, and the lines just composed are not lost at once: "もう一度"
+// writes them again, "中止" drops them.
+TEST_F(DayEditorTest, FailedWriteSaysWhyAndMayBeTriedAgainWithTheSameLines) {
+  const struct {
+    const char* what;
+    int mode;
+    std::function<void()> make;  // what stands in the way
+    int failures;                // injected failures before the write goes through (-1: none)
+    std::string words;
+    bool again;  // "もう一度" (after the cause is gone), else "中止"
+  } kCases[] = {
+      {"backup is a directory", kEditNewOrChange,
+       [] { std::filesystem::create_directory("YOTEIKA.BAK"); }, -1,
+       "書き込めませんでした: YOTEIKA.BAK がディレクトリです", false},
+      {"schedule file is a directory", kEditNewOrChange,
+       [] {
+         std::filesystem::remove("YOTEIKA.DAT");
+         std::filesystem::create_directory("YOTEIKA.DAT");
+       },
+       -1, "書き込めませんでした: YOTEIKA.DAT がディレクトリです", false},
+      {"schedule file is a FIFO", kEditNewOrChange,
+       [] {
+         std::filesystem::remove("YOTEIKA.DAT");
+         ASSERT_EQ(::mkfifo("YOTEIKA.DAT", 0644), 0);
+       },
+       -1, "書き込めませんでした: YOTEIKA.DAT は普通のファイルではありません", false},
+      {"fuzzy file is a directory", kEditFuzzy,
+       [] { std::filesystem::create_directory("YOTEIKA.fzy"); }, -1,
+       "書き込めませんでした: YOTEIKA.fzy がディレクトリです", false},
+      {"an input error, tried again", kEditNewOrChange, [] {}, 1,
+       "書き込めませんでした: 入出力エラーです", true},
+      {"two errors, tried twice, fuzzy", kEditFuzzy, [] {}, 2,
+       "書き込めませんでした: 入出力エラーです", true},
+  };
+  testing_support::PlanesAtEachKey recorder(keys_, ui);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e);
+    WriteFile("YOTEIKA.DAT", FileOf({L(9, 1, 0, 0, "一")}));
+    c.make();
+    LoadJune(std::nullopt);
+    int failures = c.failures;
+    model.write_fault = [&failures](data::AtomicWriteStep step) {
+      return step == data::AtomicWriteStep::kRename && failures-- > 0;
+    };
+    ui.keyboard.source = &recorder;
+    recorder.ClearSeen();
+    keys_.Push(kEnter);
+    Compose({.category = 0, .what = 1});
+    WriteAndConfirm();
+    for (int i = 0; i < std::max(c.failures, 1); ++i) keys_.Push(c.again ? kEnter : kDown);
+    if (!c.again) keys_.Push(kEnter);
+    const int result = Edit(c.mode);
+    ui.keyboard.source = &keys_;
+    // The box at the key that answered it.
+    const console::Planes now = ui.screen.planes;
+    ui.screen.planes = recorder.Seen().at(recorder.Seen().size() - 1);
+    const std::string shown = Dump();
+    ui.screen.planes = now;
+    EXPECT_NE(shown.find(c.words), std::string::npos) << shown;
+    EXPECT_NE(shown.find("もう一度"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("中止"), std::string::npos) << shown;
+    if (c.mode == kEditFuzzy) {
+      EXPECT_EQ(result, kPassedMarker);
+      EXPECT_EQ(ReadFile("YOTEIKA.fzy"), c.again ? FileOf({F(0, 0, 0, "会議")}) : "");
+    } else if (c.again) {
+      EXPECT_EQ(result, console::kMagenta);
+      EXPECT_EQ(ReadFile("YOTEIKA.DAT"), FileOf({L(9, 0, 0, 0, "会議")}));
+    } else {
+      EXPECT_EQ(result, kPassedMarker);
+    }
+    // What stood in the way is still what it was.
+    if (c.failures < 0) {
+      const auto type = std::filesystem::symlink_status(c.mode == kEditFuzzy ? "YOTEIKA.fzy"
+                                                        : c.words.find("BAK") != std::string::npos
+                                                            ? "YOTEIKA.BAK"
+                                                            : "YOTEIKA.DAT")
+                            .type();
+      EXPECT_TRUE(type == std::filesystem::file_type::directory ||
+                  type == std::filesystem::file_type::fifo);
     }
   }
 }

@@ -151,6 +151,27 @@ TEST_F(DeleteMenuTest, DeletesTheSelectedDaysOrTheWholeMonthOnly) {
   }
 }
 
+// Lines of a day the month does not have are shown nowhere, so no deletion takes them: not the
+// whole month's, nor that of a day 30 selected in a month that has one.
+TEST_F(DeleteMenuTest, LinesOfADayTheMonthDoesNotHaveStay) {
+  const std::string february = E(1994, 2, 28, 0, 0, 0, "月末") + E(1994, 2, 30, 0, 0, 0, "無い日") +
+                               E(1994, 2, 31, 1, 0, 0, "無い日も");
+  for (const bool whole_month : {false, true}) {
+    SCOPED_TRACE(whole_month ? "whole month" : "selected days");
+    WriteFile("YOTEIKA.DAT", february);
+    data::LoadMonth(model.schedule, 1994, 2, data::MarksToLoad::kAllMonths);
+    model.schedule.DaySelection = {};
+    for (int d : {28, 30, 31}) model.schedule.DaySelection[static_cast<std::size_t>(d)] = 1;
+    console::SaveScreen(ui, ui.screen.EditScreenSave);
+    if (whole_month) keys_.Push(kDown);
+    Push({kReturn, kReturn});
+    EXPECT_EQ(ShowDeleteMenu(ui, model, {{1994, 2, 9}, 2, kMarker}).Code(),
+              static_cast<int>(data::EditResult::kChanged));
+    EXPECT_EQ(ReadFile("YOTEIKA.DAT"),
+              E(1994, 2, 30, 0, 0, 0, "無い日") + E(1994, 2, 31, 1, 0, 0, "無い日も"));
+  }
+}
+
 TEST_F(DeleteMenuTest, MenuItemsAndItsColour) {
   Load();
   EXPECT_EQ(Menu(), kScriptEnded);
@@ -224,8 +245,9 @@ TEST_F(DeleteMenuTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
       Load({5, 12});
       model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       if (item == 1) keys_.Push(kDown);
-      Push({kReturn, kReturn});
+      Push({kReturn, kReturn, kReturn});  // the last closes the box that says why
       EXPECT_EQ(Menu(), static_cast<int>(data::EditResult::kFailed));
+      EXPECT_EQ(keys_.Remaining(), 0u);
       model.write_fault = nullptr;
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});

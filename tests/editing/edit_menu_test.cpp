@@ -467,7 +467,9 @@ TEST_F(EditMenuOperationTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
       Load();
       model.write_fault = ([step](data::AtomicWriteStep s) { return s == step; });
       for (const auto& k : c.keys) keys_.Push(k);
+      keys_.Push(kReturn);  // closes the box that says why
       EXPECT_EQ(Op(c.kind, 5, kMarker5), static_cast<int>(data::EditResult::kFailed));
+      EXPECT_EQ(keys_.Remaining(), 0u);
       model.write_fault = nullptr;
       EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
       EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"YOTEIKA.DAT"});
@@ -478,7 +480,7 @@ TEST_F(EditMenuOperationTest, FailedRewriteLeavesTheFileAndReturnsFailure) {
 TEST_F(EditMenuOperationTest, FailedRewriteThroughTheMenu) {
   Load();
   model.write_fault = ([](data::AtomicWriteStep s) { return s == data::AtomicWriteStep::kRename; });
-  Push({kDown, kReturn, kReturn, kReturn});
+  Push({kDown, kReturn, kReturn, kReturn, kReturn});  // the last closes the box that says why
   EXPECT_EQ(Menu(5, kMarker5), static_cast<int>(data::EditResult::kFailed));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kFixture);
 }

@@ -441,6 +441,7 @@ TEST_F(FuzzyMenuTest, FailedWritesLeaveBothFilesAsTheyWere) {
       return step == data::AtomicWriteStep::kRename && ++renames == c.fail_rename;
     });
     PushAll(c.keys);
+    keys_.Push(kRet);  // closes the box that says why
     EXPECT_EQ(Menu(), c.expected) << c.what;
     model.write_fault = nullptr;
     EXPECT_EQ(keys_.Remaining(), 0u) << c.what;

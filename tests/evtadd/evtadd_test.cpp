@@ -201,7 +201,7 @@ enum class Setup {
   kSwitchOnPathOnly,  // a fepsw.com only in a directory on PATH
   kFileIsDirectory,   // yoteika.cal is a directory
   kDanglingLink,      // yoteika.cal links into a missing directory
-  kFullDevice,        // yoteika.cal links to /dev/full: it opens, every write fails
+  kFullDevice,        // yoteika.cal links to /dev/full, a device
   kReadOnlyFile,      // an existing yoteika.cal without write permission
 };
 
@@ -368,7 +368,8 @@ std::vector<Case> Cases() {
        Setup::kDanglingLink},
       {"file without write permission", {"/2"}, "1\nA\n0\n", kNotOpened, 1, "old\r\n",
        Setup::kReadOnlyFile, "old\r\n", "yoteika.cal"},
-      {"writing fails", {"/2"}, "1\nA\n2\nB\n0\n", kDay + kText + kNotWritten, 1, std::nullopt,
+      // A device is no regular file: it is refused as it is opened, never written to.
+      {"file is a device", {"/2"}, "1\nA\n2\nB\n0\n", kNotOpened, 1, std::nullopt,
        Setup::kFullDevice},
       {"a line cut short is taken back", {"/2"}, "1\nlonger text\n0\n", kDay + kText + kNotWritten,
        1, "a\r\n", Setup::kNothing, "a\r\n", "yoteika.cal", "yoteika.cal", "C.UTF-8", 8},

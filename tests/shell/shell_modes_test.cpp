@@ -118,6 +118,41 @@ TEST_F(ShellModesTest, AgendaOverTheYearEnd) {
   EXPECT_FALSE(fs::exists(dir_ / "yoteika.cnt"));
 }
 
+TEST_F(ShellModesTest, AgendaEndsEachDateLineWithTheKoyomiWhenTheTableTurnsItOn) {
+  WriteFixture();
+  WriteFile("YOTEIKA.TBL", DosFile("CALENDAR\nMODERN\nSECRET\n秘密です。\nKOYOMI\nON\n"));
+  const Outcome o = Run("yoteika", "--agenda 2026-12-30 --days 4");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "2026-12-30(水) 令和8年12月30日  旧11月22日 友引 戊寅\n"
+            "  仕事         * 大掃除でした。\n"
+            "2026-12-31(木) 令和8年12月31日  旧11月23日 先負 己卯\n"
+            "  プライベート   秘密です。\n"
+            "  プライベート   実家に帰省があります。\n"
+            "  実行予約       backup.sh\n"
+            "2027-01-01(金) 令和9年1月1日  元日  旧11月24日 仏滅 庚辰\n"
+            "  その他         初詣に神社で参拝があります。\n"
+            "  毎年           年賀状の確認\n"
+            "  毎週           週報の会議\n"
+            "2027-01-02(土) 令和9年1月2日  旧11月25日 大安 辛巳\n"
+            "  仕事           ＡＢＣ社の訪問です。\n"
+            "  誕生日         37歳の山田花子\n");
+  // A day with nothing else still has its line; TSV gives the 暦注 a row of their own first.
+  const Outcome text = Run("yoteika", "-a 2026-12-22");
+  EXPECT_EQ(text.out, "2026-12-22(火) 令和8年12月22日  旧11月14日 赤口 冬至 庚午\n");
+  const Outcome tsv = Run("yoteika", "-a 2026-12-31 --days 2 --format=tsv");
+  EXPECT_EQ(tsv.out,
+            "2026-12-31\tkoyomi\t\t\t旧11月23日 先負 己卯\n"
+            "2026-12-31\tentry\tプライベート\tsecret\t秘密です。\n"
+            "2026-12-31\tentry\tプライベート\t\t実家に帰省が\n"
+            "2026-12-31\treservation\t\t\tbackup.sh\n"
+            "2027-01-01\tkoyomi\t\t\t旧11月24日 仏滅 庚辰\n"
+            "2027-01-01\tholiday\t\t\t元日\n"
+            "2027-01-01\tentry\tその他\t\t初詣に神社で参拝が\n"
+            "2027-01-01\tyearly\t\t\t年賀状の確認\n"
+            "2027-01-01\tweekly\t\t\t週報の会議\n");
+}
+
 TEST_F(ShellModesTest, AgendaRevealsSecretsOnlyWhenAskedAndSpeaksTsv) {
   WriteFixture();
   const Outcome o = Run("yoteika", "-a R8.12.31 --reveal --format=tsv");
@@ -137,8 +172,8 @@ TEST_F(ShellModesTest, AgendaAndSearchInTheLocalesEncoding) {
     const char* charmap;
     const char* iconv_name;
   };
-  for (const Locale& l : {Locale{"ja_JP.SJIS", "SHIFT_JIS", "CP932"},
-                          Locale{"ja_JP.eucJP", "EUC-JP", "EUC-JP"}}) {
+  for (const Locale& l :
+       {Locale{"ja_JP.SJIS", "SHIFT_JIS", "CP932"}, Locale{"ja_JP.eucJP", "EUC-JP", "EUC-JP"}}) {
     SCOPED_TRACE(l.name);
     const std::string locpath = testing_support::BuiltLocale(l.name, "ja_JP", l.charmap);
     if (locpath.empty()) GTEST_SKIP() << "localedef or its character maps are missing";

@@ -301,7 +301,7 @@ TEST_F(AdvanceNoticesTest, MalformedLinesAreSkippedAndLongSentencesCut) {
   file += "1993 13 10 0 0 1 月違い\r\n";                      // month out of range
   file += "19930  6 10 0 0 1 年違い\r\n";                     // year too wide
   file += std::string(300, 'X') + "\r\n";                     // overlong junk
-  file += Line(1993, 6, 11, 1, 0, 1, "空白 入り");            // the text is its first word
+  file += Line(1993, 6, 11, 1, 0, 1, "空白 入り");            // a text that holds a blank
   file += "1993  6 12 2 0 1 " + std::string(59, 'C') + "会";  // no line end at the end of the file
   // Binary junk, not text of any encoding, between the lines.
   std::string bytes = console::SjisFromSource(file);
@@ -310,7 +310,7 @@ TEST_F(AdvanceNoticesTest, MalformedLinesAreSkippedAndLongSentencesCut) {
   EXPECT_EQ(Show(1993, 6, 10), kScriptEnded);
   EXPECT_EQ(Row(16, 21, 32), "■ 6／10  予告メッセージです  ■");
   EXPECT_EQ(Sentence(17), "会議です。");
-  EXPECT_EQ(Sentence(18), "空白です。");
+  EXPECT_EQ(Sentence(18), "空白 入りです。");
   // 59 bytes, then a double-byte character that would end at byte 61: the cut comes before it.
   EXPECT_EQ(Row(19, 18, 61), std::string(59, 'C') + " │");
   EXPECT_EQ(Row(20, 0, 79), Inside());

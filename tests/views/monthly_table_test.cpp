@@ -159,7 +159,7 @@ TEST_F(MonthlyTableTest, ThirtyOneDayMonthUsesTheLastRow) {
 
   ui.screen = console::TextScreenState{};
   Load("1993  6 30 0 0 0 月末\r\n1993  6 31 0 0 0 無い日\r\n", 1993, 6);
-  ASSERT_EQ(model.schedule.MonthTableLast, 1);
+  ASSERT_EQ(model.schedule.MonthTableLast, 0);  // the day June does not have is not loaded
   EXPECT_EQ(Show(1993, 6, 1), kScriptEnded);
   EXPECT_EQ(Row(19, 66, 6), "30水仕");
   EXPECT_EQ(Row(20, 54, 24), std::string(24, ' '));

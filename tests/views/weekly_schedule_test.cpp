@@ -422,7 +422,7 @@ TEST_F(WeeklyScheduleTest, MalformedLinesAreSkippedWithoutEndingTheReading) {
   const std::string junk("\x01\xff\x00\x1b[2J\n", 8);
   const std::string file =
       "junk\r\n" + Line(1996, 2, 26, 0, 0, "一") +
-      console::SjisFromSource("1996  2 26 0 0 0 二 三\n") +  // blanks: the text is the first word
+      console::SjisFromSource("1996  2 26 0 0 0 二 三\n") +  // a text that holds a blank
       "1996 2 26 x 0 0 text\r\n" + "19960 2 26 0 0 0 text\r\n" + "1996 13 26 0 0 0 text\r\n" +
       "1996 2 32 0 0 0 text\r\n" + std::string(300, 'A') + "\r\n" + junk +
       "1996 2 26 0 0 0\r\n" +  // no text
@@ -433,7 +433,7 @@ TEST_F(WeeklyScheduleTest, MalformedLinesAreSkippedWithoutEndingTheReading) {
   ASSERT_TRUE(Open({1996, 2, 26}).script_ended);
   EXPECT_EQ(Row(3, 11, 3), "[2]");
   EXPECT_EQ(Row(3, 18, 8), "一です。");
-  EXPECT_EQ(Row(4, 18, 8), "二です。");
+  EXPECT_EQ(Row(4, 18, 11), "二 三です。");
   EXPECT_EQ(Row(6, 18, 8), "火です。");
   EXPECT_EQ(Row(9, 11, 3), "[0]");   // the 83-byte text does not fit
   EXPECT_EQ(Row(15, 11, 3), "[1]");  // 30 February is not taken for 1 March

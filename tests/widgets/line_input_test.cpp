@@ -3,6 +3,7 @@
 #include "widgets/line_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -248,6 +249,49 @@ TEST_F(LineInputTest, SwitchProgramIsNeverTakenFromThePath) {
   ::setenv("PATH", old_path.c_str(), 1);
   ::unsetenv("HOME_LOG");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "fepsw.log"));
+}
+
+// fepsw.com runs only when nobody but the user (or root) could have written it: a regular file
+// (or a link to one) owned by the user or root that neither group nor others may write.
+TEST_F(LineInputTest, SwitchProgramRunsOnlyWhenNobodyElseCouldHaveWrittenIt) {
+  constexpr uid_t kSomeoneElse = 4321;
+  const struct {
+    const char* what;
+    std::filesystem::perms mode;
+    bool someone_elses = false;
+    bool through_link = false;
+    bool link_target_untrusted = false;
+    bool runs;
+  } kCases[] = {
+      {"the user's, 0755", std::filesystem::perms(0755), false, false, false, true},
+      {"the user's, 0700", std::filesystem::perms(0700), false, false, false, true},
+      {"group may write", std::filesystem::perms(0775), false, false, false, false},
+      {"others may write", std::filesystem::perms(0757), false, false, false, false},
+      {"someone else's", std::filesystem::perms(0755), true, false, false, false},
+      {"a link to the user's file", std::filesystem::perms(0755), false, true, false, true},
+      {"a link to a file others may write", std::filesystem::perms(0777), false, true, true,
+       false},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.someone_elses && !root) continue;  // only root can give a file away
+    for (const char* name : {"fepsw.com", "real-fepsw", "fepsw.log"})
+      std::filesystem::remove(dir_ / name);
+    const std::string file = c.through_link ? "real-fepsw" : "fepsw.com";
+    WriteScript(file, "echo run >> fepsw.log");
+    std::filesystem::permissions(dir_ / file, c.mode);
+    if (c.someone_elses) {
+      ASSERT_EQ(::chown((dir_ / file).c_str(), kSomeoneElse, kSomeoneElse), 0);
+    }
+    if (c.through_link) std::filesystem::create_symlink("real-fepsw", dir_ / "fepsw.com");
+    keys_.PushText("a");
+    keys_.Push(Enter());
+    std::string destination;
+    EXPECT_EQ(InputLine(ui, kInputWithSwitch, destination), 1);
+    EXPECT_EQ(destination, "a");
+    EXPECT_EQ(std::filesystem::exists(dir_ / "fepsw.log"), c.runs);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "data/files.h"
 #include "data/fuzzy.h"
+#include "data/fuzzy_registration.h"
 #include "data/model.h"
 #include "data/recurring_events.h"
 #include "data/schedule.h"
@@ -138,6 +139,12 @@ int main(int argc, char** argv) {
     Dump(model);
     return 0;
   }
+  if (op == "restart") {
+    // What a start does before it reads anything.
+    data::TidyDataDirectory();
+    std::printf("result=ok\n");
+    return 0;
+  }
   if (op == "stress-day" && argc == 4) {
     const int refused = StressDay(model.schedule, argv[2], std::atoi(argv[3]));
     std::printf("result=%s refused=%d\n", refused >= 0 ? "ok" : "failed", refused);
@@ -176,6 +183,12 @@ int main(int argc, char** argv) {
     const auto created =
         data::CreateScheduleFile(model.schedule, kYear, kMonth, 7, {Line(7, 0, "first-entry")});
     result = created == data::RewriteResult::kOk ? "ok" : "failed";
+  } else if (op == "fuzzy-register") {
+    // Every plan into day 3, as "すべて登録" does: as many as the day has room for.
+    const std::vector<std::string> plans = data::ReadFuzzyFile(model.fuzzy).lines;
+    const data::FuzzyRegistration r =
+        data::RegisterFuzzyPlans(model.schedule, model.fuzzy, plans, 0, kYear, kMonth, 3);
+    result = r.result == data::RewriteResult::kOk ? "ok" : "failed";
   } else if (op == "fuzzy-write") {
     result = AddFuzzyPlan(model.fuzzy, "crash-plan") ? "ok" : "failed";
   } else if (op == "counter") {
