@@ -329,8 +329,11 @@ void RewriteOutput::EndOpenLine() {
 }
 
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access) {
-  return WriteFileAtomically(DataFileName(kBackupFileName), rewrite.old_bytes, rewrite.name,
-                             access);
+  const std::string backup = DataFileName(kBackupFileName);
+  // The old file itself becomes the backup where it can: the new one is renamed over its name.
+  if (const auto linked = LinkAsBackup(rewrite.name, rewrite.identity, backup, access))
+    return *linked;
+  return WriteFileAtomically(backup, rewrite.old_bytes, rewrite.name, access);
 }
 
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,

@@ -139,7 +139,8 @@ struct PreparedRewrite {
 // AppendToDays composed under the lock `held` holds, without writing anything.
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
                                     const WriteAccess& held);
-// Writes the old bytes of the rewrite to YOTEIKA.BAK; the change must not go on without it.
+// Keeps the file as it was read as YOTEIKA.BAK: the file itself under a second name where it can
+// be linked, else a copy of the bytes read; the change must not go on without it.
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access);
 
 // The day entry editor's write when ScheduleFileMissing is 1: creates YOTEIKA.DAT with the
