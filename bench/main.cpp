@@ -437,8 +437,8 @@ int Main(int argc, char** argv) {
     table.Row("weekly view of 2030-12-20", s.lines, time_of(kWeekly, s.lines), Unit::kTime,
               read_floor(s.lines), Budget{"<= 5x", 5, true});
   }
-  // The line scans behind the loads: the vector scanners stay only while the standard library's
-  // memchr would miss the load's budget (4x the read) on its own.
+  // The line scans behind the loads: the vector scanners stay only while a load scanning with the
+  // standard library's memchr would miss its budget (4x the read).
   for (const auto& s : sets) {
     table.Row("line starts, vector scanners", s.lines, time_of(kScanVector, s.lines), Unit::kTime,
               read_floor(s.lines));
@@ -449,9 +449,10 @@ int Main(int argc, char** argv) {
     const auto memchr_time = time_of(kScanMemchr, kBudgetLines);
     const auto read = time_of(kFloorRead, kBudgetLines);
     if (memchr_time && read && *read > 0) {
-      const double ratio = *memchr_time / *read;
-      table.Line("  memchr alone takes " + FormatRatio(ratio) + " the read at " +
-                 std::to_string(kBudgetLines) + " lines, " +
+      // A load reads the file and scans it: with memchr that is at least the two together.
+      const double ratio = (*memchr_time + *read) / *read;
+      table.Line("  a load on memchr would take " + FormatRatio(ratio) + " the read at " +
+                 std::to_string(kBudgetLines) + " lines (read and scan), " +
                  (ratio > 4 ? "over LoadMonth's 4x: the vector scanners stay"
                             : "within LoadMonth's 4x: memchr would do"));
     }
@@ -471,8 +472,8 @@ int Main(int argc, char** argv) {
     return r ? std::optional<double>(r->seconds) : std::nullopt;
   };
   table.Row("cursor step, KOYOMI off", 0, seconds_of(kCursorStepOff), Unit::kTime);
-  table.Row("cursor step, KOYOMI on", 0, seconds_of(kCursorStepOn), Unit::kTime, "KOYOMI off",
-            seconds_of(kCursorStepOff));
+  table.Row("cursor step, KOYOMI on", 0, seconds_of(kCursorStepOn), Unit::kTime,
+            Floor{"KOYOMI off", seconds_of(kCursorStepOff)});
   table.Row("almanac, first look-up of a year", 0, seconds_of(kAlmanacYear), Unit::kTime);
 
   char section[160];
