@@ -36,6 +36,29 @@ std::size_t NaiveParse(const std::string& name) {
   return entries;
 }
 
+bool WriteFloor(const std::string& bytes, const std::string& name) {
+  const std::string temp = name + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), name.c_str()) == 0;
+  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ok = ::fsync(dir) == 0 && ok;
+    ::close(dir);
+  }
+  return ok;
+}
+
 bool NaiveRewrite(const std::string& name) {
   std::FILE* in = std::fopen(name.c_str(), "rb");
   if (in == nullptr) return false;

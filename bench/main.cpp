@@ -1,8 +1,9 @@
 // yoteika_bench: writes the data sets, runs the in-process benchmarks and the whole program in a
 // pseudo-terminal, and prints one table of medians with each figure's ratio to its floor.
 //
-//   yoteika_bench [--lines=1000,10000,100000] [--runs=3] [--idle=10] [--repetitions=5]
-//                 [--min-time=0.1] [--yoteika=PATH] [--keep] [--quick] [--benchmark_...]
+//   yoteika_bench [--lines=1000,10000,100000] [--runs=10] [--idle=10] [--repetitions=5]
+//                 [--min-time=0.1] [--yoteika=PATH] [--start-floor=PATH] [--keep] [--quick]
+//                 [--benchmark_...]
 //   yoteika_bench --generate DIR LINES     writes one data set and exits
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,11 +34,12 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // What the command line asks for.
 struct Options {
   std::vector<int> lines = {1000, 10000, 100000};
-  int runs = 3;
+  int runs = 10;
   double idle_seconds = 10;
   int repetitions = 5;
   double min_time = 0.1;
   std::string yoteika;
+  std::string start_floor;
   bool keep = false;
 };
 
@@ -154,33 +157,43 @@ std::string FormatValue(double value, Unit unit) {
   return "";
 }
 
+// A limit for the figure (or for its ratio to the floor), at kBudgetLines or at every size.
+struct Budget {
+  std::string text;
+  double limit = 0;
+  bool on_ratio = false;
+  bool at_every_size = false;
+};
+// The floor a figure is set against, by its name; a floor of bytes or of time.
+struct Floor {
+  std::string name;
+  std::optional<double> value;
+  Unit unit = Unit::kTime;
+};
+
 // The table: one row per figure and size (a figure with two floors has a row for each).
 class Table {
  public:
-  // A limit for the figure (or for its ratio to the floor), at kBudgetLines or at every size.
-  struct Budget {
-    std::string text;
-    double limit = 0;
-    bool on_ratio = false;
-    bool at_every_size = false;
-  };
-
   // Starts a group of rows under a title.
   void Section(const std::string& title) { rows_.push_back("\n" + title); }
 
-  // Adds a figure's row: its median, the floor and the ratio to it, the budget and the verdict.
+  // Adds a figure's row: its median with the fewest and most of its samples, the floor and the
+  // ratio to it, the budget and the verdict. The ratio is that of the medians unless given.
   void Row(const std::string& figure, int lines, std::optional<double> value, Unit unit,
-           const std::string& floor_name = "", std::optional<double> floor = std::nullopt,
-           const std::optional<Budget>& budget = std::nullopt) {
+           const Floor& floor = Floor{}, const std::optional<Budget>& budget = std::nullopt,
+           std::optional<double> fewest = std::nullopt, std::optional<double> most = std::nullopt,
+           std::optional<double> given_ratio = std::nullopt) {
     const std::string shown = value ? FormatValue(*value, unit) : "n/a";
     std::string floor_text = "-";
     std::string ratio_text = "-";
-    std::optional<double> ratio;
-    if (floor && *floor > 0 && value) {
-      floor_text = floor_name + " " + FormatTime(*floor);
-      ratio = *value / *floor;
-      ratio_text = FormatRatio(*ratio);
+    std::optional<double> ratio = given_ratio;
+    if (floor.value && *floor.value > 0) {
+      floor_text = floor.name + " " + FormatValue(*floor.value, floor.unit);
+      if (!ratio && value) ratio = *value / *floor.value;
+    } else if (!floor.name.empty()) {
+      floor_text = floor.name;
     }
+    if (ratio) ratio_text = FormatRatio(*ratio);
     std::string budget_text;
     std::string verdict;
     if (budget && (budget->at_every_size || lines == kBudgetLines || lines == 0)) {
@@ -189,10 +202,12 @@ class Table {
       verdict = !checked ? "n/a" : *checked <= budget->limit ? "ok" : "OVER";
       if (verdict != "ok") ++over_;
     }
-    char line[256];
-    std::snprintf(line, sizeof line, "%-34s %7s %10s  %-17s %8s  %-10s %s", figure.c_str(),
-                  lines > 0 ? std::to_string(lines).c_str() : "", shown.c_str(), floor_text.c_str(),
-                  ratio_text.c_str(), budget_text.c_str(), verdict.c_str());
+    const std::string range =
+        fewest && most ? FormatValue(*fewest, unit) + " .. " + FormatValue(*most, unit) : "";
+    char line[320];
+    std::snprintf(line, sizeof line, "%-34s %7s %10s  %-22s %-20s %8s  %-10s %s", figure.c_str(),
+                  lines > 0 ? std::to_string(lines).c_str() : "", shown.c_str(), range.c_str(),
+                  floor_text.c_str(), ratio_text.c_str(), budget_text.c_str(), verdict.c_str());
     rows_.push_back(TrimRight(line));
   }
 
@@ -202,9 +217,9 @@ class Table {
   // Prints the heading, the rows and how many budgets were missed.
   void Print(const std::string& heading) const {
     std::printf("%s\n\n", heading.c_str());
-    std::printf("%-34s %7s %10s  %-17s %8s  %s\n", "figure", "lines", "median", "floor", "x floor",
-                "budget");
-    std::printf("%s\n", std::string(98, '-').c_str());
+    std::printf("%-34s %7s %10s  %-22s %-20s %8s  %s\n", "figure", "lines", "median",
+                "fewest .. most", "floor", "x floor", "budget");
+    std::printf("%s\n", std::string(124, '-').c_str());
     for (const auto& r : rows_) std::printf("%s\n", r.c_str());
     std::printf("\n%s\n", over_ == 0 ? "Every budget shown holds."
                                      : (std::to_string(over_) + " budget(s) missed.").c_str());
@@ -215,11 +230,11 @@ class Table {
   int over_ = 0;
 };
 
-// The directory of this executable, where the build puts yoteika as well.
-std::string DefaultBinary() {
+// A program in the directory of this executable, where the build puts yoteika as well.
+std::string DefaultBinary(const char* name) {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("yoteika") : (self.parent_path() / "yoteika").string();
+  return ec ? std::string(name) : (self.parent_path() / name).string();
 }
 
 // The sizes of a comma-separated list.
@@ -240,7 +255,8 @@ std::vector<int> ParseLines(const std::string& list) {
 // Takes our options out of argv; the rest is for Google Benchmark.
 Options ParseOptions(int& argc, char** argv) {
   Options o;
-  o.yoteika = DefaultBinary();
+  o.yoteika = DefaultBinary("yoteika");
+  o.start_floor = DefaultBinary("yoteika_start_floor");
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -261,10 +277,12 @@ Options ParseOptions(int& argc, char** argv) {
       o.min_time = std::atof(v->c_str());
     } else if (auto v = value("--yoteika=")) {
       o.yoteika = *v;
+    } else if (auto v = value("--start-floor=")) {
+      o.start_floor = *v;
     } else if (a == "--keep") {
       o.keep = true;
     } else if (a == "--quick") {
-      o.runs = 1;
+      o.runs = 2;
       o.idle_seconds = 2;
       o.repetitions = 1;
       o.min_time = 0.05;
@@ -277,16 +295,28 @@ Options ParseOptions(int& argc, char** argv) {
 }
 
 // The first line of the table: when, where and how the figures were taken.
-std::string Heading(const Options& o) {
+std::string Heading(const Options& o, const std::string& load_before,
+                    const std::string& load_after) {
   const std::time_t now = std::time(nullptr);
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
-  char text[256];
+  char text[512];
   std::snprintf(text, sizeof text,
                 "YOTEIKA benchmarks, %s, %ld CPUs online. Medians: in-process %d repetition(s), "
-                "program %d run(s). Budgets at %d lines.",
-                date, ::sysconf(_SC_NPROCESSORS_ONLN), o.repetitions, o.runs, kBudgetLines);
+                "program %d run(s). Budgets at %d lines.\nLoad average (1, 5, 15 min) before the "
+                "program runs %s, after them %s: a busy machine delays every process and the "
+                "terminal's own kernel work, most of all the first screen.",
+                date, ::sysconf(_SC_NPROCESSORS_ONLN), o.repetitions, o.runs, kBudgetLines,
+                load_before.c_str(), load_after.c_str());
   return text;
+}
+
+// The first three fields of /proc/loadavg.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen)) return "n/a";
+  return one + " " + five + " " + fifteen;
 }
 
 // --generate DIR LINES: writes one data set.
@@ -345,6 +375,11 @@ int Main(int argc, char** argv) {
   MedianCollector micro;
   benchmark::RunSpecifiedBenchmarks(&micro);
 
+  const std::string load_before = LoadAverage();
+  std::fprintf(stderr, "start floor (%d runs)\n", options.runs);
+  const std::vector<double> start_floor =
+      RunStartFloor(options.start_floor, sets.front(), options.runs);
+  if (start_floor.empty()) std::fprintf(stderr, "  cannot run %s\n", options.start_floor.c_str());
   std::vector<ProgramFigures> program(sets.size());
   for (std::size_t i = 0; i < sets.size(); ++i) {
     std::fprintf(stderr, "whole program on %d lines (%d runs)\n", sets[i].lines, options.runs);
@@ -352,21 +387,30 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "  %s\n", program[i].error.c_str());
   }
 
+  const std::string load_after = LoadAverage();
   const auto time_of = [&micro](const char* figure, int lines) -> std::optional<double> {
     const auto r = micro.Find(FigureName(figure, lines));
     return r ? std::optional<double>(r->seconds) : std::nullopt;
   };
+  const auto read_floor = [&](int lines) { return Floor{"read", time_of(kFloorRead, lines)}; };
+  const auto write_floor = [&](int lines) { return Floor{"write", time_of(kFloorWrite, lines)}; };
+  const std::optional<double> start = Median(start_floor);
   Table table;
-  using Budget = Table::Budget;
   table.Section("Floors");
   for (const auto& s : sets)
     table.Row("read file (open/read/close)", s.lines, time_of(kFloorRead, s.lines), Unit::kTime);
+  for (const auto& s : sets) {
+    table.Row("write file (write/fsync/rename)", s.lines, time_of(kFloorWrite, s.lines),
+              Unit::kTime);
+  }
   for (const auto& s : sets)
     table.Row("naive fscanf parse", s.lines, time_of(kFloorParse, s.lines), Unit::kTime);
   for (const auto& s : sets) {
     table.Row("naive fscanf/fprintf rewrite+fsync", s.lines, time_of(kFloorRewrite, s.lines),
               Unit::kTime);
   }
+  table.Row("start (trivial program, one byte)", 0, start, Unit::kTime, {}, std::nullopt,
+            Least(start_floor), Most(start_floor));
   const auto planes = micro.Find(kFloorPlanes);
   const std::optional<double> planes_time =
       planes ? std::optional<double>(planes->seconds) : std::nullopt;
@@ -375,30 +419,51 @@ int Main(int argc, char** argv) {
   table.Section("In process (Google Benchmark)");
   for (const auto& s : sets) {
     const auto t = time_of(kLoadMonth, s.lines);
-    table.Row("LoadMonth, last month (2030-12)", s.lines, t, Unit::kTime, "read",
-              time_of(kFloorRead, s.lines), Budget{"<= 5x", 5, true});
-    table.Row("", s.lines, t, Unit::kTime, "fscanf", time_of(kFloorParse, s.lines),
-              Budget{"<= 0.25x", 0.25, true});
+    table.Row("LoadMonth, last month (2030-12)", s.lines, t, Unit::kTime, read_floor(s.lines),
+              Budget{"<= 4x", 4, true});
+    table.Row("", s.lines, t, Unit::kTime, {"fscanf", time_of(kFloorParse, s.lines)});
   }
   for (const auto& s : sets) {
-    table.Row("ScheduleRewrite, middle day", s.lines, time_of(kRewrite, s.lines), Unit::kTime,
-              "rewrite", time_of(kFloorRewrite, s.lines), Budget{"<= 0.5x", 0.5, true});
+    const auto t = time_of(kRewrite, s.lines);
+    table.Row("ScheduleRewrite, middle day", s.lines, t, Unit::kTime, write_floor(s.lines),
+              Budget{"<= 1.5x", 1.5, true});
+    table.Row("", s.lines, t, Unit::kTime, {"rewrite", time_of(kFloorRewrite, s.lines)});
   }
   for (const auto& s : sets) {
     table.Row("advance notices of 2030-12-20", s.lines, time_of(kNotices, s.lines), Unit::kTime,
-              "read", time_of(kFloorRead, s.lines));
+              read_floor(s.lines), Budget{"<= 5x", 5, true});
   }
   for (const auto& s : sets) {
-    table.Row("weekly view of 2030-12-20", s.lines, time_of(kWeekly, s.lines), Unit::kTime, "read",
-              time_of(kFloorRead, s.lines));
+    table.Row("weekly view of 2030-12-20", s.lines, time_of(kWeekly, s.lines), Unit::kTime,
+              read_floor(s.lines), Budget{"<= 5x", 5, true});
+  }
+  // The line scans behind the loads: the vector scanners stay only while a load scanning with the
+  // standard library's memchr would miss its budget (4x the read).
+  for (const auto& s : sets) {
+    table.Row("line starts, vector scanners", s.lines, time_of(kScanVector, s.lines), Unit::kTime,
+              read_floor(s.lines));
+    table.Row("line starts, memchr", s.lines, time_of(kScanMemchr, s.lines), Unit::kTime,
+              read_floor(s.lines));
+  }
+  {
+    const auto memchr_time = time_of(kScanMemchr, kBudgetLines);
+    const auto read = time_of(kFloorRead, kBudgetLines);
+    if (memchr_time && read && *read > 0) {
+      // A load reads the file and scans it: with memchr that is at least the two together.
+      const double ratio = (*memchr_time + *read) / *read;
+      table.Line("  a load on memchr would take " + FormatRatio(ratio) + " the read at " +
+                 std::to_string(kBudgetLines) + " lines (read and scan), " +
+                 (ratio > 4 ? "over LoadMonth's 4x: the vector scanners stay"
+                            : "within LoadMonth's 4x: memchr would do"));
+    }
   }
   const std::pair<const char*, const char*> kFrames[] = {{kFrameFull, "frame diff, full repaint"},
                                                          {kFrameNextDay, "frame diff, next day"},
                                                          {kFrameClock, "frame diff, clock tick"}};
   for (const auto& [name, title] : kFrames) {
     const auto r = micro.Find(name);
-    table.Row(title, 0, r ? std::optional<double>(r->seconds) : std::nullopt, Unit::kTime, "memcmp",
-              planes_time);
+    table.Row(title, 0, r ? std::optional<double>(r->seconds) : std::nullopt, Unit::kTime,
+              {"memcmp", planes_time});
     if (r && r->bytes) table.Row("  bytes written", 0, r->bytes, Unit::kBytes);
   }
   // The 暦注: a cursor step with KOYOMI on against the same step without it.
@@ -407,43 +472,66 @@ int Main(int argc, char** argv) {
     return r ? std::optional<double>(r->seconds) : std::nullopt;
   };
   table.Row("cursor step, KOYOMI off", 0, seconds_of(kCursorStepOff), Unit::kTime);
-  table.Row("cursor step, KOYOMI on", 0, seconds_of(kCursorStepOn), Unit::kTime, "KOYOMI off",
-            seconds_of(kCursorStepOff));
+  table.Row("cursor step, KOYOMI on", 0, seconds_of(kCursorStepOn), Unit::kTime,
+            Floor{"KOYOMI off", seconds_of(kCursorStepOff)});
   table.Row("almanac, first look-up of a year", 0, seconds_of(kAlmanacYear), Unit::kTime);
 
-  table.Section("Whole program (pty 80x25, xterm-256color, C.UTF-8, argument 1)");
+  char section[160];
+  std::snprintf(section, sizeof section,
+                "Whole program (pty 80x25, xterm-256color, C.UTF-8, argument 1; %d runs, the "
+                "first idle %g s; floors of the steps in bytes)",
+                options.runs, options.idle_seconds);
+  table.Section(section);
+  const std::optional<double> small_first =
+      program.empty() ? std::nullopt : Median(program.front().first_screen);
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const auto& s = sets[i];
     const auto& f = program[i];
-    const auto read = time_of(kFloorRead, s.lines);
-    table.Row("first screen", s.lines, Median(f.first_screen), Unit::kTime, "read", read,
-              Budget{"<= 50 ms", 0.050});
-    table.Row("N (next month)", s.lines, Median(f.next_month), Unit::kTime, "read", read,
-              Budget{"<= 10 ms", 0.010});
-    table.Row("  bytes written", s.lines, Median(f.next_month_bytes), Unit::kBytes);
-    table.Row("-> (next day)", s.lines, Median(f.next_day), Unit::kTime, "read", read,
-              Budget{"<= 2 ms", 0.002});
-    table.Row("  bytes written", s.lines, Median(f.next_day_bytes), Unit::kBytes, "", std::nullopt,
-              Budget{"<= 80 B", 80});
-    table.Row("  bytes written, fewest and most", s.lines, Least(f.next_day_bytes), Unit::kBytes);
-    table.Row("", s.lines, Most(f.next_day_bytes), Unit::kBytes);
-    table.Row("-> with the event pane off (O)", s.lines, Median(f.next_day_quiet), Unit::kTime,
-              "read", read);
-    table.Row("  bytes written", s.lines, Median(f.next_day_quiet_bytes), Unit::kBytes);
+    const auto first = Median(f.first_screen);
+    table.Row("first screen", s.lines, first, Unit::kTime, {"start", start},
+              Budget{"<= 3x", 3, true}, Least(f.first_screen), Most(f.first_screen));
+    table.Row("", s.lines, first, Unit::kTime, {}, Budget{"<= 5 ms", 0.005});
+    if (i > 0) {
+      table.Row("", s.lines, first, Unit::kTime,
+                {"first at " + std::to_string(sets.front().lines), small_first},
+                Budget{"<= 1.5x", 1.5, true});
+    }
+    table.Row("  of it: up to the first byte", s.lines, Median(f.first_output), Unit::kTime,
+              {"start", start}, std::nullopt, Least(f.first_output), Most(f.first_output));
+    const auto most = Most(f.first_screen);
+    table.Row("  slowest run / median", s.lines, most, Unit::kTime, {"median", first},
+              Budget{"<= 3x", 3, true, true});
+    for (const char* step : kSteps) {
+      const auto it = f.steps.find(step);
+      if (it == f.steps.end()) continue;
+      const StepFigures& st = it->second;
+      std::vector<double> ratios;
+      for (std::size_t k = 0; k < st.bytes.size() && k < st.floor.size(); ++k)
+        if (st.floor[k] > 0) ratios.push_back(st.bytes[k] / st.floor[k]);
+      table.Row(step, s.lines, Median(st.seconds), Unit::kTime, {}, std::nullopt, Least(st.seconds),
+                Most(st.seconds));
+      table.Row("  bytes written (worst ratio)", s.lines, Median(st.bytes), Unit::kBytes,
+                {"screen", Median(st.floor), Unit::kBytes}, Budget{"<= 1.2x", 1.2, true, true},
+                Least(st.bytes), Most(st.bytes), Most(ratios));
+    }
     char idle_title[64];
     std::snprintf(idle_title, sizeof idle_title, "idle CPU over %g s", options.idle_seconds);
-    table.Row(idle_title, s.lines, Median(f.idle_cpu), Unit::kCpuSeconds, "", std::nullopt,
+    table.Row(idle_title, s.lines, Median(f.idle_cpu), Unit::kCpuSeconds, {},
               Budget{"0.00 s", 0.005});
-    table.Row("peak RSS", s.lines, Median(f.peak_rss), Unit::kBytes, "", std::nullopt,
-              Budget{"<= 8 MiB", 8 * kMiB, false, true});
+    table.Row("peak RSS", s.lines, Median(f.peak_rss), Unit::kBytes, {},
+              Budget{"<= 8 MiB", 8 * kMiB, false, true}, Least(f.peak_rss), Most(f.peak_rss));
     std::string statuses;
-    for (int st : f.exit_status) statuses += (statuses.empty() ? "" : ",") + std::to_string(st);
-    char status_row[160];
+    std::map<int, int> counts;
+    for (int st : f.exit_status) ++counts[st];
+    for (const auto& [st, n] : counts)
+      statuses +=
+          (statuses.empty() ? "" : ",") + std::to_string(st) + " (" + std::to_string(n) + "x)";
+    char status_row[200];
     std::snprintf(status_row, sizeof status_row, "%-34s %7d %10s  %s", "exit status after Q",
                   s.lines, statuses.empty() ? "n/a" : statuses.c_str(), f.error.c_str());
     table.Line(status_row);
   }
-  table.Print(Heading(options));
+  table.Print(Heading(options, load_before, load_after));
 
   if (!options.keep) {
     std::error_code ec;

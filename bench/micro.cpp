@@ -3,13 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "calendar/dates.h"
 #include "console/clock.h"
 #include "console/console_text.h"
 #include "console/keyboard.h"
 #include "console/ui.h"
+#include "data/line_scan.h"
 #include "data/model.h"
 #include "data/schedule.h"
 #include "floors.h"
@@ -149,6 +153,83 @@ void FloorParseBenchmark(benchmark::State& state, const DataSetInfo& set) {
   for (auto _ : state) benchmark::DoNotOptimize(NaiveParse("YOTEIKA.DAT"));
 }
 
+// Writes the file's bytes anew beside it: what any safe rewrite of the file costs at least.
+void FloorWriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  std::ifstream in("YOTEIKA.DAT", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    if (!WriteFloor(bytes, "FLOOR.DAT")) {
+      state.SkipWithError("the floor write failed");
+      break;
+    }
+  }
+  std::remove("FLOOR.DAT");
+}
+
+// The file's bytes, read once outside the timing.
+std::string FileBytes(const DataSetInfo& set) {
+  std::ifstream in(set.dir / "YOTEIKA.DAT", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The line starts a load of the last month visits: the vector scanners pass over the lines of
+// years before 2030 by their first four bytes. Both scans count the same lines.
+std::size_t VectorLineStarts(std::string_view text, std::uint32_t pass_below) {
+  std::size_t visited = 0;
+  // The scan may still visit some of the lines it could pass over; those are not counted.
+  data::ForEachLaterLineStart(
+      text,
+      [&](std::size_t start) {
+        if (text.size() - start >= 4 && data::DigitHeadBelow(text.data() + start, pass_below))
+          return;
+        ++visited;
+      },
+      pass_below);
+  return visited;
+}
+
+// The same with the standard library: memchr finds each LF, and a second memchr the lone CRs
+// within the line; a line whose first four bytes are below `pass_below` is not visited.
+std::size_t MemchrLineStarts(std::string_view text, std::uint32_t pass_below) {
+  std::size_t visited = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto visit = [&](const char* start) {
+    if (start >= end) return;
+    if (end - start >= 4 && data::DigitHeadBelow(start, pass_below)) return;
+    ++visited;
+  };
+  while (p < end) {
+    const char* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* line_end = lf != nullptr ? lf : end;
+    for (const char* cr = p;;) {
+      cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(line_end - cr)));
+      if (cr == nullptr || cr + 1 >= line_end) break;
+      visit(++cr);  // a lone CR ends a line
+    }
+    if (lf == nullptr) break;
+    visit(lf + 1);
+    p = lf + 1;
+  }
+  return visited;
+}
+
+constexpr std::uint32_t kHeadOf2030 = ('2' << 24) | ('0' << 16) | ('3' << 8) | '0';
+
+void ScanVectorBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  const std::string bytes = FileBytes(set);
+  if (VectorLineStarts(bytes, kHeadOf2030) != MemchrLineStarts(bytes, kHeadOf2030))
+    state.SkipWithError("the two scans visit different line starts");
+  for (auto _ : state) benchmark::DoNotOptimize(VectorLineStarts(bytes, kHeadOf2030));
+}
+
+void ScanMemchrBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  const std::string bytes = FileBytes(set);
+  for (auto _ : state) benchmark::DoNotOptimize(MemchrLineStarts(bytes, kHeadOf2030));
+}
+
 void FloorRewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
   for (auto _ : state) {
@@ -217,13 +298,11 @@ void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScr
   };
   using Body = void (*)(benchmark::State&, const DataSetInfo&);
   const std::pair<const char*, Body> kFileFigures[] = {
-      {kFloorRead, FloorReadBenchmark},
-      {kFloorParse, FloorParseBenchmark},
-      {kFloorRewrite, FloorRewriteBenchmark},
-      {kLoadMonth, LoadMonthBenchmark},
-      {kRewrite, RewriteBenchmark},
-      {kNotices, NoticesBenchmark},
-      {kWeekly, WeeklyBenchmark},
+      {kFloorRead, FloorReadBenchmark},       {kFloorParse, FloorParseBenchmark},
+      {kFloorRewrite, FloorRewriteBenchmark}, {kFloorWrite, FloorWriteBenchmark},
+      {kLoadMonth, LoadMonthBenchmark},       {kRewrite, RewriteBenchmark},
+      {kNotices, NoticesBenchmark},           {kWeekly, WeeklyBenchmark},
+      {kScanVector, ScanVectorBenchmark},     {kScanMemchr, ScanMemchrBenchmark},
   };
   for (const auto& set : sets) {
     for (const auto& [name, body] : kFileFigures) {

@@ -22,12 +22,15 @@
 #include <sstream>
 
 #include "calendar/dates.h"
+#include "screen_floor.h"
+#include "support/terminal_model.h"
 
 namespace bench {
 namespace {
 
 using Steady = std::chrono::steady_clock;
 
+constexpr const char* kTerm = "xterm-256color";
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 // The clock "AM hh:mm:ss" at row 1, columns 65-75 (0-based), redrawn every second.
@@ -35,10 +38,8 @@ constexpr int kClockRow = 1;
 constexpr int kClockFirstColumn = 65;
 constexpr int kClockLastColumn = 75;
 
-constexpr auto kQuiet = std::chrono::milliseconds(250);  // no screen change for this long: settled
+constexpr auto kQuiet = std::chrono::milliseconds(120);  // no screen change for this long: settled
 constexpr auto kGiveUp = std::chrono::seconds(10);  // a screen that takes longer counts as lost
-constexpr std::string_view kNarrowProbeReply =
-    "\x1b[2;2R";  // ─ at column 1 left the cursor at column 2
 
 // Keys as xterm sends them in keypad-transmit mode (the program turns it on).
 constexpr std::string_view kKeyRight = "\x1bOC";
@@ -46,138 +47,67 @@ constexpr std::string_view kKeyLeft = "\x1bOD";
 constexpr std::string_view kKeyNextMonth = "N";
 constexpr std::string_view kKeyPreviousMonth = "B";
 constexpr std::string_view kKeyQuit = "Q";
+constexpr std::string_view kKeyReturn = "\r";
+constexpr std::string_view kKeyCloseBox = "x";        // any key but P closes the day box
 constexpr std::string_view kKeyCalendarSwitch = "O";  // the recurring-event pane on and off
 
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Just enough of a terminal to tell where output lands: cursor moves, clears and printed
-// glyphs (their widths from the UTF-8 locale), and the probe the program sends at start.
+// The terminal: the test model of a real one, plus what the bench needs of it: whether output
+// changed cells outside the clock, and the screen before and after a key.
 class TerminalModel {
  public:
-  TerminalModel() { grid_.fill(U' '); }
+  TerminalModel() : model_(support::TerminalModelOptions{kColumns, kRows}) {}
 
   // What a piece of output did to the screen.
   enum class Effect { kNone, kClockOnly, kScreen };
 
-  // Feeds output: kScreen when it drew anything outside the clock or cleared the screen,
-  // kClockOnly when it drew only the clock, kNone for cursor moves and modes alone.
+  // Feeds output: kScreen when it wrote a cell outside the clock, kClockOnly when it wrote only
+  // the clock, kNone for cursor moves and modes alone. A cursor-position probe is answered
+  // in `reply`.
   Effect Feed(std::string_view bytes, std::string& reply) {
-    bool outside_clock = false;
-    printed_ = false;
-    for (const char ch : bytes) {
-      const auto b = static_cast<unsigned char>(ch);
-      switch (state_) {
-        case State::kText:
-          if (utf8_left_ > 0 && (b & 0xC0) == 0x80) {
-            code_ = (code_ << 6) | (b & 0x3F);
-            if (--utf8_left_ == 0) outside_clock |= Print(code_);
-          } else if (b == 0x1B) {
-            utf8_left_ = 0;
-            state_ = State::kEscape;
-          } else if (b == '\r') {
-            column_ = 0;
-          } else if (b == '\n') {
-            row_ = std::min(row_ + 1, kRows - 1);
-          } else if (b == '\b') {
-            column_ = std::max(column_ - 1, 0);
-          } else if (b >= 0xF0) {
-            code_ = b & 0x07, utf8_left_ = 3;
-          } else if (b >= 0xE0) {
-            code_ = b & 0x0F, utf8_left_ = 2;
-          } else if (b >= 0xC0) {
-            code_ = b & 0x1F, utf8_left_ = 1;
-          } else if (b >= 0x20 && b < 0x7F) {
-            outside_clock |= Print(b);
-          }
-          break;
-        case State::kEscape:
-          if (b == '[') {
-            state_ = State::kCsi;
-            params_.clear();
-          } else {
-            state_ = State::kText;  // ESC = , ESC > and the like: nothing that moves or draws
-          }
-          break;
-        case State::kCsi:
-          if (b >= 0x40 && b <= 0x7E) {
-            outside_clock |= Control(static_cast<char>(b), reply);
-            state_ = State::kText;
-          } else {
-            params_ += static_cast<char>(b);
-          }
-          break;
-      }
+    const std::size_t reports = model_.position_reports().size();
+    model_.ClearTouched();
+    model_.Feed(bytes);
+    // Where the cursor stands after all of it; the probe asks once per glyph it tests.
+    for (std::size_t i = reports; i < model_.position_reports().size(); ++i) {
+      const auto [column, row] = model_.position_reports()[i];
+      reply += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "R";
     }
-    if (outside_clock) return Effect::kScreen;
-    return printed_ ? Effect::kClockOnly : Effect::kNone;
+    Effect effect = Effect::kNone;
+    for (const int i : model_.touched()) {
+      const int row = i / kColumns;
+      const int column = i % kColumns;
+      const bool in_clock =
+          row == kClockRow && column >= kClockFirstColumn && column <= kClockLastColumn;
+      if (!in_clock) return Effect::kScreen;
+      effect = Effect::kClockOnly;
+    }
+    return effect;
   }
 
-  // True when the row holds the text.
-  bool RowHas(int row, std::u32string_view text) const {
-    const std::u32string line(grid_.begin() + row * kColumns, grid_.begin() + (row + 1) * kColumns);
-    return line.find(text) != std::u32string::npos;
+  // True when the row holds the text (UTF-8).
+  bool RowHas(int row, std::string_view text) const {
+    return model_.Dump(row).find(text) != std::string::npos;
   }
+
+  // The screen as the floor sees it.
+  FloorScreen Screen() const {
+    FloorScreen s;
+    s.cells = model_.Visible();
+    s.columns = kColumns;
+    s.rows = kRows;
+    s.cursor_column = model_.cursor_column();
+    s.cursor_row = model_.cursor_row();
+    s.wrap_pending = model_.wrap_pending();
+    s.cursor_visible = model_.cursor_visible();
+    s.pen = model_.pen();
+    return s;
+  }
+  int bells() const { return model_.bells(); }
 
  private:
-  enum class State { kText, kEscape, kCsi };
-
-  // The numeric parameter of the CSI sequence at `index`, or `fallback` when it is missing or 0.
-  int Param(std::size_t index, int fallback) const {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < index; ++i) {
-      start = params_.find(';', start);
-      if (start == std::string::npos) return fallback;
-      ++start;
-    }
-    const int value = std::atoi(params_.c_str() + start);
-    return value > 0 ? value : fallback;
-  }
-
-  // Carries out a CSI sequence; true when it changed cells (a clear).
-  bool Control(char final, std::string& reply) {
-    if (!params_.empty() && params_[0] == '?')
-      return false;  // private modes: cursor, alternate screen
-    switch (final) {
-      case 'H':
-      case 'f':
-        row_ = std::clamp(Param(0, 1) - 1, 0, kRows - 1);
-        column_ = std::clamp(Param(1, 1) - 1, 0, kColumns - 1);
-        return false;
-      case 'G':
-        column_ = std::clamp(Param(0, 1) - 1, 0, kColumns - 1);
-        return false;
-      case 'J':
-        if (Param(0, 0) == 2) grid_.fill(U' ');
-        return true;
-      case 'n':
-        if (params_ == "6") reply += kNarrowProbeReply;
-        return false;
-      default:
-        return false;  // SGR and the rest change no cell
-    }
-  }
-
-  // Puts a glyph at the cursor and moves on by its width; true when it lands outside the clock.
-  bool Print(char32_t code) {
-    printed_ = true;
-    const int width = std::max(::wcwidth(static_cast<wchar_t>(code)), 1);
-    const bool in_clock = row_ == kClockRow && column_ >= kClockFirstColumn &&
-                          column_ + width - 1 <= kClockLastColumn;
-    if (column_ < kColumns) grid_[static_cast<std::size_t>(row_ * kColumns + column_)] = code;
-    if (width == 2 && column_ + 1 < kColumns)
-      grid_[static_cast<std::size_t>(row_ * kColumns + column_ + 1)] = U' ';
-    column_ = std::min(column_ + width, kColumns - 1);
-    return !in_clock;
-  }
-
-  std::array<char32_t, kColumns * kRows> grid_;
-  State state_ = State::kText;
-  std::string params_;
-  char32_t code_ = 0;
-  int utf8_left_ = 0;
-  bool printed_ = false;
-  int row_ = 0;
-  int column_ = 0;
+  support::TerminalModel model_;
 };
 
 // One running program on a pseudo-terminal.
@@ -202,7 +132,7 @@ class Session {
     ws.ws_col = kColumns;
     ::ioctl(master_, TIOCSWINSZ, &ws);
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : dir;
-    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+    std::vector<std::string> env = {std::string("TERM=") + kTerm, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
                                     "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + home};
     if (const char* tz = std::getenv("TZ")) env.push_back(std::string("TZ=") + tz);
     std::vector<char*> envp;
@@ -232,6 +162,7 @@ class Session {
   }
 
   Steady::time_point Started() const { return start_; }
+  std::optional<Steady::time_point> FirstOutput() const { return first_output_; }
   const TerminalModel& Screen() const { return model_; }
 
   // What one burst of output did: the time of its last screen change and the bytes it wrote.
@@ -241,16 +172,28 @@ class Session {
   };
 
   // Reads output until no screen change (outside the clock) came for kQuiet after `since`.
-  Burst Settle(Steady::time_point since) {
+  // Before the first change it waits up to `first_wait`.
+  Burst Settle(Steady::time_point since, Steady::duration first_wait = kQuiet) {
     Burst burst;
     const auto limit = since + kGiveUp;
     for (;;) {
-      const auto quiet_from = burst.last_change.value_or(since);
-      const auto until = std::min(quiet_from + kQuiet, limit);
+      const auto until =
+          std::min(burst.last_change ? *burst.last_change + kQuiet : since + first_wait, limit);
       if (Steady::now() >= until) return burst;
       ReadUntil(until, &burst);
       if (ended_) return burst;
     }
+  }
+
+  // Reads until the first byte of output arrives; the time it did, or nullopt after kGiveUp.
+  std::optional<Steady::time_point> FirstByte() {
+    const auto limit = start_ + kGiveUp;
+    while (!ended_ && Steady::now() < limit) {
+      Burst burst;
+      ReadUntil(limit, &burst, true);
+      if (burst.bytes > 0) return first_byte_;
+    }
+    return std::nullopt;
   }
 
   // Reads and answers output for a while, counting nothing.
@@ -270,15 +213,20 @@ class Session {
     Idle(std::chrono::milliseconds(ms < 50 ? 50 - ms : 1050 - ms));
   }
 
-  // Types the keys and measures the screen change they cause.
+  // Types the keys and measures the screen change they cause, with its floor.
   Burst Type(std::string_view keys, bool align = true) {
     if (align) AlignToSecond();
+    const FloorScreen before = model_.Screen();
+    const int bells = model_.bells();
     const auto sent = Steady::now();
     Write(keys);
     Burst burst = Settle(sent);
     if (burst.last_change) last_latency_ = Seconds(*burst.last_change - sent);
+    last_floor_ = static_cast<double>(
+        ScreenFloorBytes(before, model_.Screen(), model_.bells() - bells, Capabilities()));
     return burst;
   }
+  double LastFloor() const { return last_floor_; }
   double LastLatency() const { return last_latency_; }
 
   // The process's CPU time so far in seconds (scheduler statistics, nanoseconds).
@@ -323,7 +271,7 @@ class Session {
   }
 
   // Reads what arrives until the time point (or the end of the program).
-  void ReadUntil(Steady::time_point until, Burst* burst) {
+  void ReadUntil(Steady::time_point until, Burst* burst, bool first_only = false) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now()).count();
     struct pollfd pfd = {master_, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, static_cast<int>(std::max<long long>(left, 0)));
@@ -338,6 +286,12 @@ class Session {
         return;
       }
       const auto now = Steady::now();
+      if (!first_output_) first_output_ = now;
+      if (first_only) {
+        first_byte_ = now;
+        burst->bytes += static_cast<std::size_t>(n);
+        return;
+      }
       std::string reply;
       const auto effect = model_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), reply);
       if (!reply.empty()) Write(reply);
@@ -353,8 +307,17 @@ class Session {
   pid_t pid_ = -1;
   bool ended_ = false;
   Steady::time_point start_;
+  Steady::time_point first_byte_;
+  std::optional<Steady::time_point> first_output_;  // when the first byte arrived
   TerminalModel model_;
   double last_latency_ = 0;
+  double last_floor_ = 0;
+
+  // What the terminal description of TERM offers, read once.
+  static const FloorCapabilities& Capabilities() {
+    static const FloorCapabilities caps = CapabilitiesOf(kTerm);
+    return caps;
+  }
 };
 
 // The cursor day after a month step: the program keeps the day, cut to the month's length.
@@ -364,8 +327,36 @@ calendar::Date StepMonth(calendar::Date cursor, bool forward) {
   return {m.year, m.month, std::min(cursor.day, calendar::DaysInMonth(m.year, m.month))};
 }
 
-// One run: first screen, N twice (B between), → three times (← between), → once more with the
-// recurring-event pane off, idle, Q.
+// The days of a month that have lines in the data set's schedule file.
+std::vector<int> DaysWithLines(const DataSetInfo& set, int year, int month) {
+  std::ifstream in(set.dir / "YOTEIKA.DAT", std::ios::binary);
+  std::vector<int> days;
+  std::string line;
+  while (std::getline(in, line)) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(line.c_str(), "%4d %2d %2d", &y, &m, &d) != 3) continue;
+    if (y == year && m == month && (days.empty() || days.back() != d)) days.push_back(d);
+    if (y > year || (y == year && m > month)) break;
+  }
+  return days;
+}
+
+// Types a key and keeps its figures under the step's name; false when the screen did not change.
+bool Measure(Session& session, std::string_view keys, const char* step, ProgramFigures& figures) {
+  const Session::Burst burst = session.Type(keys);
+  if (!burst.last_change) {
+    figures.error = std::string("no screen change for ") + step;
+    return false;
+  }
+  StepFigures& f = figures.steps[step];
+  f.seconds.push_back(session.LastLatency());
+  f.bytes.push_back(static_cast<double>(burst.bytes));
+  f.floor.push_back(session.LastFloor());
+  return true;
+}
+
+// One run: first screen, N twice (B between), → over a week of days, ← three times, the day box
+// opened and closed twice, → once more with the recurring-event pane off, idle (when asked), Q.
 bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seconds,
              ProgramFigures& figures) {
   Session session;
@@ -373,12 +364,14 @@ bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seco
     figures.error = "cannot start " + binary + " in a pseudo-terminal";
     return false;
   }
-  const Session::Burst first = session.Settle(session.Started());
-  if (!first.last_change || !session.Screen().RowHas(1, U"YOTEIKA")) {
+  const Session::Burst first = session.Settle(session.Started(), kGiveUp);
+  if (!first.last_change || !session.Screen().RowHas(1, "YOTEIKA")) {
     figures.error = "no main screen from " + binary;
     return false;
   }
   figures.first_screen.push_back(Seconds(*first.last_change - session.Started()));
+  if (const auto output = session.FirstOutput())
+    figures.first_output.push_back(Seconds(*output - session.Started()));
 
   // The cursor starts on today.
   const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -388,49 +381,50 @@ bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seco
 
   for (int i = 0; i < 2; ++i) {
     if (i > 0) {
-      session.Type(kKeyPreviousMonth);
+      if (!Measure(session, kKeyPreviousMonth, kStepPreviousMonth, figures)) return false;
       cursor = StepMonth(cursor, false);
     }
-    const Session::Burst burst = session.Type(kKeyNextMonth);
+    if (!Measure(session, kKeyNextMonth, kStepNextMonth, figures)) return false;
     cursor = StepMonth(cursor, true);
-    if (!burst.last_change) {
-      figures.error = "no screen change for N";
-      return false;
-    }
-    figures.next_month.push_back(session.LastLatency());
-    figures.next_month_bytes.push_back(static_cast<double>(burst.bytes));
   }
   // → is measured over a week of days inside the month, as it mostly runs: seven different
-  // steps, each with the recurring events of its own day.
+  // steps, each with the recurring events of its own day; ← over three of them.
   constexpr int kWeek = 7;
   while (cursor.day + kWeek > calendar::DaysInMonth(cursor.year, cursor.month)) {
     session.Type(kKeyLeft);
     --cursor.day;
   }
   for (int i = 0; i < kWeek; ++i) {
-    const Session::Burst burst = session.Type(kKeyRight);
+    if (!Measure(session, kKeyRight, kStepNextDay, figures)) return false;
     ++cursor.day;
-    if (!burst.last_change) {
-      figures.error = "no screen change for the right arrow";
-      return false;
-    }
-    figures.next_day.push_back(session.LastLatency());
-    figures.next_day_bytes.push_back(static_cast<double>(burst.bytes));
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!Measure(session, kKeyLeft, kStepPreviousDay, figures)) return false;
+    --cursor.day;
+  }
+  // The day box of the first two days from the cursor on that have lines (a day without lines
+  // shows none).
+  const std::vector<int> busy = DaysWithLines(set, cursor.year, cursor.month);
+  int opened = 0;
+  for (const int day : busy) {
+    if (day < cursor.day || opened == 2) continue;
+    for (; cursor.day < day; ++cursor.day) session.Type(kKeyRight);
+    if (!Measure(session, kKeyReturn, kStepOpenDay, figures)) return false;
+    if (!Measure(session, kKeyCloseBox, kStepCloseDay, figures)) return false;
+    ++opened;
   }
   // The same step with the recurring-event pane off: what the cursor and the date alone cost.
   session.Type(kKeyCalendarSwitch);
   session.Type(kKeyLeft);
-  const Session::Burst quiet = session.Type(kKeyRight);
-  if (quiet.last_change) {
-    figures.next_day_quiet.push_back(session.LastLatency());
-    figures.next_day_quiet_bytes.push_back(static_cast<double>(quiet.bytes));
-  }
+  if (!Measure(session, kKeyRight, kStepQuietDay, figures)) return false;
 
-  const auto cpu_before = session.CpuSeconds();
-  session.Idle(
-      std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(idle_seconds)));
-  const auto cpu_after = session.CpuSeconds();
-  if (cpu_before && cpu_after) figures.idle_cpu.push_back(*cpu_after - *cpu_before);
+  if (idle_seconds > 0) {
+    const auto cpu_before = session.CpuSeconds();
+    session.Idle(
+        std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(idle_seconds)));
+    const auto cpu_after = session.CpuSeconds();
+    if (cpu_before && cpu_after) figures.idle_cpu.push_back(*cpu_after - *cpu_before);
+  }
   if (const auto rss = session.PeakRss()) figures.peak_rss.push_back(*rss);
 
   const auto status = session.Quit();
@@ -449,9 +443,23 @@ bool RunProgram(const std::string& binary, const DataSetInfo& set, int runs, dou
   // Glyph widths as a UTF-8 terminal has them.
   std::setlocale(LC_CTYPE, "C.UTF-8");
   for (int i = 0; i < runs; ++i) {
-    if (!RunOnce(binary, set, idle_seconds, figures)) return false;
+    if (!RunOnce(binary, set, i == 0 ? idle_seconds : 0, figures)) return false;
+    std::fprintf(stderr, "  run %d: first screen %.2f ms\n", i + 1,
+                 figures.first_screen.back() * 1e3);
   }
   return true;
+}
+
+std::vector<double> RunStartFloor(const std::string& binary, const DataSetInfo& set, int runs) {
+  std::vector<double> seconds;
+  for (int i = 0; i < runs; ++i) {
+    Session session;
+    if (!session.Start(binary, set.dir.string())) return {};
+    const auto first = session.FirstByte();
+    if (!first) return {};
+    seconds.push_back(Seconds(*first - session.Started()));
+  }
+  return seconds;
 }
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 #include "console/presenter.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "console/encoding.h"
 
@@ -12,23 +14,8 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kResetSgr = "\x1b[0m";
 
-// CUP to a 0-based cell, with the parameters ECMA-48 lets us leave out.
-std::string CursorPosition(int column, int row) {
-  if (column == 0 && row == 0) return "\x1b[H";
-  if (column == 0) return "\x1b[" + std::to_string(row + 1) + "H";
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-}
-
 // CHA to a 0-based column of the current line.
 std::string CursorColumn(int column) { return "\x1b[" + std::to_string(column + 1) + "G"; }
-
-// A relative move (CUU, CUD, CUF, CUB) by `count` cells, without the parameter for one.
-std::string CursorStep(int count, char direction) {
-  return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + direction;
-}
-
-// The fewest blank cells worth an ECH: it is never longer than the blanks it replaces.
-constexpr int kMinErasedRun = 5;
 
 }  // namespace
 
@@ -38,10 +25,12 @@ Presenter::Presenter(PresenterOptions options) { SetOptions(options); }
 // Glyphs depend on the terminal kind, so the cache goes with the old options.
 void Presenter::SetOptions(PresenterOptions options) {
   glyph_options_ = GlyphOptions{options.sjis_terminal, options.ambiguous_wide};
-  erase_characters_ = options.erase_characters;
+  abilities_ = Abilities{options.erase_characters, options.erase_line, options.repeat_glyph,
+                         options.vertical_position, options.newline_returns};
   converted_to_ = std::move(options.converted_to);
   double_byte_cache_.clear();
   single_byte_cache_.fill(std::nullopt);
+  rendered_ = false;
   Invalidate();
 }
 
@@ -127,9 +116,19 @@ void Presenter::Normalize(Cell& cell) {
   if (cell.text == " " && !cell.pen.reverse && !cell.pen.underline) cell.pen = Pen{};
 }
 
-// Fills the grid with what each cell of the planes shows.
+// Fills the grid with what each cell of the planes shows. A row whose bytes are those it was last
+// rendered from is left as it is; `row_changed_` tells which rows were rendered anew.
 void Presenter::Render(const Planes& planes, Grid& grid) {
   for (int row = 0; row < kRows; ++row) {
+    const std::size_t first = static_cast<std::size_t>(row * kRowBytes);
+    const bool same =
+        rendered_ &&
+        std::equal(planes.chars.begin() + first, planes.chars.begin() + first + kRowBytes,
+                   rendered_from_.chars.begin() + first) &&
+        std::equal(planes.attrs.begin() + first, planes.attrs.begin() + first + kRowBytes,
+                   rendered_from_.attrs.begin() + first);
+    row_changed_[static_cast<std::size_t>(row)] = !same;
+    if (same) continue;
     for (int column = 0; column < kColumns; ++column) {
       const std::size_t i = static_cast<std::size_t>(row * kColumns + column);
       const std::size_t off = static_cast<std::size_t>(row * kRowBytes + column * 2);
@@ -161,108 +160,602 @@ void Presenter::Render(const Planes& planes, Grid& grid) {
       grid[i] = std::move(cell);
     }
   }
+  rendered_from_ = planes;
+  rendered_ = true;
 }
 
-// Moves the terminal cursor to a cell by the shortest of: rewriting a few unchanged cells, a
-// relative step from a known position, CHA on the known row, CUP.
-void Presenter::MoveTo(std::string& out, int column, int row) {
-  if (cursor_column_ == column && cursor_row_ == row) return;
-  std::string best = CursorPosition(column, row);
-  const auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
-  };
-  if (cursor_row_ == row) {
-    consider(CursorColumn(column));
-    if (cursor_column_ >= 0 && cursor_column_ < column) {
-      consider(CursorStep(column - cursor_column_, 'C'));
-      if (pen_) {
-        std::string rewrite;
-        bool possible = true;
-        for (int c = cursor_column_; c < column && possible; ++c) {
-          const Cell& cell = shown_[static_cast<std::size_t>(row * kColumns + c)];
-          const bool plain_blank = cell.text == " " && cell.pen == Pen{};
-          possible = cell.cells == 1 &&
-                     (cell.pen == *pen_ || (plain_blank && !pen_->reverse && !pen_->underline));
-          rewrite += cell.text;
-        }
-        if (possible) consider(std::move(rewrite));
+// The planner of one frame: of all the ways to bring each changed row of the terminal to the new
+// frame it takes the one of fewest bytes. A row is written left to right; at every cell it
+// weighs a cursor move over unchanged cells against rewriting them, a glyph against the same glyph
+// repeated (REP), blanks against ECH and EL, and every SGR against the shortest one. A glyph whose
+// width the terminal may take either way leaves the column unknown, so the next move is absolute.
+class Presenter::Planner {
+ public:
+  // Plans the rows marked in `rows`; the others show what the terminal shows already.
+  Planner(Presenter& p, const std::array<bool, kRows>& rows) : p_(p), rows_(rows) {
+    AddPen(Pen{});
+    if (p_.pen_) AddPen(*p_.pen_);
+    for (int i = 0; i < kColumns * p_.shown_rows_; ++i) {
+      if (rows_[static_cast<std::size_t>(i / kColumns)])
+        AddPen(p_.next_[static_cast<std::size_t>(i)].pen);
+    }
+    unknown_pen_ = static_cast<int>(pens_.size());
+    start_pen_ = p_.pen_ ? PenIndex(*p_.pen_) : unknown_pen_;
+    sgr_cost_.assign(static_cast<std::size_t>(PenCount() * PenCount()), 0);
+    for (int from = 0; from < PenCount(); ++from) {
+      for (int to = 0; to < unknown_pen_; ++to)
+        sgr_cost_[static_cast<std::size_t>(from * PenCount() + to)] = SgrText(from, to, nullptr);
+    }
+  }
+
+  // Appends the bytes of the frame and leaves the presenter's view of the terminal as it then is.
+  void Write(std::string& out, ConsoleCursor cursor) {
+    const int states = StateCount();
+    // Between rows: the cheapest way to each (cursor column or kUnknown, pen) on `row`.
+    std::vector<std::size_t> between(static_cast<std::size_t>(states), kNever);
+    int row = p_.cursor_row_;
+    between[State(p_.cursor_row_ < 0 ? kUnknown : ColumnIndex(p_.cursor_column_), start_pen_)] = 0;
+    // The back-pointers of every planned row's nodes, one block per row in the presenter's
+    // scratch memory: where it starts and how many pens its nodes have.
+    struct Block {
+      int row;
+      std::size_t start;
+      std::vector<int> row_pen_of;  // each pen's row pen, -1 for none
+      int pens;
+    };
+    std::vector<Block> planned;
+    std::vector<std::size_t> ends;
+    std::size_t next_block = 0;
+    for (int r = 0; r < p_.shown_rows_; ++r) {
+      if (!rows_[static_cast<std::size_t>(r)]) continue;
+      if (!PlanRow(r, row, between, next_block, ends)) continue;
+      planned.push_back(Block{r, next_block, row_pen_local_, row_pens_});
+      next_block += static_cast<std::size_t>(StepCount());
+      between.swap(ends);
+      row = r;
+    }
+    // The end state: the cheapest with the cursor placed (or hidden) afterwards.
+    std::size_t best = kNever;
+    int best_state = -1;
+    for (int st = 0; st < states; ++st) {
+      if (between[static_cast<std::size_t>(st)] >= kNever) continue;
+      std::size_t cost = between[static_cast<std::size_t>(st)];
+      if (cursor.shown) cost += Move(row, ColumnOf(st), cursor.row, cursor.column, nullptr);
+      if (cost < best) {
+        best = cost;
+        best_state = st;
       }
     }
-  } else if (cursor_row_ >= 0 && cursor_column_ == column) {
-    consider(cursor_row_ < row ? CursorStep(row - cursor_row_, 'B')
-                               : CursorStep(cursor_row_ - row, 'A'));
-  }
-  out += best;
-  cursor_column_ = column;
-  cursor_row_ = row;
-}
-
-// Changes the terminal's SGR state.
-void Presenter::SetPen(std::string& out, const Pen& pen) {
-  out += SgrChange(pen_, pen);
-  pen_ = pen;
-}
-
-// Draws the glyph that starts at a cell and records it as shown.
-void Presenter::EmitCell(std::string& out, const Grid& grid, int column, int row) {
-  const std::size_t i = static_cast<std::size_t>(row * kColumns + column);
-  const Cell& cell = grid[i];
-  MoveTo(out, column, row);
-  const bool plain_blank = cell.text == " " && cell.pen == Pen{};
-  if (!(plain_blank && pen_ && !pen_->reverse && !pen_->underline)) SetPen(out, cell.pen);
-  const int end = column + std::max<int>(cell.cells, 1);
-  if (cell.placed) {
-    // Blank both cells and draw the glyph at the left one; the two blanks are one column each,
-    // so a step back of two returns, except where they reach the last column and the terminal
-    // waits to wrap. The blanks are left out where the right cell shows a plain blank already
-    // (drawn narrow, the glyph leaves it as it is) and the glyph is not reversed or underlined.
-    // Where the cursor ends is not known, but it is on this row.
-    const Cell& right = shown_[i + 1];
-    const bool right_blank = right.text == " " && right.pen == Pen{} && right.cells == 1;
-    if (!(right_blank && !cell.pen.reverse && !cell.pen.underline)) {
-      out += "  ";
-      out += end < kColumns ? CursorStep(2, 'D') : CursorPosition(column, row);
+    // Walks the plans back from the end state and writes them forward.
+    std::vector<const Step*> chosen;
+    std::vector<std::size_t> row_starts(planned.size());
+    int state = best_state;
+    for (std::size_t k = planned.size(); k-- > 0;) {
+      const Step* block = &p_.plan_steps_[planned[k].start];
+      row_pens_ = planned[k].pens;
+      const int row_pen = planned[k].row_pen_of[static_cast<std::size_t>(state % PenCount())];
+      const Step* step = &block[EndNode(state / PenCount(), row_pen)];
+      while (step->kind != StepKind::kEntry) {
+        chosen.push_back(step);
+        step = &block[step->from];
+      }
+      chosen.push_back(step);
+      row_starts[k] = chosen.size();
+      state = step->from;
     }
-    out += cell.text;
-    cursor_column_ = -1;
-  } else {
-    out += cell.text;
-    // At the last column the terminal waits to wrap: the cursor is not where the next cell is.
-    cursor_column_ = end < kColumns ? end : -1;
-    if (cursor_column_ < 0) cursor_row_ = -1;
+    pen_ = start_pen_;
+    int at_row = p_.cursor_row_;
+    int at_column = p_.cursor_row_ < 0 ? -1 : p_.cursor_column_;
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+      const std::size_t last = k + 1 < planned.size() ? row_starts[k + 1] : 0;
+      for (std::size_t i = row_starts[k]; i-- > last;)
+        Emit(out, *chosen[i], at_row, at_column, planned[k].row);
+      at_row = planned[k].row;
+    }
+    for (const Block& b : planned) {
+      for (int c = 0; c < kColumns; ++c) {
+        const std::size_t i = static_cast<std::size_t>(b.row * kColumns + c);
+        p_.shown_[i] = p_.next_[i];
+      }
+    }
+    if (cursor.shown) {
+      Move(at_row, at_column, cursor.row, cursor.column, &out);
+      at_row = cursor.row;
+      at_column = cursor.column;
+    }
+    if (pen_ != unknown_pen_) p_.pen_ = pens_[static_cast<std::size_t>(pen_)];
+    p_.cursor_row_ = at_row;
+    p_.cursor_column_ = at_column;
   }
-  for (int c = column; c < end; ++c)
-    shown_[static_cast<std::size_t>(row * kColumns + c)] = grid[i + (c - column)];
-}
 
-// The length of the run of plain blanks from a cell that an ECH may draw: up to the last
-// changed one; 0 when the cell is no plain blank or the terminal has no ECH.
-int Presenter::BlankRun(int column, int row) const {
-  if (!erase_characters_) return 0;
-  const std::size_t first = static_cast<std::size_t>(row * kColumns);
-  int run = 0;
-  for (int c = column; c < kColumns; ++c) {
-    const Cell& cell = next_[first + static_cast<std::size_t>(c)];
-    if (!(cell.text == " " && cell.pen == Pen{} && cell.cells == 1)) break;
-    if (cell != shown_[first + static_cast<std::size_t>(c)]) run = c - column + 1;
+ private:
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1) / 4;
+  static constexpr int kUnknown = kColumns;  // the column index of an unknown column
+  // Rewriting more unchanged cells than this is never shorter than a move over them: a cell takes
+  // a byte at least, and no move takes more than eight.
+  static constexpr int kLongestRewrite = 8;
+
+  using StepKind = PlanStepKind;
+  using Step = PlanStep;
+
+  static Step MakeStep(StepKind kind, int from, int column, int count, int to, int pen) {
+    return Step{kind,
+                static_cast<std::int8_t>(column),
+                static_cast<std::int8_t>(count),
+                static_cast<std::int8_t>(to),
+                static_cast<std::int8_t>(pen),
+                static_cast<std::int16_t>(from)};
   }
-  return run;
-}
 
-// Blanks `count` cells from a cell with one ECH, which leaves the cursor where it was. Erased
-// cells take no attributes but the background, so the pen must not be reversed or underlined.
-void Presenter::EraseRun(std::string& out, int column, int row, int count) {
-  MoveTo(out, column, row);
-  if (!pen_ || pen_->reverse || pen_->underline) SetPen(out, Pen{});
-  out += "\x1b[" + std::to_string(count) + "X";
-  const std::size_t first = static_cast<std::size_t>(row * kColumns + column);
-  for (int k = 0; k < count; ++k) shown_[first + static_cast<std::size_t>(k)] = Cell{};
-}
+  int AddPen(const Pen& pen) {
+    for (std::size_t i = 0; i < pens_.size(); ++i)
+      if (pens_[i] == pen) return static_cast<int>(i);
+    pens_.push_back(pen);
+    return static_cast<int>(pens_.size() - 1);
+  }
+  int PenCount() const { return unknown_pen_ + 1; }
+  int StateCount() const { return (kColumns + 1) * PenCount(); }
+  std::size_t State(int column_index, int pen) const {
+    return static_cast<std::size_t>(column_index * PenCount() + pen);
+  }
+  static int ColumnIndex(int column) { return column < 0 ? kUnknown : column; }
+  int ColumnOf(int state) const {
+    const int c = state / PenCount();
+    return c == kUnknown ? -1 : c;
+  }
+  // Row nodes: (column 0..kColumns, known or not, pen of the row's own), then one end node per
+  // state.
+  int Node(int column, bool known, int row_pen) const {
+    return (column * 2 + (known ? 0 : 1)) * row_pens_ + row_pen;
+  }
+  int NodeCount() const { return (kColumns + 1) * 2 * row_pens_; }
+  // The node where the row ends with the cursor at a column index and a row pen.
+  int EndNode(int column_index, int row_pen) const {
+    return NodeCount() + column_index * row_pens_ + row_pen;
+  }
+  int StepCount() const { return NodeCount() + (kColumns + 1) * row_pens_; }
+  bool PlainPen(int pen) const {
+    return pen != unknown_pen_ && !pens_[static_cast<std::size_t>(pen)].reverse &&
+           !pens_[static_cast<std::size_t>(pen)].underline;
+  }
 
-// Draws every glyph whose cells differ from the shown frame, left to right, then places the cursor.
+  static int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+  // A count parameter, left out when it is 1.
+  static int CountLength(int n) { return n <= 1 ? 0 : Digits(n); }
+  // A 0-based position as a parameter, left out for the first.
+  static int PositionLength(int v) { return v <= 0 ? 0 : Digits(v + 1); }
+  static void AppendCount(std::string& out, int n) {
+    if (n > 1) out += std::to_string(n);
+  }
+  static void AppendPosition(std::string& out, int v) {
+    if (v > 0) out += std::to_string(v + 1);
+  }
+  static void AppendCsi(std::string& out, int count, char final_byte) {
+    out += "\x1b[";
+    AppendCount(out, count);
+    out += final_byte;
+  }
+
+  // The shortest move on one row from a column (-1: unknown) to another; appended when asked.
+  std::size_t MoveInRow(int from, int to, std::string* out) const {
+    if (from == to) return 0;
+    enum { kCha, kCr, kCrCuf, kCuf, kBackspaces, kCub } best_kind = kCha;
+    std::size_t best = 3 + static_cast<std::size_t>(PositionLength(to));
+    const auto consider = [&](std::size_t cost, decltype(best_kind) kind) {
+      if (cost < best) best = cost, best_kind = kind;
+    };
+    if (to == 0)
+      consider(1, kCr);
+    else
+      consider(4 + static_cast<std::size_t>(CountLength(to)), kCrCuf);
+    if (from >= 0 && to > from)
+      consider(3 + static_cast<std::size_t>(CountLength(to - from)), kCuf);
+    if (from >= 0 && to < from) {
+      consider(static_cast<std::size_t>(from - to), kBackspaces);
+      consider(3 + static_cast<std::size_t>(CountLength(from - to)), kCub);
+    }
+    if (out != nullptr) {
+      switch (best_kind) {
+        case kCha:
+          *out += "\x1b[";
+          AppendPosition(*out, to);
+          *out += 'G';
+          break;
+        case kCr:
+          *out += '\r';
+          break;
+        case kCrCuf:
+          *out += '\r';
+          AppendCsi(*out, to, 'C');
+          break;
+        case kCuf:
+          AppendCsi(*out, to - from, 'C');
+          break;
+        case kBackspaces:
+          out->append(static_cast<std::size_t>(from - to), '\b');
+          break;
+        case kCub:
+          AppendCsi(*out, from - to, 'D');
+          break;
+      }
+    }
+    return best;
+  }
+
+  // The shortest move from a cell (column -1: unknown; row -1: nowhere known) to another.
+  std::size_t Move(int from_row, int from, int to_row, int to, std::string* out) const {
+    enum { kCup, kVpa, kVertical, kNewlines } best_kind = kCup;
+    std::size_t best = 3 + static_cast<std::size_t>(PositionLength(to_row)) +
+                       (to == 0 ? 0 : 1 + static_cast<std::size_t>(Digits(to + 1)));
+    std::size_t horizontal = 0;
+    const auto consider = [&](std::size_t cost, decltype(best_kind) kind) {
+      if (cost < best) best = cost, best_kind = kind;
+    };
+    if (from_row >= 0 && from_row != to_row) {
+      horizontal = MoveInRow(from, to, nullptr);
+      if (abilities_.vertical_position)
+        consider(3 + static_cast<std::size_t>(PositionLength(to_row)) + horizontal, kVpa);
+      consider(3 + static_cast<std::size_t>(CountLength(std::abs(to_row - from_row))) + horizontal,
+               kVertical);
+      if (to_row > from_row)
+        consider(2 * static_cast<std::size_t>(to_row - from_row) + MoveInRow(0, to, nullptr),
+                 kNewlines);
+    } else if (from_row == to_row) {
+      consider(MoveInRow(from, to, nullptr), kVertical);
+    }
+    if (out != nullptr) {
+      switch (best_kind) {
+        case kCup:
+          *out += "\x1b[";
+          AppendPosition(*out, to_row);
+          if (to > 0) *out += ";" + std::to_string(to + 1);
+          *out += 'H';
+          break;
+        case kVpa:
+          *out += "\x1b[";
+          AppendPosition(*out, to_row);
+          *out += 'd';
+          MoveInRow(from, to, out);
+          break;
+        case kVertical:
+          if (to_row != from_row)
+            AppendCsi(*out, std::abs(to_row - from_row), to_row > from_row ? 'B' : 'A');
+          MoveInRow(from, to, out);
+          break;
+        case kNewlines:
+          for (int k = from_row; k < to_row; ++k)
+            *out += abilities_.newline_returns ? "\n" : "\r\n";
+          MoveInRow(0, to, out);
+          break;
+      }
+    }
+    return best;
+  }
+
+  // The shortest SGR from one pen to another, from the table; appended when asked.
+  std::size_t Sgr(int from, int to, std::string* out) const {
+    if (out != nullptr) return SgrText(from, to, out);
+    return sgr_cost_[static_cast<std::size_t>(from * PenCount() + to)];
+  }
+
+  // The shortest SGR from one pen to another: what changed, or a reset (an empty first
+  // parameter) and what the new pen adds; appended when asked.
+  std::size_t SgrText(int from, int to, std::string* out) const {
+    if (from == to) return 0;
+    const Pen& b = pens_[static_cast<std::size_t>(to)];
+    std::string reset;
+    if (b.colour != 39) reset += ";" + std::to_string(b.colour);
+    if (b.blink) reset += ";5";
+    if (b.reverse) reset += ";7";
+    if (b.underline) reset += ";4";
+    std::string params = reset;
+    if (from != unknown_pen_) {
+      const Pen& a = pens_[static_cast<std::size_t>(from)];
+      std::string changes;
+      const auto add = [&changes](const std::string& p) {
+        if (!changes.empty()) changes += ';';
+        changes += p;
+      };
+      if (a.colour != b.colour) add(std::to_string(b.colour));
+      if (a.blink != b.blink) add(b.blink ? "5" : "25");
+      if (a.reverse != b.reverse) add(b.reverse ? "7" : "27");
+      if (a.underline != b.underline) add(b.underline ? "4" : "24");
+      if (changes.size() < params.size()) params = changes;
+    }
+    if (out != nullptr) *out += "\x1b[" + params + "m";
+    return 3 + params.size();
+  }
+
+  const Cell& Next(int row, int column) const {
+    return p_.next_[static_cast<std::size_t>(row * kColumns + column)];
+  }
+  const Cell& Shown(int row, int column) const {
+    return p_.shown_[static_cast<std::size_t>(row * kColumns + column)];
+  }
+  static bool PlainBlank(const Cell& cell) {
+    return cell.text == " " && cell.pen == Pen{} && cell.cells == 1;
+  }
+
+  // The ways to write the glyph of cell x from a node: plain, placed over blanks, repeated.
+  template <typename Relax>
+  void WriteGlyph(int r, int x, int node, int pen, std::size_t base,
+                  const std::array<int, kColumns>& pen_of, const Relax& relax) const {
+    const Cell& cell = Next(r, x);
+    const int width = cell.cells;
+    const bool blank = PlainBlank(cell);
+    const int glyph_pen = blank && PlainPen(pen) ? pen : pen_of[static_cast<std::size_t>(x)];
+
+    const std::size_t glyph_cost = base + Sgr(pen, glyph_pen, nullptr) + cell.text.size();
+    const int end = x + width;
+    if (cell.placed) {
+      // Blanks under the glyph unless the right cell shows a plain blank already (drawn
+      // narrow, the glyph leaves it as it is) and the glyph is neither reversed nor
+      // underlined.
+      if (PlainBlank(Shown(r, x + 1)) && PlainPen(glyph_pen)) {
+        relax(Node(end, false, RowPen(glyph_pen)), glyph_cost,
+              MakeStep(StepKind::kGlyph, node, x, 0, end, glyph_pen));
+      } else {
+        const std::size_t back = end < kColumns ? 2 : MoveInRow(-1, x, nullptr);
+        relax(Node(end, false, RowPen(glyph_pen)), glyph_cost + 2 + back,
+              MakeStep(StepKind::kPlaced, node, x, 0, end, glyph_pen));
+      }
+      return;
+    }
+    relax(Node(end, end < kColumns, RowPen(glyph_pen)), glyph_cost,
+          MakeStep(StepKind::kGlyph, node, x, 0, end, glyph_pen));
+    // REP only for glyphs of one cell, as the start-up probe tried it.
+    if (abilities_.repeat_glyph && !blank && width == 1) {
+      for (int n = 1;; ++n) {
+        const int z = x + width * n;
+        if (z + width > kColumns) break;
+        const Cell& again = Next(r, z);
+        if (!(blank ? PlainBlank(again) : again == cell)) break;
+        if (width == 2 && Next(r, z + 1) != Next(r, x + 1)) break;
+        const int repeat_end = z + width;
+        relax(Node(repeat_end, repeat_end < kColumns, RowPen(glyph_pen)),
+              glyph_cost + 3 + static_cast<std::size_t>(CountLength(n)),
+              MakeStep(StepKind::kRepeat, node, x, n, repeat_end, glyph_pen));
+      }
+    }
+  }
+
+  // Plans one row from the states `between` (on `from_row`); false when nothing on it changed.
+  // `ends` gets the states after it, `steps` the back-pointers of its nodes.
+  bool PlanRow(int r, int from_row, const std::vector<std::size_t>& between, std::size_t block,
+               std::vector<std::size_t>& ends) {
+    std::array<int, kColumns + 1> next_change{};
+    next_change[kColumns] = kColumns;
+    int first_change = -1;
+    for (int x = kColumns - 1; x >= 0; --x) {
+      const Cell& cell = Next(r, x);
+      bool changed = false;
+      if (cell.cells > 0) {
+        for (int k = 0; k < cell.cells && x + k < kColumns; ++k)
+          changed = changed || Next(r, x + k) != Shown(r, x + k);
+      }
+      next_change[x] = changed ? x : next_change[x + 1];
+      if (changed) first_change = x;
+    }
+    if (first_change < 0) return false;
+    std::array<int, kColumns + 1> blank_run{};
+    for (int x = kColumns - 1; x >= 0; --x)
+      blank_run[x] = PlainBlank(Next(r, x)) ? blank_run[x + 1] + 1 : 0;
+    // The last changed cell of the blank run from x, as an ECH there must reach it.
+    std::array<int, kColumns + 1> last_blank_change{};
+    last_blank_change[kColumns] = -1;
+    for (int x = kColumns - 1; x >= 0; --x) {
+      if (!PlainBlank(Next(r, x))) {
+        last_blank_change[x] = -1;
+      } else {
+        last_blank_change[x] = Next(r, x) != Shown(r, x) ? std::max(x, last_blank_change[x + 1])
+                                                         : last_blank_change[x + 1];
+      }
+    }
+
+    std::array<int, kColumns> pen_of{};
+    for (int x = 0; x < kColumns; ++x)
+      pen_of[static_cast<std::size_t>(x)] = PenIndex(Next(r, x).pen);
+    // The pens the row's nodes have: the plain one, those of its cells and those it is entered
+    // with.
+    row_pen_global_.clear();
+    row_pen_local_.assign(static_cast<std::size_t>(PenCount()), -1);
+    const auto add_pen = [this](int pen) {
+      int& local = row_pen_local_[static_cast<std::size_t>(pen)];
+      if (local >= 0) return;
+      local = static_cast<int>(row_pen_global_.size());
+      row_pen_global_.push_back(pen);
+    };
+    add_pen(0);
+    for (const int pen : pen_of) add_pen(pen);
+    for (int st = 0; st < StateCount(); ++st)
+      if (between[static_cast<std::size_t>(st)] < kNever) add_pen(st % PenCount());
+    row_pens_ = static_cast<int>(row_pen_global_.size());
+    const int pens = row_pens_;
+    if (p_.plan_steps_.size() < block + static_cast<std::size_t>(StepCount()))
+      p_.plan_steps_.resize(block + static_cast<std::size_t>(StepCount()));
+    Step* const steps = &p_.plan_steps_[block];
+    const auto local = [this](int pen) { return row_pen_local_[static_cast<std::size_t>(pen)]; };
+    std::vector<std::size_t>& cost = p_.plan_cost_;
+    cost.assign(static_cast<std::size_t>(StepCount()), kNever);
+    const auto relax = [&](int node, std::size_t c, const Step& step) {
+      if (c < cost[static_cast<std::size_t>(node)]) {
+        cost[static_cast<std::size_t>(node)] = c;
+        steps[node] = step;
+      }
+    };
+    const auto end_state = [&](int column, int pen) {
+      return EndNode(ColumnIndex(column), RowPen(pen));
+    };
+
+    // Onto the row, at its first change or at an unchanged cell before it.
+    for (int st = 0; st < StateCount(); ++st) {
+      const std::size_t base = between[static_cast<std::size_t>(st)];
+      if (base >= kNever) continue;
+      const int pen = st % PenCount();
+      for (int y = std::max(0, first_change - kLongestRewrite); y <= first_change; ++y) {
+        if (Next(r, y).cells == 0) continue;
+        relax(Node(y, true, local(pen)), base + Move(from_row, ColumnOf(st), r, y, nullptr),
+              MakeStep(StepKind::kEntry, st, -1, 0, y, pen));
+      }
+    }
+
+    for (int x = 0; x < kColumns; ++x) {
+      const Cell& cell = Next(r, x);
+      if (cell.cells == 0) continue;
+      const int gap_end = next_change[x];
+      for (int row_pen = 0; row_pen < pens; ++row_pen) {
+        const int pen = row_pen_global_[static_cast<std::size_t>(row_pen)];
+        // From an unknown column: an absolute move within the gap, or the row is done.
+        const int unknown_node = Node(x, false, row_pen);
+        if (const std::size_t base = cost[static_cast<std::size_t>(unknown_node)]; base < kNever) {
+          for (int y = std::max(x, gap_end - kLongestRewrite); y <= gap_end && y < kColumns; ++y) {
+            if (Next(r, y).cells == 0) continue;
+            relax(Node(y, true, row_pen), base + MoveInRow(-1, y, nullptr),
+                  MakeStep(StepKind::kLocate, unknown_node, x, 0, y, pen));
+          }
+          if (gap_end == kColumns && steps[unknown_node].kind != StepKind::kJump)
+            relax(end_state(-1, pen), base, MakeStep(StepKind::kJump, unknown_node, x, 0, -1, pen));
+        }
+        const int node = Node(x, true, row_pen);
+        const std::size_t base = cost[static_cast<std::size_t>(node)];
+        if (base >= kNever) continue;
+        for (int y = std::max(x + 1, gap_end - kLongestRewrite); y <= gap_end && y < kColumns;
+             ++y) {
+          if (Next(r, y).cells == 0) continue;
+          relax(Node(y, true, row_pen), base + MoveInRow(x, y, nullptr),
+                MakeStep(StepKind::kJump, node, x, 0, y, pen));
+        }
+        // The row may end here, unless the cursor only moved here (it may as well have stayed).
+        const StepKind reached_by = steps[node].kind;
+        if (gap_end == kColumns && reached_by != StepKind::kJump && reached_by != StepKind::kLocate)
+          relax(end_state(x, pen), base, MakeStep(StepKind::kJump, node, x, 0, x, pen));
+
+        // The cell's glyph, where it changed or a change follows closely.
+        const bool blank = PlainBlank(cell);
+        if (gap_end - x <= kLongestRewrite) WriteGlyph(r, x, node, pen, base, pen_of, relax);
+
+        // Blanks by ECH (the cursor stays) or EL, with a pen that has a plain background.
+        if (blank && (abilities_.erase_characters || abilities_.erase_line)) {
+          const int erase_pen = PlainPen(pen) ? pen : 0;
+          const std::size_t erase_base = base + Sgr(pen, erase_pen, nullptr);
+          const int run = blank_run[x];
+          if (abilities_.erase_line && x + run == kColumns) {
+            relax(end_state(x, erase_pen), erase_base + 3,
+                  MakeStep(StepKind::kEraseLine, node, x, 0, x, erase_pen));
+          }
+          const int last = last_blank_change[x];
+          if (abilities_.erase_characters && last >= x) {
+            const int count = last - x + 1;
+            const std::size_t erased =
+                erase_base + 3 + static_cast<std::size_t>(CountLength(count));
+            const int resume_end = next_change[last + 1];
+            for (int y = std::max(last + 1, resume_end - kLongestRewrite);
+                 y <= resume_end && y < kColumns; ++y) {
+              if (Next(r, y).cells == 0) continue;
+              relax(Node(y, true, local(erase_pen)), erased + MoveInRow(x, y, nullptr),
+                    MakeStep(StepKind::kErase, node, x, count, y, erase_pen));
+            }
+            if (resume_end == kColumns)
+              relax(end_state(x, erase_pen), erased,
+                    MakeStep(StepKind::kErase, node, x, count, -1, erase_pen));
+          }
+        }
+      }
+    }
+    for (int row_pen = 0; row_pen < pens; ++row_pen) {
+      const int pen = row_pen_global_[static_cast<std::size_t>(row_pen)];
+      const int node = Node(kColumns, false, row_pen);
+      if (cost[static_cast<std::size_t>(node)] < kNever)
+        relax(end_state(-1, pen), cost[static_cast<std::size_t>(node)],
+              MakeStep(StepKind::kJump, node, kColumns, 0, -1, pen));
+    }
+    ends.assign(static_cast<std::size_t>(StateCount()), kNever);
+    for (int c = 0; c <= kColumns; ++c) {
+      for (int row_pen = 0; row_pen < pens; ++row_pen) {
+        ends[State(c, row_pen_global_[static_cast<std::size_t>(row_pen)])] =
+            cost[static_cast<std::size_t>(EndNode(c, row_pen))];
+      }
+    }
+    return true;
+  }
+
+  int PenIndex(const Pen& pen) const {
+    for (std::size_t i = 0; i < pens_.size(); ++i)
+      if (pens_[i] == pen) return static_cast<int>(i);
+    return 0;
+  }
+
+  // Writes one step of the plan on row r; `row` and `column` follow the terminal cursor.
+  void Emit(std::string& out, const Step& step, int& row, int& column, int r) {
+    switch (step.kind) {
+      case StepKind::kEntry:
+        Move(row, column, r, step.to, &out);
+        row = r;
+        column = step.to;
+        return;
+      case StepKind::kLocate:
+      case StepKind::kJump:
+        if (step.to >= 0 && step.to != column) MoveInRow(column, step.to, &out);
+        if (step.to >= 0) column = step.to;
+        return;
+      case StepKind::kGlyph:
+      case StepKind::kRepeat:
+      case StepKind::kPlaced: {
+        const Cell& cell = Next(r, step.column);
+        Sgr(pen_, step.pen, &out);
+        pen_ = step.pen;
+        if (step.kind == StepKind::kPlaced) {
+          out += "  ";
+          if (step.to < kColumns) {
+            out += "\b\b";
+          } else {
+            MoveInRow(-1, step.column, &out);
+          }
+        }
+        out += cell.text;
+        if (step.kind == StepKind::kRepeat) AppendCsi(out, step.count, 'b');
+        column = cell.placed || step.to >= kColumns ? -1 : step.to;
+        return;
+      }
+      case StepKind::kErase:
+        Sgr(pen_, step.pen, &out);
+        pen_ = step.pen;
+        AppendCsi(out, step.count, 'X');
+        if (step.to >= 0) {
+          MoveInRow(column, step.to, &out);
+          column = step.to;
+        }
+        return;
+      case StepKind::kEraseLine:
+        Sgr(pen_, step.pen, &out);
+        pen_ = step.pen;
+        out += "\x1b[K";
+        return;
+    }
+  }
+
+  // The row pen of a pen (of the frame's).
+  int RowPen(int pen) const { return row_pen_local_[static_cast<std::size_t>(pen)]; }
+
+  Presenter& p_;
+  const std::array<bool, kRows>& rows_;
+  // The pens of the row being planned: each row pen's pen, and each pen's row pen (-1: none).
+  std::vector<int> row_pen_global_;
+  std::vector<int> row_pen_local_;
+  int row_pens_ = 1;
+  const Abilities& abilities_ = p_.abilities_;
+  std::vector<Pen> pens_;
+  std::vector<std::size_t> sgr_cost_;  // by from * PenCount() + to
+  int unknown_pen_ = 0;
+  int start_pen_ = 0;
+  int pen_ = 0;  // while writing: the terminal's pen
+};
+
+// Draws every glyph whose cells differ from the shown frame, then places the cursor.
 std::string Presenter::Frame(const Planes& planes, ConsoleCursor cursor) {
   std::string out;
-  if (!valid_) {
+  const bool repaint = !valid_;
+  if (repaint) {
     // After the clear the terminal shows plain blanks, so only the rest needs drawing.
     out = kClearAll;
     shown_.fill(Cell{});
@@ -272,28 +765,14 @@ std::string Presenter::Frame(const Planes& planes, ConsoleCursor cursor) {
     valid_ = true;
   }
   Render(planes, next_);
-  for (int row = 0; row < shown_rows_; ++row) {
-    int column = 0;
-    while (column < kColumns) {
-      const std::size_t i = static_cast<std::size_t>(row * kColumns + column);
-      const Cell& cell = next_[i];
-      const int width = std::max<int>(cell.cells, 1);
-      bool changed = false;
-      for (int k = 0; k < width; ++k) changed = changed || next_[i + k] != shown_[i + k];
-      if (changed) {
-        if (const int run = BlankRun(column, row); run >= kMinErasedRun) {
-          EraseRun(out, column, row, run);
-          column += run;
-          continue;
-        }
-        EmitCell(out, next_, column, row);
-      }
-      column += width;
-    }
-  }
+  // A row rendered as before shows on the terminal as it is, unless everything is repainted.
+  std::array<bool, kRows> rows = row_changed_;
+  if (repaint) rows.fill(true);
   const int cursor_row = std::clamp(cursor.row, 0, kRows - 1);
-  if (cursor.shown && cursor_row < shown_rows_) {
-    MoveTo(out, std::clamp(cursor.column, 0, kColumns - 1), cursor_row);
+  const bool shown = cursor.shown && cursor_row < shown_rows_;
+  const ConsoleCursor placed{std::clamp(cursor.column, 0, kColumns - 1), cursor_row, shown};
+  Planner(*this, rows).Write(out, placed);
+  if (shown) {
     if (cursor_visible_ != true) out += kShowCursor;
     cursor_visible_ = true;
   } else {
@@ -325,6 +804,7 @@ std::string Presenter::TooSmallNotice(int columns, int rows) {
 std::string Presenter::FinalText(const Planes& planes, int rows) {
   rows = std::clamp(rows, 0, kRows);
   Render(planes, next_);
+  rendered_ = false;  // the next frame compares every row again
   std::string out;
   std::optional<Pen> pen;  // unknown until the first SGR
   for (int row = 0; row < rows; ++row) {

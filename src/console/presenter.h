@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "console/glyphs.h"
 #include "console/screen.h"
@@ -21,6 +22,12 @@ struct PresenterOptions {
   // A terminal of another charset (EUC-JP, ...): the glyphs of a wide UTF-8 terminal are
   // converted to it. UTF-8 converts nothing.
   Charset converted_to = Charset::Utf8();
+  // What else the terminal description offers: EL (CSI K), REP (CSI n b) and VPA (CSI n d).
+  bool erase_line = false;
+  bool repeat_glyph = false;
+  bool vertical_position = false;
+  // LF also returns to the first column: the terminal device adds the CR (ONLCR).
+  bool newline_returns = false;
 };
 
 // The fewest rows the screen is shown on: without its last row, the function-key line.
@@ -72,31 +79,60 @@ class Presenter {
   };
   using Grid = std::array<Cell, kColumns * kRows>;
 
+  class Planner;
+  // How the planner reached one state of a row (see presenter.cpp).
+  enum class PlanStepKind : std::uint8_t {
+    kEntry,     // moved onto the row from the state before it
+    kLocate,    // an absolute move from an unknown column
+    kJump,      // a move over unchanged cells
+    kGlyph,     // the cell's glyph (a blank: the pen may stay)
+    kPlaced,    // a glyph of uncertain width over two blanks, BS BS in between
+    kRepeat,    // the cell's glyph and REP
+    kErase,     // ECH, then a move over unchanged cells
+    kEraseLine  // EL to the end of the row
+  };
+  struct PlanStep {
+    PlanStepKind kind = PlanStepKind::kEntry;
+    std::int8_t column = 0;  // where the step starts
+    std::int8_t count = 0;   // repeats, erased cells
+    std::int8_t to = 0;      // the column moved to, -1 for none
+    std::int8_t pen = 0;     // the pen after the step
+    std::int16_t from = -1;  // the node it came from (for kEntry: the state before the row)
+  };
+
   static void Normalize(Cell& cell);
   void Render(const Planes& planes, Grid& grid);
   Glyph CachedDoubleByteGlyph(std::uint16_t jis);
   Glyph CachedSingleByteGlyph(std::uint8_t code);
-  void MoveTo(std::string& out, int column, int row);
-  void SetPen(std::string& out, const Pen& pen);
-  void EmitCell(std::string& out, const Grid& grid, int column, int row);
-  int BlankRun(int column, int row) const;
-  void EraseRun(std::string& out, int column, int row, int count);
   static Pen PenOf(std::uint8_t attribute);
   static std::string SgrChange(const std::optional<Pen>& from, const Pen& to);
 
   GlyphOptions glyph_options_;
-  bool erase_characters_ = true;
+  // What the terminal offers beyond CUP, CHA, CUF/CUB/CUU/CUD, BS, CR and LF.
+  struct Abilities {
+    bool erase_characters = true;
+    bool erase_line = false;
+    bool repeat_glyph = false;
+    bool vertical_position = false;
+    bool newline_returns = false;
+  } abilities_;
   Charset converted_to_;
   int shown_rows_ = kRows;
   std::unordered_map<std::uint16_t, Glyph> double_byte_cache_;
   std::array<std::optional<Glyph>, 256> single_byte_cache_;  // filled only for converted_to_
-  bool valid_ = false;      // shown_ and the terminal state below are known
-  Grid shown_;              // what the terminal shows
-  Grid next_;               // the frame being presented
+  bool valid_ = false;                     // shown_ and the terminal state below are known
+  Grid shown_;                             // what the terminal shows
+  Grid next_;                              // the frame being presented
+  Planes rendered_from_;                   // the planes next_ was rendered from
+  bool rendered_ = false;                  // next_ holds the rendering of rendered_from_
+  std::array<bool, kRows> row_changed_{};  // rows the last Render rendered anew
   int cursor_column_ = -1;  // the terminal cursor, -1 when unknown (the row may be known
   int cursor_row_ = -1;     // without the column, after a glyph of uncertain width)
   std::optional<Pen> pen_;  // the terminal's SGR state, unknown when empty
   std::optional<bool> cursor_visible_;  // the terminal cursor's visibility, unknown when empty
+  // Scratch memory of the planner, kept so that a frame does not allocate it anew.
+  std::vector<PlanStep> plan_steps_;
+  std::vector<std::size_t> plan_cost_;
 };
 
 }  // namespace console

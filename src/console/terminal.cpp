@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "console/charset.h"
 #include "console/console_text.h"
@@ -142,14 +143,22 @@ std::string Capability(const char* name, const char* fallback) {
   return s;
 }
 
+// What a terminal description offers the presenter.
+struct Abilities {
+  bool erase_characters = true;    // ECH
+  bool erase_line = false;         // EL
+  bool repeat_glyph = false;       // REP
+  bool vertical_position = false;  // VPA
+};
+
 }  // namespace
 
 struct Terminal::Impl {
   struct termios original {};
   struct termios raw {};
   bool active = false;
-  Charset charset;               // what the terminal speaks
-  bool erase_characters = true;  // the terminal has ECH
+  Charset charset;      // what the terminal speaks
+  Abilities abilities;  // what its description offers
   bool too_small = false;
   int columns = 80;
   int rows = 25;
@@ -158,30 +167,53 @@ struct Terminal::Impl {
   Presenter presenter;
   KeyDecoder decoder;
   Ui& ui;  // the planes, the console cursor and the bells that are presented
+  // Until when the answers to the start-up probe are awaited; empty when none is awaited.
+  std::optional<std::chrono::steady_clock::time_point> probe_deadline;
   // Asked for by FlushUntilSeen: how long after the next frame arriving keys are dropped.
   std::optional<std::chrono::milliseconds> unseen_window;
   // While set, keys that arrive were typed before the user could see the frame.
   std::optional<std::chrono::steady_clock::time_point> unseen_until;
 
-  Impl(Ui& shown, Charset terminal_charset, bool erase_characters, unsigned char erase)
+  Impl(Ui& shown, Charset terminal_charset, Abilities offered, unsigned char erase)
       : charset(std::move(terminal_charset)),
-        erase_characters(erase_characters),
-        presenter(OptionsOf(charset, erase_characters)),
+        abilities(offered),
+        presenter(OptionsOf(charset, false, WithoutRepeat(abilities))),
         decoder(BuildKeyTable(ReadTerminfoKeys()), charset, erase),
         ui(shown) {}
 
   // A Shift-JIS terminal and one of another charset draw every glyph of two bytes or more two
-  // columns wide; a UTF-8 terminal is probed (ProbeAmbiguousWide) once raw mode is on.
-  static PresenterOptions OptionsOf(const Charset& charset, bool erase_characters) {
+  // columns wide; a UTF-8 terminal is probed (ProbeAmbiguousWide) once raw mode is on and told
+  // whether it draws them wide. Raw mode keeps ONLCR, so LF returns to the first column.
+  static constexpr auto kProbeWait = std::chrono::milliseconds(200);
+
+  // REP is taken only where the probe saw it carried out.
+  static Abilities WithoutRepeat(Abilities offered) {
+    offered.repeat_glyph = false;
+    return offered;
+  }
+
+  static PresenterOptions OptionsOf(const Charset& charset, bool ambiguous_wide,
+                                    const Abilities& abilities) {
+    PresenterOptions options;
     switch (charset.kind()) {
       case CharsetKind::kShiftJis:
-        return {true, true, erase_characters, Charset::Utf8()};
+        options.sjis_terminal = true;
+        options.ambiguous_wide = true;
+        break;
       case CharsetKind::kOther:
-        return {false, true, erase_characters, charset};
+        options.ambiguous_wide = true;
+        options.converted_to = charset;
+        break;
       case CharsetKind::kUtf8:
+        options.ambiguous_wide = ambiguous_wide;
         break;
     }
-    return {false, false, erase_characters, Charset::Utf8()};
+    options.erase_characters = abilities.erase_characters;
+    options.erase_line = abilities.erase_line;
+    options.repeat_glyph = abilities.repeat_glyph;
+    options.vertical_position = abilities.vertical_position;
+    options.newline_returns = true;
+    return options;
   }
 
   void ReadSize() {
@@ -211,38 +243,56 @@ struct Terminal::Impl {
     active = false;
   }
 
-  // Finds out once whether the terminal draws ambiguous-width glyphs such as ─ two cells wide.
-  bool ProbeAmbiguousWide() {
-    WriteAll("\x1b[2;1H\xe2\x94\x80\x1b[6n");
-    std::string reply;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    std::string other;  // anything typed meanwhile goes to the decoder afterwards
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+  // Asks the terminal, once at start, two things the presenter needs: whether it draws
+  // ambiguous-width glyphs such as ─ two cells wide (where the cursor stands after one), and
+  // whether it repeats such a glyph with REP (where it stands after one and a repeat; a terminal
+  // that lists REP may pass for one it is not, or repeat ASCII alone). The answers are read
+  // before the first frame, so the start-up work goes on while they travel.
+  void SendProbe() {
+    WriteAll("\x1b[2;1H\xe2\x94\x80\x1b[6n\x1b[3;1H\xe2\x94\x80\x1b[b\x1b[6n");
+    probe_deadline = std::chrono::steady_clock::now() + kProbeWait;
+  }
+
+  // Reads the two cursor position reports (at most until kProbeWait after the probe); a missing
+  // one counts as narrow and without REP. Anything typed meanwhile goes to the decoder.
+  void AwaitProbe() {
+    if (!probe_deadline) return;
+    const auto deadline = *probe_deadline;
+    probe_deadline.reset();
+    std::string input;
+    std::vector<int> columns_reported;
+    while (columns_reported.size() < 2) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
       if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
       char buf[64];
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
       if (n <= 0) break;
-      reply.append(buf, static_cast<std::size_t>(n));
-      const auto start = reply.find("\x1b[");
-      const auto end = reply.find('R', start == std::string::npos ? 0 : start);
-      if (start != std::string::npos && end != std::string::npos) {
-        other = reply.substr(0, start) + reply.substr(end + 1);
-        const std::string report = reply.substr(start + 2, end - start - 2);
+      input.append(buf, static_cast<std::size_t>(n));
+      for (;;) {
+        const auto start = input.find("\x1b[");
+        const auto end = start == std::string::npos ? start : input.find('R', start);
+        if (end == std::string::npos) break;
+        const std::string report = input.substr(start + 2, end - start - 2);
         const auto semi = report.find(';');
-        const int col = semi == std::string::npos ? 0 : std::atoi(report.c_str() + semi + 1);
-        if (!other.empty()) decoder.Feed(other, std::chrono::steady_clock::now());
-        return col >= 3;
+        columns_reported.push_back(
+            semi == std::string::npos ? 0 : std::atoi(report.c_str() + semi + 1));
+        input.erase(start, end - start + 1);
       }
     }
-    if (!reply.empty()) decoder.Feed(reply, std::chrono::steady_clock::now());
-    return false;
+    if (!input.empty()) decoder.Feed(input, std::chrono::steady_clock::now());
+    const bool wide = !columns_reported.empty() && columns_reported[0] >= 3;
+    Abilities offered = abilities;
+    offered.repeat_glyph = abilities.repeat_glyph && columns_reported.size() == 2 &&
+                           columns_reported[0] > 1 &&
+                           columns_reported[1] - 1 == 2 * (columns_reported[0] - 1);
+    presenter.SetOptions(OptionsOf(charset, wide, offered));
   }
 
   void Present() {
+    AwaitProbe();
     if (g_resized) {
       g_resized = 0;
       ReadSize();
@@ -342,13 +392,20 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
       original.c_cc[VERASE] != _POSIX_VDISABLE ? original.c_cc[VERASE] : 0x7F;
 
   // ECH is taken where terminfo lists it, or where there is no terminfo to ask (an ECMA-48
-  // terminal).
-  const bool erase_characters = !have_terminfo || !Capability("ech", "").empty();
-  auto impl = std::make_unique<Impl>(ui, charset, erase_characters, erase);
+  // terminal); EL, REP and VPA only where terminfo lists them.
+  const auto offers = [have_terminfo](const char* name) {
+    return have_terminfo && !Capability(name, "").empty();
+  };
+  const Abilities abilities{!have_terminfo || offers("ech"), offers("el"), offers("rep"),
+                            offers("vpa")};
+  auto impl = std::make_unique<Impl>(ui, charset, abilities, erase);
   impl->original = original;
   impl->raw = original;
   impl->raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
   impl->raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  // The presenter moves to the next row's first column with a bare LF.
+  impl->raw.c_oflag |= static_cast<tcflag_t>(OPOST | ONLCR);
+  impl->raw.c_oflag &= static_cast<tcflag_t>(~(OCRNL | ONLRET | ONOCR));
   impl->raw.c_cc[VMIN] = 1;
   impl->raw.c_cc[VTIME] = 0;
   impl->enter_modes = (have_terminfo ? Capability("smcup", "\x1b[?1049h") : "\x1b[?1049h") +
@@ -381,12 +438,9 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
 
   impl->ReadSize();
   impl->EnterRaw();
-  if (charset.kind() == CharsetKind::kUtf8) {
-    const bool wide = impl->ProbeAmbiguousWide();
-    impl->presenter.SetOptions(
-        PresenterOptions{false, wide, impl->erase_characters, Charset::Utf8()});
-  }
-  WriteAll("\x1b[0m\x1b[H\x1b[2J");
+  // The first frame clears what the probe printed. A terminal of another charset is not probed:
+  // it draws the glyphs of two bytes or more wide and gets no REP.
+  if (charset.kind() == CharsetKind::kUtf8) impl->SendProbe();
   return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));
 }
 
@@ -439,6 +493,7 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
 }
 
 void Terminal::Flush() {
+  impl_->AwaitProbe();  // its answers are not typed keys
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   impl_->decoder.Clear();
 }

@@ -119,6 +119,19 @@ void SyncDirectory(const std::string& directory) {
   }
 }
 
+FileIdentity IdentityFromStat(const struct stat& st) {
+  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+  id.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
+  return id;
+}
+
 // Refuses a target that is a directory or another file that is not a regular one.
 bool MayReplace(const std::string& target, const std::string& name, const WriteAccess& access) {
   struct stat st {};
@@ -248,6 +261,63 @@ bool WriteFileAtomically(const std::string& name, std::string_view content,
          staged.RenameOver(scope.Access());
 }
 
+std::optional<bool> LinkAsBackup(const std::string& name, const std::optional<FileIdentity>& read,
+                                 const std::string& backup, const WriteAccess& held) {
+  const WriteScope scope(held);
+  if (scope.Abandoned()) return false;
+  const WriteAccess& access = scope.Access();
+  const std::string target = FollowLinks(name);
+  const std::string backup_target = FollowLinks(backup);
+  struct stat now {};
+  if (!read || ::stat(target.c_str(), &now) != 0 || IdentityFromStat(now) != *read)
+    return std::nullopt;
+  if (!MayReplace(backup_target, backup, access)) return false;
+  struct stat kept {};
+  if (::stat(backup_target.c_str(), &kept) == 0 && kept.st_dev == now.st_dev &&
+      kept.st_ino == now.st_ino)
+    return true;  // an interrupted change left the backup as this very file
+  const auto failed = [&](int error) {
+    access.Report(
+        error == EISDIR ? WriteFailure::Reason::kDirectory : WriteFailure::Reason::kSystem, error,
+        backup);
+    return false;
+  };
+  const auto injected = [fault = access.fault](AtomicWriteStep step) {
+    return fault != nullptr && *fault && (*fault)(step);
+  };
+  // A name of our own beside the backup, taken by the link itself (it fails if the name is
+  // there), then renamed over the backup.
+  const std::string directory = DirectoryOf(backup_target);
+  const std::string stem = (directory == "." ? std::string() : directory + "/") +
+                           std::string(kTemporaryPrefix) + "bak" + std::to_string(::getpid()) + "-";
+  std::string temp;
+  for (int attempt = 0;; ++attempt) {
+    if (injected(AtomicWriteStep::kCreate)) return failed(EIO);
+    temp = stem + std::to_string(attempt);
+    if (::link(target.c_str(), temp.c_str()) == 0) break;
+    const int error = errno;
+    if (error == EEXIST && attempt < 100) continue;
+    if (error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == EMLINK ||
+        error == ENOSYS)
+      return std::nullopt;
+    return failed(error);
+  }
+  int error = 0;
+  if (injected(AtomicWriteStep::kRename)) {
+    error = EIO;
+  } else if (::rename(temp.c_str(), backup_target.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return failed(error);
+  }
+  // The schedule file's own rename makes its directory durable; a backup elsewhere is made
+  // durable here, before the file is replaced.
+  if (directory != DirectoryOf(target)) SyncDirectory(directory);
+  return true;
+}
+
 void RemoveStaleTemporaryFiles(const DirectoryLock& /*held*/) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return;
@@ -264,22 +334,7 @@ void RemoveStaleTemporaryFiles(const DirectoryLock& /*held*/) {
   }
 }
 
-namespace {
-
-FileIdentity IdentityFromStat(const struct stat& st) {
-  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
-  FileIdentity id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.inode = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::int64_t>(st.st_size);
-  id.modified_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
-  id.changed_ns =
-      static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
-  return id;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<FileIdentity> IdentityOf(int fd) {
   struct stat st {};

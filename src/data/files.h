@@ -143,6 +143,15 @@ std::optional<FileIdentity> IdentityOf(int fd);
 // The identity of the named file; nullopt when it does not exist or cannot be examined.
 std::optional<FileIdentity> IdentityOfFile(const std::string& name);
 
+// Makes `backup` (its link target) a second name of the file `name` stands for, in place of what
+// the backup held, so that the file is kept as it is without being copied; its old content
+// stays under the backup once the file is replaced. Only while the file is still the version
+// `read` (it was read as that); true when done (or the backup is that file already), false
+// (reported) on failure, nullopt where a link cannot be made (another file system, one without
+// links, a file that changed since it was read): the caller then writes the backup as a copy.
+std::optional<bool> LinkAsBackup(const std::string& name, const std::optional<FileIdentity>& read,
+                                 const std::string& backup, const WriteAccess& access);
+
 // Reads a whole file; nullopt when it cannot be opened or read. With `identity`, that is set
 // to the identity of the file as it was opened.
 std::optional<std::string> ReadWholeFile(const std::string& name,

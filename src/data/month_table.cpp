@@ -231,9 +231,61 @@ bool CollectLines(ScheduleFileReader& reader, MonthCollector& collector, std::ui
   return reader.Open() && !reader.Failed();
 }
 
+// Passes the entries of whole lines from a month on (or of that month alone) to a visitor,
+// passing over the lines that begin as lines of another month (see MonthHeadOrder and HeadOf)
+// without reading them whole, until the visitor wants no more.
+class EntriesFromMonth {
+ public:
+  enum Months { kFromTheMonth, kTheMonthAlone };
+  EntriesFromMonth(int year, int month, const std::function<bool(const ScheduleEntry&)>& visit,
+                   Months months = kFromTheMonth)
+      : year_head_(HeadOfYear(year).value_or(0)),
+        month_head_(MonthHeadOrder(year, month)),
+        alone_(months == kTheMonthAlone),
+        visit_(visit) {}
+
+  // Takes every physical line of the text.
+  void Take(std::string_view text) {
+    TakeLine(text, 0);
+    ForEachLaterLineStart(
+        text, [&](std::size_t start) { TakeLine(text, start); }, year_head_);
+  }
+  bool Wanted() const { return wanted_; }
+
+ private:
+  void TakeLine(std::string_view text, std::size_t start) {
+    if (!wanted_) return;
+    const std::string_view rest = text.substr(start);
+    if (rest.size() >= kMonthHeadBytes) {
+      if (DigitHeadBelow(rest.data(), year_head_)) return;
+      const std::uint64_t head = MonthHeadOrder(rest.data());
+      if (head != 0 && (head < month_head_ || (alone_ && month_head_ != 0 && head > month_head_)))
+        return;
+    }
+    if (ParseInto(rest.substr(0, FindLineEnd(rest)), e_)) wanted_ = visit_(e_);
+  }
+
+  const std::uint32_t year_head_;
+  const std::uint64_t month_head_;
+  const bool alone_;
+  const std::function<bool(const ScheduleEntry&)>& visit_;
+  ScheduleEntry e_;
+  bool wanted_ = true;
+};
+
 }  // namespace
 
 DayDigests::DayDigests() { days.fill(kDigestStart); }
+
+bool ForEachEntryFromMonth(int year, int month,
+                           const std::function<bool(const ScheduleEntry&)>& visit) {
+  EntriesFromMonth from(year, month, visit);
+  ScheduleFileReader reader;
+  std::string_view text;
+  while (from.Wanted() && reader.NextLines(text)) from.Take(text);
+  if (!reader.Open() || reader.Failed()) return false;
+  return reader.Finish();
+}
 
 void DayDigests::Add(const ScheduleEntry& e) {
   std::uint64_t& h = days[static_cast<std::size_t>(e.day)];
@@ -245,11 +297,11 @@ void DayDigests::Add(const ScheduleEntry& e) {
 
 DayDigests DigestDays(std::string_view bytes, int year, int month) {
   DayDigests d;
-  ScheduleReader reader(bytes);
-  ScheduleEntry e;
-  while (reader.Next(e)) {
+  const std::function<bool(const ScheduleEntry&)> add = [&](const ScheduleEntry& e) {
     if (e.year == year && e.month == month) d.Add(e);
-  }
+    return true;  // a line of the month may stand anywhere after it
+  };
+  EntriesFromMonth(year, month, add, EntriesFromMonth::kTheMonthAlone).Take(BeforeEndMark(bytes));
   return d;
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ struct DayDigests {
 
 // The digests of the days of the month in a file's bytes.
 DayDigests DigestDays(std::string_view bytes, int year, int month);
+
+// Calls `visit` with the entries of the schedule file in file order from the lines of the month
+// on: a line that begins as a line of an earlier month is passed over without being read whole,
+// as LoadMonth passes it. When `visit` returns false no more entries are wanted; the rest of the
+// file is still read, so that a file that cannot be read to its end counts as unreadable. False
+// when the file is missing or could not be read to its end.
+bool ForEachEntryFromMonth(int year, int month,
+                           const std::function<bool(const ScheduleEntry&)>& visit);
 
 // What LoadMonth saw of the file: a digest of the entries of each day of the loaded month and
 // the identity of the file as a whole (nullopt: there was none), with the directory it was

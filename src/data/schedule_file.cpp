@@ -113,6 +113,14 @@ void RecoverScheduleFile() {
   }
 }
 
+UnreadableLines FindUnreadableScheduleLinesInFile() {
+  ScheduleFileReader reader;
+  UnreadableLineCounter counter;
+  std::string_view lines;
+  while (reader.NextLines(lines)) counter.Take(lines);
+  return reader.Failed() ? UnreadableLines{} : counter.Found();
+}
+
 std::optional<std::string> ReadScheduleFile() {
   RecoverScheduleFile();
   const auto name = FindFileNoCase(kScheduleFileName);

@@ -64,6 +64,10 @@ class ScheduleFileReader {
   bool failed_ = false;
 };
 
+// The unreadable lines of the schedule file, read through the reader's buffer (never whole);
+// none when the file is missing or cannot be read.
+UnreadableLines FindUnreadableScheduleLinesInFile();
+
 // Gives a leftover "yoteika.tmp" (any case) the name YOTEIKA.DAT when no schedule file exists;
 // otherwise leaves it alone. Called before every load and rewrite.
 void RecoverScheduleFile();

@@ -38,18 +38,30 @@ bool HasCalendarDay(const ScheduleEntry& entry) {
 }
 
 UnreadableLines FindUnreadableScheduleLines(std::string_view bytes) {
-  UnreadableLines found;
-  std::string_view rest = BeforeEndMark(bytes);
-  ScheduleEntry entry;
-  for (std::size_t number = 1; !rest.empty(); ++number) {
+  UnreadableLineCounter counter;
+  counter.Take(BeforeEndMark(bytes));
+  return counter.Found();
+}
+
+void UnreadableLineCounter::Take(std::string_view rest) {
+  if (after_cr_ && !rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+  after_cr_ = !rest.empty() && rest.back() == '\r';
+  while (!rest.empty()) {
+    ++number_;
+    // Most lines are in the layout the program writes, read in one pass.
+    std::size_t used = 0;
+    if (ReadFixedLine(rest, entry_, used)) {
+      rest.remove_prefix(used);
+      continue;
+    }
     const std::size_t end = FindLineEnd(rest);
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size()
                                                      : end + LineEndLength(rest, end));
-    if (ParseInto(line, entry) || std::all_of(line.begin(), line.end(), IsFieldSeparator)) continue;
-    if (found.count++ == 0) found.first = number;
+    if (ParseInto(line, entry_) || std::all_of(line.begin(), line.end(), IsFieldSeparator))
+      continue;
+    if (found_.count++ == 0) found_.first = number_;
   }
-  return found;
 }
 
 bool ScheduleReader::Next(ScheduleEntry& entry) {

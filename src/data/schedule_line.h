@@ -80,6 +80,20 @@ struct UnreadableLines {
 // The schedule file's bytes up to its end-of-file mark, line by line.
 UnreadableLines FindUnreadableScheduleLines(std::string_view bytes);
 
+// Counts the unreadable lines of a text that comes in runs of whole lines (see
+// ScheduleFileReader::NextLines): a CR LF split between two runs is one line end.
+class UnreadableLineCounter {
+ public:
+  void Take(std::string_view lines);
+  const UnreadableLines& Found() const { return found_; }
+
+ private:
+  UnreadableLines found_;
+  std::size_t number_ = 0;  // lines taken so far
+  bool after_cr_ = false;   // the last run ended in a CR
+  ScheduleEntry entry_;
+};
+
 // A key that orders months as the file does.
 constexpr int MonthKey(int year, int month) { return year * 100 + month; }
 

@@ -156,6 +156,23 @@ inline void PutDigits(char* field, int width, int value) {
   while (i > 0) field[--i] = ' ';
 }
 
+// True when the line (with its line end) is the bytes the fixed layout gives for its entry, as
+// ReadFixedLine read it: the head without leading zeros and a CR LF at the end.
+inline bool IsWrittenLine(std::string_view line, const ScheduleEntry& e) {
+  constexpr std::size_t kHeadBytes = 17;
+  if (line.size() < kHeadBytes + 2 || line[line.size() - 2] != '\r' || line.back() != '\n')
+    return false;
+  if (e.year < 0 || e.year > 9999 || e.category > 9 || e.secret > 9 || e.notice > 9) return false;
+  char head[] = "YYYY MM DD C S N ";
+  PutDigits(head, 4, e.year);
+  PutDigits(head + 5, 2, e.month);
+  PutDigits(head + 8, 2, e.day);
+  head[11] = static_cast<char>('0' + e.category);
+  head[13] = static_cast<char>('0' + e.secret);
+  head[15] = static_cast<char>('0' + e.notice);
+  return std::memcmp(line.data(), head, kHeadBytes) == 0;
+}
+
 // Appends the entry in the fixed layout; fields that fit their widths are written digit by
 // digit (the common case, many times per rewrite), anything else through snprintf.
 inline void AppendFormatted(const ScheduleEntry& e, std::string& out) {

@@ -218,6 +218,21 @@ void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersi
   std::string_view rest = data;
   ScheduleEntry e;
   while (!rest.empty()) {
+    // Most lines are in the layout the program writes, read in one pass.
+    std::size_t used = 0;
+    if (line_format::ReadFixedLine(rest, e, used)) {
+      if (e.year == v.year && e.month == v.month) now.Add(e);
+      if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) {
+        const std::string_view line = rest.substr(0, used);
+        if (line_format::IsWrittenLine(line, e)) {
+          out.CopyWritten(line);  // the same bytes as Copy gives
+        } else {
+          out.Copy(e);
+        }
+      }
+      rest.remove_prefix(used);
+      continue;
+    }
     const std::size_t end = line_format::FindLineEnd(rest);
     const std::size_t length =
         end == std::string_view::npos ? rest.size() : end + line_format::LineEndLength(rest, end);
@@ -273,7 +288,7 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
     p.result = RewriteResult::kConflict;
     return p;
   }
-  p.new_bytes = out.Bytes();
+  p.new_bytes = out.TakeBytes();
   p.result = RewriteResult::kOk;
   return p;
 }
@@ -305,12 +320,30 @@ void RewriteOutput::Insert(std::string_view line) {
     ok_ = false;
     return;
   }
+  AppendPending();
   EndOpenLine();
   bytes_ += line;
   bytes_ += kScheduleLineEnd;
 }
 
+void RewriteOutput::CopyWritten(std::string_view line) {
+  if (!pending_.empty() && pending_.data() + pending_.size() == line.data()) {
+    pending_ = std::string_view(pending_.data(), pending_.size() + line.size());
+    return;
+  }
+  AppendPending();
+  EndOpenLine();
+  pending_ = line;
+}
+
+void RewriteOutput::AppendPending() {
+  if (pending_.empty()) return;
+  bytes_ += pending_;
+  pending_ = {};
+}
+
 void RewriteOutput::Copy(const ScheduleEntry& entry) {
+  AppendPending();
   EndOpenLine();
   line_format::AppendFormatted(entry, bytes_);
   bytes_ += kScheduleLineEnd;
@@ -318,6 +351,7 @@ void RewriteOutput::Copy(const ScheduleEntry& entry) {
 
 void RewriteOutput::Keep(std::string_view bytes) {
   if (bytes.empty()) return;
+  AppendPending();
   bytes_ += bytes;
   open_line_ = bytes.back() != '\n' && bytes.back() != '\r' && bytes.back() != kEndOfFileMark;
 }
@@ -329,8 +363,11 @@ void RewriteOutput::EndOpenLine() {
 }
 
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access) {
-  return WriteFileAtomically(DataFileName(kBackupFileName), rewrite.old_bytes, rewrite.name,
-                             access);
+  const std::string backup = DataFileName(kBackupFileName);
+  // The old file itself becomes the backup where it can: the new one is renamed over its name.
+  if (const auto linked = LinkAsBackup(rewrite.name, rewrite.identity, backup, access))
+    return *linked;
+  return WriteFileAtomically(backup, rewrite.old_bytes, rewrite.name, access);
 }
 
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,

@@ -63,6 +63,9 @@ class RewriteOutput {
   void Insert(std::string_view line);
   // Writes a kept entry in the fixed layout.
   void Copy(const ScheduleEntry& entry);
+  // Writes a kept line that is in the fixed layout already, with its CR LF, as it is: the lines
+  // that follow one another in the old bytes are appended at once.
+  void CopyWritten(std::string_view line);
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
   // Copies bytes that are not an entry through as they are.
@@ -70,13 +73,24 @@ class RewriteOutput {
   // Makes room for about `bytes` bytes of new content at once.
   void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   bool Ok() const { return ok_; }
-  const std::string& Bytes() const { return bytes_; }
+  const std::string& Bytes() {
+    AppendPending();
+    return bytes_;
+  }
+  // The bytes, moved out: the output is empty afterwards.
+  std::string TakeBytes() {
+    AppendPending();
+    return std::move(bytes_);
+  }
 
  private:
   // Ends a line kept without its line end before anything is written after it.
   void EndOpenLine();
+  // Appends the lines CopyWritten holds back.
+  void AppendPending();
 
   std::string bytes_;
+  std::string_view pending_;  // lines of the old bytes still to append, one after the other
   bool ok_ = true;
   bool open_line_ = false;  // the last bytes kept end in the middle of a line
 };
@@ -139,7 +153,8 @@ struct PreparedRewrite {
 // AppendToDays composed under the lock `held` holds, without writing anything.
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
                                     const WriteAccess& held);
-// Writes the old bytes of the rewrite to YOTEIKA.BAK; the change must not go on without it.
+// Keeps the file as it was read as YOTEIKA.BAK: the file itself under a second name where it can
+// be linked, else a copy of the bytes read; the change must not go on without it.
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access);
 
 // The day entry editor's write when ScheduleFileMissing is 1: creates YOTEIKA.DAT with the

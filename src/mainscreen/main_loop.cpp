@@ -263,10 +263,9 @@ class MainScreen {
                       std::string(" 行目) は"_sj) + std::string(format) +
                       std::string("の形式ではありません。"_sj));
     };
-    if (const auto schedule = data::ReadScheduleFile()) {
-      const data::UnreadableLines found = data::FindUnreadableScheduleLines(*schedule);
-      tell(data::kScheduleFileName, found.count, found.first, "予定"_sj);
-    }
+    // Read through a small buffer, as a load reads it, never whole.
+    const data::UnreadableLines found = data::FindUnreadableScheduleLinesInFile();
+    tell(data::kScheduleFileName, found.count, found.first, "予定"_sj);
     if (const auto fuzzy = data::ReadFuzzyContent()) {
       const data::FuzzyFile plans = data::ParseFuzzyFile(*fuzzy);
       tell(data::kFuzzyFileName, plans.unreadable, plans.first_unreadable, "ファジー"_sj);

@@ -51,22 +51,23 @@ std::uint32_t DayKey(int year, int month, int day) {
 }
 
 // The flagged entries of the window in file order; the parsing stops at the first line past
-// the window or at the line after the last one shown. nullopt when the schedule file is
-// missing or cannot be read to its end.
-std::optional<std::vector<data::ScheduleEntry>> CollectNotices(std::uint32_t start) {
+// the window or at the line after the last one shown. The lines of earlier months are passed
+// over unread (their days come before the window). nullopt when the schedule file is missing or
+// cannot be read to its end.
+std::optional<std::vector<data::ScheduleEntry>> CollectNotices(calendar::Date from,
+                                                               std::uint32_t start) {
   std::vector<data::ScheduleEntry> notices;
-  data::ScheduleFileReader reader;
-  data::ScheduleEntry entry;
-  while (reader.Next(entry)) {
-    if (!data::HasCalendarDay(entry)) continue;  // 30 February is not 2 March
-    const std::uint32_t key = DayKey(entry.year, entry.month, entry.day);
-    if (key - start < static_cast<std::uint32_t>(kNoticeWindowDays) && entry.notice == 1) {
-      notices.push_back(entry);
-      if (static_cast<int>(notices.size()) > kMaxNotices) break;
-    }
-    if (key >= start + kNoticeWindowDays) break;
-  }
-  if (!reader.Finish()) return std::nullopt;
+  const bool read =
+      data::ForEachEntryFromMonth(from.year, from.month, [&](const data::ScheduleEntry& entry) {
+        if (!data::HasCalendarDay(entry)) return true;  // 30 February is not 2 March
+        const std::uint32_t key = DayKey(entry.year, entry.month, entry.day);
+        if (key - start < static_cast<std::uint32_t>(kNoticeWindowDays) && entry.notice == 1) {
+          notices.push_back(entry);
+          if (static_cast<int>(notices.size()) > kMaxNotices) return false;
+        }
+        return key < start + kNoticeWindowDays;
+      });
+  if (!read) return std::nullopt;
   if (static_cast<int>(notices.size()) > kMaxNotices) notices.resize(kMaxNotices);
   return notices;
 }
@@ -130,7 +131,7 @@ int ShowAdvanceNotices(console::Ui& ui, data::Model& model, calendar::Date from,
   const int day = from.day;
   const std::uint32_t start = DayKey(year, month, day);
   widgets::ShowBusyBanner(ui, widgets::kBusySearching);
-  const auto collected = CollectNotices(start);
+  const auto collected = CollectNotices(from, start);
   if (!collected) return kNoticesNothing;
   const std::vector<data::ScheduleEntry>& notices = *collected;
   if (notices.empty() && quiet == kNoticesQuiet) return kNoticesNothing;

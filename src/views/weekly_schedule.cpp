@@ -177,26 +177,28 @@ bool DrawWeek(console::Ui& ui, data::Model& model, const Date& start, int maskin
     int row = 0;
   };
   std::vector<Shown> shown;
-  data::ScheduleFileReader reader;
-  data::ScheduleEntry entry;
-  while (reader.Next(entry)) {
-    if (!IsCalendarDate(entry) || IsBefore(entry, start)) continue;
-    const std::int64_t k =
-        static_cast<std::int64_t>(DayKey(entry.year, entry.month, entry.day)) - start_key;
-    if (k < 0) continue;
-    if (k >= kDaysShown) break;  // the file is in date order: nothing later belongs to the week
-    const int day_index = static_cast<int>(k);
-    ++counts[static_cast<std::size_t>(day_index)];
-    if (day_index == previous_day) {
-      ++entry_number;
-    } else {
-      entry_number = 0;
-      previous_day = day_index;
-    }
-    if (entry_number >= kEntriesShownPerDay) continue;
-    shown.push_back({entry, BlockRow(day_index) + entry_number});
-  }
-  if (!reader.Finish()) return false;
+  // The lines of months before the week's are passed over unread.
+  const bool read =
+      data::ForEachEntryFromMonth(start.year, start.month, [&](const data::ScheduleEntry& entry) {
+        if (!IsCalendarDate(entry) || IsBefore(entry, start)) return true;
+        const std::int64_t k =
+            static_cast<std::int64_t>(DayKey(entry.year, entry.month, entry.day)) - start_key;
+        if (k < 0) return true;
+        // The file is in date order: nothing later belongs to the week.
+        if (k >= kDaysShown) return false;
+        const int day_index = static_cast<int>(k);
+        ++counts[static_cast<std::size_t>(day_index)];
+        if (day_index == previous_day) {
+          ++entry_number;
+        } else {
+          entry_number = 0;
+          previous_day = day_index;
+        }
+        if (entry_number < kEntriesShownPerDay)
+          shown.push_back({entry, BlockRow(day_index) + entry_number});
+        return true;
+      });
+  if (!read) return false;
   for (const Shown& s : shown) {
     const std::string sentence = EntrySentence(ui, model, s.entry, masking, today_key);
     PutText(ui, "■"_sj, 16, s.row, data::CategoryColour(s.entry.category));

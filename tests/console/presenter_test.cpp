@@ -35,6 +35,19 @@ const Mode kLatinMode{"latin-1",
                       {false, true, true, Charset::OfCodeset("ISO-8859-1")},
                       {80, 25, false, false, "ISO-8859-1"}};
 const Mode kUtf8Modes[] = {kNarrowMode, kWideMode};
+// A narrow terminal that offers everything the presenter can use: ECH, EL, REP, VPA, and a
+// terminal device that returns to the first column on LF.
+PresenterOptions AllAbilities(PresenterOptions options) {
+  options.erase_line = true;
+  options.repeat_glyph = true;
+  options.vertical_position = true;
+  options.newline_returns = true;
+  return options;
+}
+const Mode kNarrowAllMode{
+    "narrow, every ability", AllAbilities({false, false}), {80, 25, false, false, nullptr, true}};
+const Mode kWideAllMode{
+    "wide, every ability", AllAbilities({false, true}), {80, 25, true, false, nullptr, true}};
 
 const Planes& Screen(Ui& ui) { return ui.screen.planes; }
 
@@ -397,7 +410,8 @@ const Step kSteps[] = {
 };
 
 TEST_F(PresenterTest, DiffFramesLeaveTheTerminalAsARepaintDoes) {
-  for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode, kEucMode, kLatinMode}) {
+  for (const Mode& mode :
+       {kNarrowMode, kWideMode, kSjisMode, kEucMode, kLatinMode, kNarrowAllMode, kWideAllMode}) {
     SCOPED_TRACE(mode.name);
     ui.screen = TextScreenState{};
     Presenter presenter(mode.presenter);
@@ -491,7 +505,7 @@ TEST_F(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
     FeedChecked(model, blanked);
     EXPECT_TRUE(model.Visible() == Repaint(ui, mode).Visible())
         << DiffRows(model, Repaint(ui, mode));
-    EXPECT_EQ(blanked.find("\x1b[18X") != std::string::npos, erase) << blanked;
+    EXPECT_EQ(blanked.find('X') != std::string::npos, erase) << blanked;
     // A move and an ECH for the first line, a step down and an ECH for each other one.
     if (erase) {
       EXPECT_LE(blanked.size(), 8u + 4u + 5u + 4u * 8u) << blanked;
@@ -505,6 +519,56 @@ TEST_F(PresenterTest, ABoxOfMarkedLinesChangesInFewBytes) {
     // Per line: a move to the row, the colour once, two blanks, a step back, the mark, a
     // column position and the twelve bytes of the text.
     EXPECT_LE(filled.size(), 3u * 34u) << filled;
+  }
+}
+
+// What the terminal description offers makes the output shorter: a line of one glyph is the glyph
+// and REP, a row blanked to its end EL, the next row's first column LF, a glyph of uncertain
+// width is placed with BS BS, and an SGR says only what changes or resets in one sequence.
+TEST_F(PresenterTest, WhatTheTerminalOffersShortensTheOutput) {
+  struct Case {
+    std::string_view name;
+    void (*before)(Ui&);
+    void (*after)(Ui&);
+    std::string_view expected;  // part of the output
+    std::size_t most;           // bytes at most
+  };
+  const Case cases[] = {
+      {"a box line is one glyph and a repeat", [](Ui&) {},
+       [](Ui& ui) { PutGraphicChars(ui, "\x98" + std::string(76, '\x95') + "\x99", 1, 12); },
+       "\xe2\x94\x8c\xe2\x94\x80\x1b[75b\xe2\x94\x90", 8 + 3 + 3 + 5 + 3},
+      {"a row blanked to its end", [](Ui& ui) { PutText(ui, "予定があります。"_sj, 30, 5, kWhite); },
+       [](Ui& ui) { PutText(ui, std::string(50, ' '), 30, 5, kWhite); }, "\x1b[K", 6 + 3},
+      {"the next row from its first column", [](Ui& ui) { PutText(ui, "abc", 77, 7, kWhite); },
+       [](Ui& ui) {
+         PutText(ui, "abd", 77, 7, kWhite);
+         PutText(ui, "x", 0, 8, kWhite);
+       },
+       "d\nx", 8 + 1 + 1 + 1},
+      {"a glyph of uncertain width over a letter", [](Ui& ui) { PutText(ui, "ab", 10, 3, kWhite); },
+       [](Ui& ui) { PutText(ui, "■"_sj, 10, 3, kWhite); }, "  \b\b\xe2\x96\xa0", 6 + 7},
+      {"a reset and the colour in one SGR",
+       [](Ui& ui) { PutText(ui, "ab", 10, 3, kRed + kReverse); },
+       [](Ui& ui) {
+         PutText(ui, "a", 10, 3, kRed + kReverse);
+         PutText(ui, "b", 11, 3, kGreen);
+       },
+       "\x1b[;32mb", 1 + 6 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.screen = TextScreenState{};
+    c.before(ui);
+    Presenter presenter(kNarrowAllMode.presenter);
+    TerminalModel model(kNarrowAllMode.terminal);
+    FeedChecked(model, presenter.Frame(Screen(ui), {}));
+    c.after(ui);
+    const std::string out = presenter.Frame(Screen(ui), {});
+    FeedChecked(model, out);
+    EXPECT_TRUE(model.Visible() == Repaint(ui, kNarrowAllMode).Visible())
+        << DiffRows(model, Repaint(ui, kNarrowAllMode));
+    EXPECT_NE(out.find(c.expected), std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_LE(out.size(), c.most) << ::testing::PrintToString(out);
   }
 }
 
@@ -546,11 +610,11 @@ TEST_F(PresenterTest, OrphanHalvesShowAsBlanksWithoutShiftingLaterColumns) {
   }
 }
 
-// True when the output holds no control byte other than ESC, CR and LF.
+// True when the output holds no control byte other than ESC, BS, CR and LF.
 ::testing::AssertionResult OnlySafeBytes(std::string_view out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
-    if ((b < 0x20 && b != 0x1B && b != '\r' && b != '\n') || b == 0x7F)
+    if ((b < 0x20 && b != 0x1B && b != '\b' && b != '\r' && b != '\n') || b == 0x7F)
       return ::testing::AssertionFailure() << "byte " << static_cast<int>(b) << " at " << i;
   }
   return ::testing::AssertionSuccess();
@@ -637,7 +701,7 @@ TEST_F(PresenterTest, TooSmallNoticeFitsOnOneLine) {
   const Case cases[] = {
       {60, "端末を 80×24 以上にしてください (現在 60×10)"},
       {30, "端末を 80×24 以上にしてくだ"},  // 28 bytes in Shift-JIS
-      {8, "端末を"},  // and a blank
+      {8, "端末を"},                        // and a blank
       {1, ""},
   };
   for (const Mode& mode : {kNarrowMode, kWideMode, kSjisMode, kEucMode}) {

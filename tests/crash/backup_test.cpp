@@ -2,8 +2,10 @@
 // level deep, so that a mistaken change (a whole-month delete) can be undone by hand.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -148,6 +150,73 @@ TEST_F(BackupTest, BackupThatCannotBeWrittenFailsTheRewrite) {
       schedule_, [](const ScheduleEntry& e) { return e.month == 6; }, Access())));
   EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
   EXPECT_EQ(Names(), std::vector<std::string>{"YOTEIKA.DAT"});
+}
+
+// The inode a name stands for (links followed); 0 when it does not exist.
+ino_t InodeOf(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The backup costs no copy: the old file itself takes the backup's name before the new file is
+// renamed over its own. Where it cannot be linked (the schedule file links to a file on another
+// file system) the backup is a copy of the bytes read, as before.
+TEST_F(BackupTest, TheOldFileItselfBecomesTheBackupElseACopy) {
+  WriteFile("YOTEIKA.DAT", kOriginal);
+  WriteFile("YOTEIKA.BAK", "older backup\r\n");
+  const ino_t old_inode = InodeOf("YOTEIKA.DAT");
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())));
+  EXPECT_EQ(InodeOf("YOTEIKA.BAK"), old_inode);
+  EXPECT_NE(InodeOf("YOTEIKA.DAT"), old_inode);
+  EXPECT_EQ(ReadFile("YOTEIKA.BAK"), kOriginal);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.BAK", "YOTEIKA.DAT"}));
+
+  // The schedule file links to a file on another file system.
+  const fs::path elsewhere =
+      fs::path("/dev/shm") / ("yoteika-backup-test-" + std::to_string(::getpid()));
+  struct stat here {
+  }, there{};
+  if (!fs::is_directory("/dev/shm") || ::stat(".", &here) != 0 ||
+      (fs::create_directory(elsewhere), ::stat(elsewhere.c_str(), &there)) != 0 ||
+      here.st_dev == there.st_dev) {
+    fs::remove_all(elsewhere);
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string target = (elsewhere / "YOTEIKA.DAT").string();
+  fs::remove("YOTEIKA.DAT");
+  fs::remove("YOTEIKA.BAK");
+  {
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kOriginal.data(), 1, kOriginal.size(), f);
+    std::fclose(f);
+  }
+  fs::create_symlink(target, "YOTEIKA.DAT");
+  const ino_t target_inode = InodeOf(target);
+  schedule_ = ScheduleState{};
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())));
+  EXPECT_TRUE(fs::is_symlink("YOTEIKA.DAT"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("YOTEIKA.BAK")));
+  EXPECT_NE(InodeOf("YOTEIKA.BAK"), target_inode);
+  EXPECT_EQ(ReadFile("YOTEIKA.BAK"), kOriginal);
+  EXPECT_NE(ReadFile("YOTEIKA.DAT"), kOriginal);
+  fs::remove_all(elsewhere);
+}
+
+// A change cut off between the backup and the file's own rename leaves the backup as the file
+// itself; the next change keeps it as the backup and leaves no name of its own behind.
+TEST_F(BackupTest, ABackupThatIsTheFileItselfStaysTheBackup) {
+  WriteFile("YOTEIKA.DAT", kOriginal);
+  int renames = 0;
+  fault_ = ([&](AtomicWriteStep s) { return s == AtomicWriteStep::kRename && ++renames == 2; });
+  EXPECT_FALSE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())));
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"), kOriginal);
+  EXPECT_EQ(InodeOf("YOTEIKA.BAK"), InodeOf("YOTEIKA.DAT"));
+  fault_ = nullptr;
+  schedule_ = ScheduleState{};
+  ASSERT_TRUE(Ok(ReplaceDayByPosition(schedule_, 1993, 6, 5, {L(5, "changed")}, Access())));
+  EXPECT_EQ(ReadFile("YOTEIKA.BAK"), kOriginal);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"YOTEIKA.BAK", "YOTEIKA.DAT"}));
 }
 
 TEST_F(BackupTest, OnlyTheScheduleFilesRewritesMakeOne) {

@@ -148,6 +148,12 @@ bool AppendsToAnExistingFile(const WriterScenario& scenario) {
   return scenario.operation.front() == "evtadd" && scenario.initial.count(kRecurring) != 0;
 }
 
+// True when the rewrite's backup replaces an older one: the old schedule file becomes the backup
+// by a second name, which frees the older backup's space, so the new file may fit.
+bool ReplacesAnOlderBackup(const WriterScenario& scenario) {
+  return scenario.initial.count(kBackup) != 0;
+}
+
 TEST(IoFaultFilesystemTest, ReadOnlyDirectoryKeepsEveryFileAndFails) {
   const bool allowed = InOwnMountNamespace([](std::vector<std::string>& failures) {
     for (const WriterScenario& scenario : WriterScenarios()) {
@@ -190,8 +196,15 @@ TEST(IoFaultFilesystemTest, FullSmallFilesystemKeepsTheOldFilesAndFails) {
       if (state.erase("filler") != 1) failures.push_back("the filesystem was not filled");
       const std::string problem =
           OutcomeProblem(scenario, clean, run, state, OwnTemporaryFiles(dir.path()),
-                         !AppendsToAnExistingFile(scenario));
+                         !AppendsToAnExistingFile(scenario) && !ReplacesAnOlderBackup(scenario));
       if (!problem.empty()) failures.push_back(std::string(scenario.name) + ": " + problem);
+      // A change that went through keeps the old schedule file as the backup.
+      if (Normalised(state) == Normalised(clean.new_files) &&
+          state.count(kBackup) != clean.new_files.count(kBackup))
+        failures.push_back(std::string(scenario.name) + ": the backup is missing");
+      if (Normalised(state) == Normalised(clean.new_files) && state.count(kBackup) != 0 &&
+          state.at(kBackup) != clean.new_files.at(kBackup))
+        failures.push_back(std::string(scenario.name) + ": the backup is not the old file");
       ::umount2(path.c_str(), MNT_DETACH);
     }
   });

@@ -159,6 +159,27 @@ TEST_F(KeptLinesTest, TheStartUpNoticeCountsTheLinesThatAreNoEntries) {
   EXPECT_EQ(FindUnreadableScheduleLines(L(1, "a") + "\r\n\x1A" + "junk after the mark").count, 0u);
 }
 
+// The notice reads the file through the reader's buffer, never whole: it counts as the reading
+// of the whole bytes does, also where a run of lines ends between the CR and the LF of a line
+// end, and on a file far larger than the buffer.
+TEST_F(KeptLinesTest, TheStartUpNoticeReadsTheFileAsItsBytesRead) {
+  UnreadableLineCounter split;
+  split.Take(L(1, "a") + "\r");
+  split.Take("\n" + L(2, "b") + "\r\nbad\r\n");
+  EXPECT_EQ(split.Found().count, 1u);
+  EXPECT_EQ(split.Found().first, 3u);
+  const HandEditedFile f = HandEdited();
+  std::string big;
+  for (int i = 0; i < 4000; ++i) big += L(1 + i % 28, "line" + std::to_string(i)) + "\r\n";
+  big += f.bytes;
+  WriteFile("YOTEIKA.DAT", big);
+  const UnreadableLines expected = FindUnreadableScheduleLines(big);
+  const UnreadableLines found = FindUnreadableScheduleLinesInFile();
+  EXPECT_EQ(found.count, expected.count);
+  EXPECT_EQ(found.first, expected.first);
+  EXPECT_EQ(found.first, 4001u);
+}
+
 TEST_F(KeptLinesTest, AnEndMarkEndsTheFileAndStaysAfterIt) {
   WriteFile("YOTEIKA.DAT",
             L(1, "first") + "\r\n" + L(2, "last") + "\x1A" + "1993  6  3 0 0 0 hidden\r\n");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +158,108 @@ TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
             << "file " << file << ", " << y << "-" << m;
       }
     }
+  }
+}
+
+// The entries a reader of a window of days from a date sees, as the advance notices and the
+// weekly view read them: the entries of real days of the window in file order, until the first
+// one after it.
+std::vector<std::string> Window(
+    const std::function<void(const std::function<bool(const ScheduleEntry&)>&)>& read,
+    const calendar::Date& from) {
+  const auto key = [](const ScheduleEntry& e) {
+    return static_cast<std::int64_t>(calendar::FirstDaySerial(e.year, e.month)) + e.day;
+  };
+  const std::int64_t start =
+      static_cast<std::int64_t>(calendar::FirstDaySerial(from.year, from.month)) + from.day;
+  std::vector<std::string> seen;
+  read([&](const ScheduleEntry& e) {
+    if (e.year < 1901 || e.day > calendar::DaysInMonth(e.year, e.month)) return true;
+    if (key(e) >= start + 8) return false;
+    if (key(e) >= start) seen.push_back(FormatScheduleEntry(e));
+    return true;
+  });
+  return seen;
+}
+
+TEST_F(LoadMonthReferenceTest, WindowsAndDigestsFromAMonthAreThoseOfAPlainReading) {
+  std::mt19937 rng(20301220);
+  const std::vector<std::pair<int, int>> months = {{1999, 12}, {2000, 1}, {2030, 12},
+                                                   {2029, 6},  {999, 12}, {9999, 12}};
+  for (int file = 0; file < 40; ++file) {
+    std::string bytes;
+    const bool ordered = file % 3 != 0;
+    for (int i = 0; i < 600; ++i) {
+      const auto& [my, mm] = months[rng() % months.size()];
+      int y = my, m = mm + static_cast<int>(rng() % 5) - 2;
+      if (ordered) {
+        y = 1998 + i / 20;
+        m = 1 + i % 12;
+      }
+      if (m < 1) m = 12;
+      if (m > 12) m = 1;
+      bytes += OddLine(rng, y, m);
+      const int end = static_cast<int>(rng() % 4);
+      bytes += end == 0 ? "\n" : end == 1 ? "\r" : "\r\n";
+    }
+    WriteFile("YOTEIKA.DAT", bytes);
+    const auto plain = [&bytes](const std::function<bool(const ScheduleEntry&)>& visit) {
+      ScheduleReader reader(bytes);
+      ScheduleEntry e;
+      while (reader.Next(e) && visit(e)) {
+      }
+    };
+    for (const auto& [y, m] : months) {
+      for (const int day : {1, 20, 28}) {
+        const calendar::Date from{y, m, day};
+        const auto passing = [&](const std::function<bool(const ScheduleEntry&)>& visit) {
+          EXPECT_TRUE(ForEachEntryFromMonth(y, m, visit));
+        };
+        EXPECT_EQ(Window(passing, from), Window(plain, from))
+            << "file " << file << ", from " << y << "-" << m << "-" << day;
+      }
+      DayDigests digests;
+      plain([&](const ScheduleEntry& e) {
+        if (e.year == y && e.month == m) digests.Add(e);
+        return true;
+      });
+      EXPECT_EQ(DigestDays(bytes, y, m).days, digests.days)
+          << "file " << file << ", " << y << "-" << m;
+    }
+  }
+}
+
+// A rewrite that drops nothing writes every line read as an entry anew in the fixed layout
+// (those already in it come out as they were) and keeps every other line as it was.
+TEST_F(LoadMonthReferenceTest, ARewriteWritesEveryEntryAsThePlainReadingFormatsIt) {
+  std::mt19937 rng(19890108);
+  for (int file = 0; file < 30; ++file) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+      bytes += file % 2 == 0 ? OddLine(rng, 1998 + i / 12, 1 + i % 12)
+                             : FormatScheduleEntry({1998 + i / 12, 1 + i % 12, 1 + i % 28, 0, 0, 0,
+                                                    "t" + std::to_string(i)});
+      const int end = static_cast<int>(rng() % 4);
+      bytes += file % 2 == 1 || end >= 2 ? "\r\n" : end == 0 ? "\n" : "\r";
+    }
+    WriteFile("YOTEIKA.DAT", bytes);
+    std::string expected;
+    std::string_view rest = bytes;
+    ScheduleEntry e;
+    while (!rest.empty()) {
+      std::size_t end = rest.find_first_of("\r\n");
+      const std::size_t length = end == std::string_view::npos   ? rest.size()
+                                 : rest.substr(end, 2) == "\r\n" ? end + 2
+                                                                 : end + 1;
+      const auto entry = ParseScheduleEntry(rest.substr(0, end));
+      expected +=
+          entry ? FormatScheduleEntry(*entry) + "\r\n" : std::string(rest.substr(0, length));
+      rest.remove_prefix(length);
+    }
+    schedule_ = ScheduleState{};
+    const RewriteResult result = DropLines(schedule_, [](const ScheduleEntry&) { return false; });
+    EXPECT_EQ(result, RewriteResult::kOk) << "file " << file;
+    EXPECT_EQ(ReadFile("YOTEIKA.DAT"), expected) << "file " << file;
   }
 }
 

@@ -304,7 +304,8 @@ std::string EndToEndTest::MainScreen(const TmuxSession& tmux) {
     }
     out += line + "\n";
   }
-  return out;
+  // What shows: the colour of a blank is not part of it.
+  return VisibleAttributes(out);
 }
 
 ::testing::AssertionResult EndToEndTest::MatchesGolden(const TmuxSession& tmux,

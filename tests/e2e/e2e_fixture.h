@@ -96,8 +96,8 @@ class EndToEndTest : public ::testing::Test {
   // Sends a process signal to the program in the pane, not to a wrapper around it.
   static void Signal(const TmuxSession& tmux, const std::string& name);
 
-  // The screen with colours, the running clock on row 1 cut off (it is the only thing that
-  // changes by itself).
+  // The screen with what shows of its colours (VisibleAttributes: not the colour of a blank), the
+  // running clock on row 1 cut off (it is the only thing that changes by itself).
   static std::string MainScreen(const TmuxSession& tmux);
   // The pane's text, the running clocks blanked out.
   static std::string ScreenWithoutClock(const TmuxSession& tmux) {

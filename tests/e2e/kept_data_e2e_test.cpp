@@ -98,7 +98,11 @@ TEST_F(KeptDataEndToEnd, AWriteThatFailsSaysWhy) {
     const char* prepare;
     const char* words;
   } kCases[] = {
-      {"full filesystem", "dd if=/dev/zero of=filler bs=1k 2>/dev/null || true",
+      // The old file becomes the backup by a second name, so the new one needs room of its
+      // own: a line of July stays in it.
+      {"full filesystem",
+       "printf '1993  7  1 0 0 0 july\\r\\n' >> YOTEIKA.DAT && "
+       "dd if=/dev/zero of=filler bs=1k 2>/dev/null || true",
        "書き込めませんでした: 空き容量がありません"},
       {"read-only directory", "cd .. && mount -o remount,ro data && cd data",
        "書き込めませんでした: 書き込みが許可されていません"},

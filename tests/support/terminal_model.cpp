@@ -89,6 +89,7 @@ TerminalModel::TerminalModel(TerminalModelOptions options)
 
 // The cell at (column, row), for writing.
 ModelCell& TerminalModel::Cell(int column, int row) {
+  touched_.push_back(row * options_.columns + column);
   return cells_[static_cast<std::size_t>(row * options_.columns + column)];
 }
 
@@ -157,6 +158,8 @@ void TerminalModel::Print(const std::string& glyph, int width) {
     Cell(column_ + 1, row_) = cell;
   }
   column_ += width;
+  last_glyph_ = glyph;
+  last_width_ = width;
   if (column_ >= options_.columns) {
     column_ = options_.columns - 1;
     wrap_pending_ = true;
@@ -239,6 +242,8 @@ void TerminalModel::Sgr() {
 
 // Carries out a control sequence.
 void TerminalModel::Csi(char final_byte) {
+  const std::string repeated = std::move(last_glyph_);
+  last_glyph_.clear();
   const bool is_private = !params_.empty() && params_[0] == '?';
   if (is_private) {
     if (params_ == "?25" && (final_byte == 'h' || final_byte == 'l')) {
@@ -271,6 +276,23 @@ void TerminalModel::Csi(char final_byte) {
     case 'G':
       column_ = std::clamp(count - 1, 0, options_.columns - 1);
       break;
+    case 'd':  // VPA
+      row_ = std::clamp(count - 1, 0, options_.rows - 1);
+      break;
+    case 'b':  // REP: the glyph printed just before, again
+      if (repeated.empty()) {
+        Error("REP without a glyph before it");
+        return;
+      }
+      for (int k = 0; k < count; ++k) Print(repeated, last_width_);
+      return;
+    case 'n':
+      if (n1 != 6) {
+        Error("DSR " + p1);
+        return;
+      }
+      position_reports_.emplace_back(column_, row_);
+      return;
     case 'C':
       column_ = std::min(column_ + count, options_.columns - 1);
       break;
@@ -364,13 +386,18 @@ void TerminalModel::Feed(std::string_view bytes) {
       }
       continue;
     }
+    if (b != 0x1B) last_glyph_.clear();
     if (b == 0x1B) {
       state_ = State::kEscape;
+    } else if (b == 0x08) {
+      column_ = std::max(column_ - 1, 0);
+      wrap_pending_ = false;
     } else if (b == '\r') {
       column_ = 0;
       wrap_pending_ = false;
     } else if (b == '\n') {
       LineFeed();
+      if (options_.newline_returns) column_ = 0;
       wrap_pending_ = false;
     } else if (b == 0x07) {
       ++bells_;

@@ -1,11 +1,13 @@
 // A small terminal emulator for tests: it understands the sequences the presenter may send
-// (CUP, CHA, CUF, CUB, SGR, ?25h/l, ED, EL, BEL, CR, LF and UTF-8, Shift-JIS or other text), keeps
+// (CUP, CHA, VPA, CUF, CUB, CUU, CUD, SGR, ?25h/l, ED, EL, ECH, REP, DSR, BEL, BS, CR, LF and
+// UTF-8, Shift-JIS or other text), keeps
 // per cell the glyph and its attributes, and draws East Asian ambiguous-width glyphs one or two
 // columns wide as a real terminal of either kind does. Anything else is recorded as an error.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace support {
@@ -31,6 +33,8 @@ struct TerminalModelOptions {
   // charset draws it: a character of one byte one column wide, one of more bytes two columns,
   // except the half-width katakana.
   const char* codeset = nullptr;
+  // LF also returns to the first column, as a terminal device with ONLCR passes it on.
+  bool newline_returns = false;
 };
 
 class TerminalModel {
@@ -49,7 +53,16 @@ class TerminalModel {
   int cursor_column() const { return column_; }
   int cursor_row() const { return row_; }
   bool cursor_visible() const { return cursor_visible_; }
+  bool wrap_pending() const { return wrap_pending_; }
   int bells() const { return bells_; }
+  // Where the cursor stood (column, row) at each cursor position report asked for (CSI 6 n).
+  const std::vector<std::pair<int, int>>& position_reports() const { return position_reports_; }
+  // The cells written or erased since the last ClearTouched, by row * columns + column (a cell
+  // may appear more than once).
+  const std::vector<int>& touched() const { return touched_; }
+  void ClearTouched() { touched_.clear(); }
+  // The attributes new text gets.
+  const ModelCell& pen() const { return pen_; }
   // What the model did not understand (unknown sequences, raw control bytes, bad encoding).
   const std::vector<std::string>& errors() const { return errors_; }
 
@@ -71,7 +84,12 @@ class TerminalModel {
   bool wrap_pending_ = false;
   bool cursor_visible_ = true;
   int bells_ = 0;
-  ModelCell pen_;  // attributes for new text (glyph unused)
+  std::vector<std::pair<int, int>> position_reports_;
+  std::vector<int> touched_;
+  ModelCell pen_;
+  // The last glyph printed and its width, which REP repeats; empty after anything else.
+  std::string last_glyph_;
+  int last_width_ = 0;  // attributes for new text (glyph unused)
   std::vector<std::string> errors_;
 
   enum class State { kGround, kEscape, kCsi } state_ = State::kGround;
