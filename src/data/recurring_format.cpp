@@ -36,4 +36,18 @@ std::string BirthdayEventLine(int month, int day, std::string_view name) {
   return YearlyEventLine(month, day, name).append(BirthdayTextSuffix());
 }
 
+std::vector<std::string> RecurringFileLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 }  // namespace data

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -31,5 +32,9 @@ std::string MonthlyEventLine(int day, std::string_view text);
 std::string WeeklyEventLine(int weekday, std::string_view text);
 // "1%2d%2d %sさんの誕生日です.": a yearly line for the birthday of the named person.
 std::string BirthdayEventLine(int month, int day, std::string_view name);
+
+// The lines of the file's bytes as whole lines, without line ends (CR LF or LF), up to a DOS
+// end-of-file mark.
+std::vector<std::string> RecurringFileLines(std::string_view bytes);
 
 }  // namespace data

@@ -77,19 +77,6 @@ char32_t Voiced(char32_t kana, char32_t mark) {
   return 0;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view content) {
-  std::vector<std::string_view> lines;
-  while (!content.empty()) {
-    const std::size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::optional<std::string> FoldForSearch(std::string_view sjis) {
@@ -173,9 +160,7 @@ SearchHits SearchFiles(const SearchText& text, bool secrets) {
   hits.entries = SearchSchedule(text, secrets);
   if (const auto name = FindFileNoCase(kRecurringFileName)) {
     if (const auto content = ReadWholeFile(*name)) {
-      std::string_view rest(*content);
-      rest = rest.substr(0, rest.find('\x1A'));  // a DOS end-of-file mark ends the file
-      for (std::string_view line : SplitLines(rest)) {
+      for (const std::string& line : RecurringFileLines(*content)) {
         std::optional<RecurringLine> parsed = ParseRecurringLine(line);
         if (parsed && text.FoundIn(parsed->text)) hits.recurring.push_back(std::move(*parsed));
       }

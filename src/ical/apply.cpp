@@ -18,7 +18,6 @@
 namespace ical {
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kFullDaysShown = 5;
 
@@ -90,20 +89,6 @@ class ImportRule final : public data::RewriteRule {
   int held_ = 0;                           // lines of the next day, stored and added
   std::map<std::string, int> held_texts_;  // its stored lines by text, not yet matched
 };
-
-// The lines of the recurring-event file before its end-of-file mark, without line ends.
-std::vector<std::string> RecurringLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 class Applier {
  public:
@@ -178,10 +163,8 @@ class Applier {
       if (!read) return Failed("YOTEIKA.CAL を読めません"_sj);
       bytes = *read;
     }
-    const std::size_t mark = std::min(bytes.find(kEndOfFileMark), bytes.size());
     std::map<std::string, int> held;
-    for (const std::string& line : RecurringLines(std::string_view(bytes).substr(0, mark)))
-      ++held[line];
+    for (const std::string& line : data::RecurringFileLines(bytes)) ++held[line];
     std::vector<const CalendarLine*> lines;
     for (const CalendarLine& line : items_.recurring) lines.push_back(&line);
     std::stable_sort(lines.begin(), lines.end(), [](const CalendarLine* a, const CalendarLine* b) {
@@ -202,6 +185,7 @@ class Applier {
     }
     if (added.empty() || dry_run_) return true;
     // The new lines go after the last line, before an end-of-file mark.
+    const std::size_t mark = data::BeforeEndMark(bytes).size();
     std::string content = bytes.substr(0, mark);
     if (!content.empty() && content.back() != '\n') content.append(kLineEnd);
     content += added;

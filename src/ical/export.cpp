@@ -21,7 +21,6 @@
 namespace ical {
 namespace {
 
-constexpr char kEndOfFileMark = '\x1A';
 constexpr const char* kNoticeTrigger = "-P7D";  // the advance notices list an entry 7 days ahead
 
 // FNV-1a over the bytes, as 16 hex digits.
@@ -77,23 +76,6 @@ class Occurrences {
  private:
   std::map<std::string, int> seen_;
 };
-
-// The logical lines of the recurring-event file as the loader reads them: CR LF or LF ends a
-// line, a Ctrl+Z ends the file.
-std::vector<std::string> RecurringFileLines(std::string_view bytes) {
-  const std::size_t mark = bytes.find(kEndOfFileMark);
-  if (mark != std::string_view::npos) bytes = bytes.substr(0, mark);
-  std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 bool ValidDate(int year, int month, int day) {
   return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
@@ -186,7 +168,7 @@ void CollectRecurring(ExportSet& set) {
   }
   Occurrences equal;
   int place = 0;
-  for (const std::string& text : RecurringFileLines(*bytes)) {
+  for (const std::string& text : data::RecurringFileLines(*bytes)) {
     const auto line = data::ParseRecurringLine(text);
     if (!line || line->reservation) continue;  // comments and execution reservations
     const auto first = FirstDateOf(*line);
