@@ -69,6 +69,9 @@ class KeySource {
   virtual ~KeySource() = default;
   // Shows the screen if needed, then waits up to timeout (forever when nullopt) for one event.
   virtual std::optional<TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Shows the screen as it stands, before work that takes a while; a source without a screen
+  // has nothing to show.
+  virtual void ShowScreen() {}
   // Discards everything typed ahead.
   virtual void Flush() = 0;
   // Discards everything typed ahead and, once the screen has next been shown, every key that

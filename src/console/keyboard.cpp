@@ -84,6 +84,10 @@ void FlushKeyboard(Ui& ui) {
   if (kb.source != nullptr) kb.source->Flush();
 }
 
+void ShowScreenNow(Ui& ui) {
+  if (ui.keyboard.source != nullptr) ui.keyboard.source->ShowScreen();
+}
+
 void FlushKeyboardUntilSeen(Ui& ui) {
   auto& kb = ui.keyboard;
   kb.pending.clear();

@@ -79,6 +79,9 @@ struct KeyboardState {
   std::deque<std::uint8_t> pending;
 };
 
+// Shows the screen as it stands now instead of at the next key wait, before work that takes a
+// while.
+void ShowScreenNow(Ui& ui);
 // Discards keys typed ahead.
 void FlushKeyboard(Ui& ui);
 // How long a box whose answer writes, deletes or runs a command ignores keys once it shows: a

@@ -492,6 +492,11 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
   }
 }
 
+void Terminal::ShowScreen() {
+  impl_->Present();
+  impl_->StartUnseenWindow();
+}
+
 void Terminal::Flush() {
   impl_->AwaitProbe();  // its answers are not typed keys
   ::tcflush(STDIN_FILENO, TCIFLUSH);

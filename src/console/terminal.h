@@ -24,6 +24,7 @@ class Terminal final : public KeySource, public ChildTerminal {
   Terminal& operator=(const Terminal&) = delete;
 
   std::optional<TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
+  void ShowScreen() override;
   void Flush() override;
   void FlushUntilSeen(std::chrono::milliseconds window) override;
 

@@ -1,25 +1,18 @@
 // YOTEIKA: reads the command line, changes to the data directory, then either prints from the
 // shell (help, version, --init, the agenda, the search) or takes over the terminal and runs the
-// scheduler.
-#include <sys/stat.h>
-
-#include <cerrno>
+// scheduler. The iCalendar modes are handed to yoteika-ical.
 #include <clocale>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "console/clock.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/ui.h"
-#include "data/data_directory.h"
 #include "data/model.h"
 #include "mainscreen/main_loop.h"
-#include "shell/ical_modes.h"
+#include "shell/ical_program.h"
 #include "shell/run.h"
 
 namespace {
@@ -49,8 +42,7 @@ int RunScreen(const std::vector<std::string>& operands) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
-  shell::AnchorIcalPath(options);  // FILE and DIR name places seen from here
+  const shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
   switch (options.mode) {
     case shell::Mode::kHelp:
       shell::Say(std::cout, shell::YoteikaUsage());
@@ -65,17 +57,9 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  if (const auto directory = data::ChosenDataDirectory(options.dir)) {
-    if (options.mode == shell::Mode::kInit) {
-      std::error_code error;
-      std::filesystem::create_directories(*directory, error);
-    }
-    if (!data::EnterDataDirectory(*directory)) {
-      shell::Say(std::cerr, std::string("データのディレクトリに移れません: "_sj) + *directory +
-                                ": " + std::strerror(errno) + "\n");
-      return options.mode == shell::Mode::kScreen ? mainscreen::kExitStatus : shell::kShellNothing;
-    }
-  }
+  if (shell::IsIcalMode(options.mode)) return shell::ExecIcalProgram(argv);
+  if (!shell::EnterChosenDirectory(options))
+    return options.mode == shell::Mode::kScreen ? mainscreen::kExitStatus : shell::kShellNothing;
   switch (options.mode) {
     case shell::Mode::kInit:
       return shell::RunInit(std::cout, std::cerr);
@@ -83,14 +67,6 @@ int main(int argc, char** argv) {
       return shell::RunAgenda(options, Today(), std::cout, std::cerr);
     case shell::Mode::kSearch:
       return shell::RunSearch(options, Today(), std::cout, std::cerr);
-    case shell::Mode::kExportIcs:
-      return shell::RunExportIcs(options, std::cout, std::cerr);
-    case shell::Mode::kImportIcs:
-      return shell::RunImportIcs(options, Today(), std::cout, std::cerr);
-    case shell::Mode::kExportVdir:
-      return shell::RunExportVdir(options, std::cout, std::cerr);
-    case shell::Mode::kImportVdir:
-      return shell::RunImportVdir(options, Today(), std::cout, std::cerr);
     default:
       return RunScreen(options.operands);
   }

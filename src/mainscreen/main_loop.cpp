@@ -224,6 +224,9 @@ class MainScreen {
       ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
     if (!kept_lines_told_) {
       kept_lines_told_ = true;
+      // The first screen is out before the whole schedule file is read for the notice, so a
+      // large file does not delay it.
+      console::ShowScreenNow(ui);
       ShowKeptLinesNotice(ui);
     }
     if (!startup_display_done_) return RunStartupDisplay();

@@ -8,9 +8,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
 
 #include "console/charset.h"
 #include "console/encoding.h"
+#include "data/data_directory.h"
 #include "data/files.h"
 #include "data/search.h"
 #include "data/settings.h"
@@ -63,6 +67,19 @@ std::optional<std::string> SearchTextOf(std::string_view typed) {
 
 void Say(std::ostream& out, std::string_view sjis) {
   out << console::Charset::OfLocale().FromSjis(sjis);
+}
+
+bool EnterChosenDirectory(const Options& options) {
+  const auto directory = data::ChosenDataDirectory(options.dir);
+  if (!directory) return true;
+  if (options.mode == Mode::kInit) {
+    std::error_code error;
+    std::filesystem::create_directories(*directory, error);
+  }
+  if (data::EnterDataDirectory(*directory)) return true;
+  Say(std::cerr, std::string("データのディレクトリに移れません: "_sj) + *directory + ": " +
+                     std::strerror(errno) + "\n");
+  return false;
 }
 
 int RunInit(std::ostream& out, std::ostream& err) {

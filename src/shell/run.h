@@ -13,6 +13,10 @@ inline constexpr int kShellOk = 0;
 inline constexpr int kShellNothing = 1;  // no table, no hit, or --init refused or failed
 inline constexpr int kShellUsage = 2;    // a wrong option
 
+// Changes to the data directory that -D or $YOTEIKA_DIR names (created first for --init);
+// false, after saying why, when it cannot.
+bool EnterChosenDirectory(const Options& options);
+
 // Puts the sample settings table (and its edit-tbl script) into the current directory; refuses
 // when a table is already there.
 int RunInit(std::ostream& out, std::ostream& err);

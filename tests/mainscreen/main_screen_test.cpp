@@ -76,6 +76,21 @@ TEST_F(MainScreenTest, MainScreenOf9June1993) {
   EXPECT_EQ(Dump(), expected);
 }
 
+// The notice of unreadable lines reads the whole schedule file; the main screen is out
+// before that, so a large file does not delay the first screen.
+TEST_F(MainScreenTest, TheFirstScreenIsShownBeforeTheNoticeOfUnreadableLines) {
+  WriteFile("YOTEIKA.DAT", "1993  6  9 0 0 0 ok\r\nnot a line\r\n");
+  std::vector<std::string> shown;
+  keys_.on_show = [&] { shown.push_back(Dump()); };
+  EXPECT_EQ(Run(), kScriptEnded);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.front().find("YOTEIKA Ver 3.15"), std::string::npos);
+  EXPECT_NE(shown.front().find("AM 10: 0: 0"), std::string::npos);
+  EXPECT_EQ(shown.front().find("形式ではありません"), std::string::npos);
+  EXPECT_NE(Dump().find("YOTEIKA.DAT の 1 行 (最初は 2 行目) は予定の形式ではありません。"),
+            std::string::npos);
+}
+
 TEST_F(MainScreenTest, ColoursOfTheMainScreen) {
   EXPECT_EQ(Run(), kScriptEnded);
   struct Case {

@@ -13,7 +13,7 @@ prefix=/usr/local
 
 make -s -C "$src" install BUILD="$build" DESTDIR="$dest" > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "make install"; }
-for f in bin/yoteika bin/evtadd share/man/man1/yoteika.1 share/man/man1/evtadd.1 \
+for f in bin/yoteika bin/evtadd libexec/yoteika/yoteika-ical share/man/man1/yoteika.1 share/man/man1/evtadd.1 \
          share/yoteika/YOTEIKA.TBL share/yoteika/edit-tbl; do
   [ -f "$dest$prefix/$f" ] || fail "$f not installed"
 done
@@ -25,6 +25,9 @@ bin="$dest$prefix/bin"
 LANG=C.UTF-8 "$bin/yoteika" --init -D "$work/plans" > /dev/null || fail "installed yoteika --init"
 LANG=C.UTF-8 "$bin/yoteika" -D "$work/plans" -a 2026-12-20 > "$work/agenda" || fail "installed agenda"
 grep -q "2026-12-20" "$work/agenda" || fail "agenda printed no date"
+# The installed yoteika hands the iCalendar modes to the installed yoteika-ical.
+LANG=C.UTF-8 "$bin/yoteika" -D "$work/plans" --export-ics - > "$work/plans.ics" || fail "installed --export-ics"
+grep -q "BEGIN:VCALENDAR" "$work/plans.ics" || fail "installed --export-ics wrote no calendar"
 
 for page in yoteika evtadd; do
   file="$dest$prefix/share/man/man1/$page.1"

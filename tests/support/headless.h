@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ class ScriptedKeySource final : public console::KeySource {
   // Lets the given time pass before the next event.
   void PushWait(std::chrono::milliseconds d) { script_.push_back({true, d, {}, kAlone}); }
   std::optional<console::TermEvent> Read(std::optional<std::chrono::milliseconds> timeout) override;
+  // The program shows its screen before a key wait; `on_show` sees the planes then.
+  void ShowScreen() override {
+    if (on_show) on_show();
+  }
+  std::function<void()> on_show;
   // Discards the events of a read that has arrived and are not read yet.
   void Flush() override;
   // Flushes; the next Read shows the screen, and reads that arrive within `window` of it are
