@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "calendar/dates.h"
 #include "screen_floor.h"
@@ -40,6 +41,7 @@ constexpr int kClockLastColumn = 75;
 
 constexpr auto kQuiet = std::chrono::milliseconds(120);  // no screen change for this long: settled
 constexpr auto kGiveUp = std::chrono::seconds(10);  // a screen that takes longer counts as lost
+constexpr auto kQuietBeforeStart = std::chrono::milliseconds(100);
 
 // Keys as xterm sends them in keypad-transmit mode (the program turns it on).
 constexpr std::string_view kKeyRight = "\x1bOC";
@@ -141,6 +143,10 @@ class Session {
     std::string arg0 = binary, arg1 = "1";
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
 
+    // Every start, of the floor and of the program, follows the same quiet moment, as a start
+    // from an idle shell does: a CPU that the last run kept busy starts a process faster than
+    // one woken from idle, and the two would not be measured alike.
+    std::this_thread::sleep_for(kQuietBeforeStart);
     start_ = Steady::now();
     pid_ = ::fork();
     if (pid_ < 0) return false;

@@ -1,4 +1,4 @@
-// The start floor: the least a program linked like YOTEIKA (the C++ runtime, the terminal
+// The start floor: the least a program linked like YOTEIKA (the C++ runtime carried in, the terminal
 // description library and ERFA) does before the terminal sees its first byte. It opens its
 // terminal, writes one byte and exits.
 #include <erfa.h>
