@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "data/schedule_file.h"
@@ -37,16 +38,23 @@ class PendingLines {
   bool written_ = false;
 };
 
+// A rule that decides by the date alone: OnLine asks OnKey.
+class DateRule : public RewriteRule {
+ public:
+  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) final {
+    return OnKey(DateKey(entry), out) == KeyAction::kDrop ? Action::kDrop : Action::kCopy;
+  }
+};
+
 // The day's old lines give way to its new lines, placed by date.
-class ReplaceByPositionRule final : public RewriteRule {
+class ReplaceByPositionRule final : public DateRule {
  public:
   ReplaceByPositionRule(int key, const std::vector<std::string>& lines)
       : key_(key), pending_(lines) {}
-  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
-    const int key = DateKey(entry);
-    if (key < key_) return Action::kCopy;
+  KeyAction OnKey(int key, RewriteOutput& out) override {
+    if (key < key_) return KeyAction::kCopy;
     pending_.WriteOnce(out);
-    return key == key_ ? Action::kDrop : Action::kCopy;
+    return key == key_ ? KeyAction::kDrop : KeyAction::kCopy;
   }
   void AtEnd(RewriteOutput& out) override { pending_.WriteOnce(out); }
 
@@ -56,13 +64,13 @@ class ReplaceByPositionRule final : public RewriteRule {
 };
 
 // The day's new lines take the place of its first stored line; its other old lines go.
-class ReplaceInPlaceRule final : public RewriteRule {
+class ReplaceInPlaceRule final : public DateRule {
  public:
   ReplaceInPlaceRule(int key, const std::vector<std::string>& lines) : key_(key), pending_(lines) {}
-  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
-    if (DateKey(entry) != key_) return Action::kCopy;
+  KeyAction OnKey(int key, RewriteOutput& out) override {
+    if (key != key_) return KeyAction::kCopy;
     pending_.WriteOnce(out);
-    return Action::kDrop;
+    return KeyAction::kDrop;
   }
 
  private:
@@ -71,7 +79,7 @@ class ReplaceInPlaceRule final : public RewriteRule {
 };
 
 // Each target day's lines go after its stored lines, up to the per-day limit.
-class AppendRule final : public RewriteRule {
+class AppendRule final : public DateRule {
  public:
   explicit AppendRule(std::vector<DayAppend>& targets) {
     for (auto& t : targets) {
@@ -82,11 +90,10 @@ class AppendRule final : public RewriteRule {
       return DateKey(a->year, a->month, a->day) < DateKey(b->year, b->month, b->day);
     });
   }
-  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
-    const int key = DateKey(entry);
+  KeyAction OnKey(int key, RewriteOutput& out) override {
     while (next_ < targets_.size() && KeyOf(next_) < key) Flush(out);
     if (next_ < targets_.size() && KeyOf(next_) == key) ++day_lines_;
-    return Action::kCopy;
+    return KeyAction::kCopy;
   }
   void AtEnd(RewriteOutput& out) override {
     while (next_ < targets_.size()) Flush(out);
@@ -193,16 +200,16 @@ bool RefusedAsChanged(ScheduleState& s, const DayDigests& now,
   return true;
 }
 
-// After this process replaced the file `read` (its identity when it was read) by `written`:
-// the days in the scope are now known as written, and the file's new identity is taken when
-// nobody else had changed the file since the load (otherwise the old one stays, so that a
-// change another program made to lines of other months still counts).
-void RefreshVersion(LoadedVersion& v, const std::string& written, const ConflictScope& scope,
+// After this process replaced the file `read` (its identity when it was read) by one whose
+// loaded month has the digests `d`: the days in the scope are now known as written, and the
+// file's new identity is taken when nobody else had changed the file since the load (otherwise
+// the old one stays, so that a change another program made to lines of other months still
+// counts).
+void RefreshVersion(LoadedVersion& v, const DayDigests& d, const ConflictScope& scope,
                     const std::optional<FileIdentity>& read, const std::string& name) {
   if (scope.kind() == ConflictScope::Kind::kNone || !v.known ||
       v.directory != CurrentDirectoryIdentity())
     return;
-  const DayDigests d = DigestDays(written, v.year, v.month);
   for (std::size_t day = 0; day < v.days.size(); ++day) {
     if (scope.Has(day)) v.days[day] = d.days[day];
   }
@@ -215,17 +222,30 @@ void RefreshVersion(LoadedVersion& v, const std::string& written, const Conflict
 void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersion& v,
                     DayDigests& now, RewriteOutput& out) {
   const std::string_view data = BeforeEndMark(bytes);
+  const int loaded_month = MonthKey(v.year, v.month);
   std::string_view rest = data;
+  line_format::WrittenLineKeys written;
   ScheduleEntry e;
   while (!rest.empty()) {
-    // Most lines are in the layout the program writes, read in one pass.
+    // Most lines are as the program writes them: those of other months than the loaded one
+    // (whose entries the conflict check needs whole) go by their date key where the rule can
+    // decide by it, and are never stored.
     std::size_t used = 0;
+    if (const int key = written.KeyOf(rest, used); key != 0 && key / 100 != loaded_month) {
+      const RewriteRule::KeyAction action = rule.OnKey(key, out);
+      if (action != RewriteRule::KeyAction::kNeedsEntry) {
+        if (action == RewriteRule::KeyAction::kCopy) out.CopyWritten(rest.substr(0, used), key);
+        rest.remove_prefix(used);
+        continue;
+      }
+    }
+    // Other lines in the fixed layout are read in one pass.
     if (line_format::ReadFixedLine(rest, e, used)) {
       if (e.year == v.year && e.month == v.month) now.Add(e);
       if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) {
         const std::string_view line = rest.substr(0, used);
         if (line_format::IsWrittenLine(line, e)) {
-          out.CopyWritten(line);  // the same bytes as Copy gives
+          out.CopyWritten(line, e);  // the same bytes as Copy gives
         } else {
           out.Copy(e);
         }
@@ -277,8 +297,9 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
   }
   p.old_bytes = std::move(*bytes);
   DayDigests now;
-  RewriteOutput out;
+  RewriteOutput out(p.old_bytes);
   out.Reserve(p.old_bytes.size());
+  out.DigestMonth(s.version.year, s.version.month);
   ComposeRewrite(p.old_bytes, rule, s.version, now, out);
   if (!out.Ok()) {
     p.result = RewriteResult::kRejected;
@@ -288,6 +309,8 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
     p.result = RewriteResult::kConflict;
     return p;
   }
+  p.changed = !out.SameAsSource();
+  p.written_days = out.MonthDigests();
   p.new_bytes = out.TakeBytes();
   p.result = RewriteResult::kOk;
   return p;
@@ -300,7 +323,7 @@ RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& 
   if (p.result != RewriteResult::kOk || !p.Changes()) return p.result;
   if (!WriteScheduleBackup(p, access)) return RewriteResult::kIoError;
   if (!WriteFileAtomically(p.name, p.new_bytes, access)) return RewriteResult::kIoError;
-  RefreshVersion(s.version, p.new_bytes, scope, p.identity, p.name);
+  RefreshVersion(s.version, p.written_days, scope, p.identity, p.name);
   return RewriteResult::kOk;
 }
 
@@ -322,11 +345,25 @@ void RewriteOutput::Insert(std::string_view line) {
   }
   AppendPending();
   EndOpenLine();
+  const std::size_t from = bytes_.size();
   bytes_ += line;
   bytes_ += kScheduleLineEnd;
+  Appended(from);
+  Digest(*ParseScheduleEntry(line));
 }
 
-void RewriteOutput::CopyWritten(std::string_view line) {
+void RewriteOutput::CopyWritten(std::string_view line, const ScheduleEntry& entry) {
+  Hold(line);
+  Digest(entry);
+}
+
+void RewriteOutput::CopyWritten(std::string_view line, int key) {
+  Hold(line);
+  // Only a line of the month digested is read whole.
+  if (key / 100 == digest_month_) Digest(*ParseScheduleEntry(line));
+}
+
+void RewriteOutput::Hold(std::string_view line) {
   if (!pending_.empty() && pending_.data() + pending_.size() == line.data()) {
     pending_ = std::string_view(pending_.data(), pending_.size() + line.size());
     return;
@@ -338,28 +375,44 @@ void RewriteOutput::CopyWritten(std::string_view line) {
 
 void RewriteOutput::AppendPending() {
   if (pending_.empty()) return;
+  const std::size_t from = bytes_.size();
   bytes_ += pending_;
+  Appended(from, pending_.data());
   pending_ = {};
 }
 
 void RewriteOutput::Copy(const ScheduleEntry& entry) {
   AppendPending();
   EndOpenLine();
+  const std::size_t from = bytes_.size();
   line_format::AppendFormatted(entry, bytes_);
   bytes_ += kScheduleLineEnd;
+  Appended(from);
+  Digest(entry);
 }
 
 void RewriteOutput::Keep(std::string_view bytes) {
   if (bytes.empty()) return;
   AppendPending();
+  const std::size_t from = bytes_.size();
   bytes_ += bytes;
+  Appended(from, bytes.data());
   open_line_ = bytes.back() != '\n' && bytes.back() != '\r' && bytes.back() != kEndOfFileMark;
 }
 
 void RewriteOutput::EndOpenLine() {
   if (!open_line_) return;
+  const std::size_t from = bytes_.size();
   bytes_ += kScheduleLineEnd;
+  Appended(from);
   open_line_ = false;
+}
+
+void RewriteOutput::Appended(std::size_t from, const char* origin) {
+  if (!same_) return;
+  same_ = bytes_.size() <= source_.size() &&
+          ((origin != nullptr && origin == source_.data() + from) ||
+           std::memcmp(bytes_.data() + from, source_.data() + from, bytes_.size() - from) == 0);
 }
 
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access) {
@@ -456,7 +509,8 @@ RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day,
   // A directory or a FIFO of that name (in any spelling) is refused, never replaced.
   const std::string name = DataFileName(kScheduleFileName);
   if (!WriteFileAtomically(name, bytes, lock.Access())) return RewriteResult::kIoError;
-  RefreshVersion(s.version, bytes, scope, std::nullopt, name);
+  RefreshVersion(s.version, DigestDays(bytes, s.version.year, s.version.month), scope, std::nullopt,
+                 name);
   return RewriteResult::kOk;
 }
 

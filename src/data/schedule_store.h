@@ -56,23 +56,35 @@ enum class RewriteResult {
   kIoError,   // the file could not be read, or the backup or the new file not written
 };
 
-// Where a rule puts the lines it inserts; a line that is not storable fails the rewrite.
+// Where a rule puts the lines it inserts; a line that is not storable fails the rewrite. The
+// output is built over the bytes it rewrites (its source) and tells whether it is still them.
 class RewriteOutput {
  public:
+  explicit RewriteOutput(std::string_view source = {}) : source_(source) {}
   // Writes a line to insert before the current line (at the end of the file from AtEnd).
   void Insert(std::string_view line);
   // Writes a kept entry in the fixed layout.
   void Copy(const ScheduleEntry& entry);
-  // Writes a kept line that is in the fixed layout already, with its CR LF, as it is: the lines
-  // that follow one another in the old bytes are appended at once.
-  void CopyWritten(std::string_view line);
+  // Writes a kept line of the source that is in the fixed layout already, with its CR LF, as it
+  // is, given the entry it holds (or only its date key, DateKey): the lines that follow one
+  // another in the source are appended at once.
+  void CopyWritten(std::string_view line, const ScheduleEntry& entry);
+  void CopyWritten(std::string_view line, int key);
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
-  // Copies bytes that are not an entry through as they are.
+  // Copies bytes of the source that are not an entry through as they are.
   void Keep(std::string_view bytes);
   // Makes room for about `bytes` bytes of new content at once.
   void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+  // Digests the entries of the month written from now on, as DigestDays of the new bytes does.
+  void DigestMonth(int year, int month) { digest_month_ = MonthKey(year, month); }
+  const DayDigests& MonthDigests() const { return digests_; }
   bool Ok() const { return ok_; }
+  // True when the bytes written are the source's.
+  bool SameAsSource() {
+    AppendPending();
+    return same_ && bytes_.size() == source_.size();
+  }
   const std::string& Bytes() {
     AppendPending();
     return bytes_;
@@ -86,22 +98,42 @@ class RewriteOutput {
  private:
   // Ends a line kept without its line end before anything is written after it.
   void EndOpenLine();
-  // Appends the lines CopyWritten holds back.
+  // Holds a line of the source back to append it with the lines that follow it there.
+  void Hold(std::string_view line);
+  // Appends the lines held back.
   void AppendPending();
+  // Notes the bytes appended from `from` on: the output is still the source while they equal
+  // the source's bytes there, which they do without a comparison when they were taken from
+  // that very place (`origin`).
+  void Appended(std::size_t from, const char* origin = nullptr);
+  // Adds a written entry to the month's digests when it is of that month.
+  void Digest(const ScheduleEntry& entry) {
+    if (MonthKey(entry.year, entry.month) == digest_month_) digests_.Add(entry);
+  }
 
+  std::string_view source_;
   std::string bytes_;
-  std::string_view pending_;  // lines of the old bytes still to append, one after the other
+  std::string_view pending_;  // lines of the source still to append, one after the other
   bool ok_ = true;
   bool open_line_ = false;  // the last bytes kept end in the middle of a line
+  bool same_ = true;        // the bytes so far are the source's first bytes
+  int digest_month_ = 0;    // MonthKey of the month digested (0: none)
+  DayDigests digests_;
 };
 
 // A per-line rule of a rewrite.
 class RewriteRule {
  public:
   enum class Action { kCopy, kDrop };
+  // What OnKey decides: kCopy or kDrop as OnLine would, or that the rule needs the whole entry.
+  enum class KeyAction { kCopy, kDrop, kNeedsEntry };
   virtual ~RewriteRule() = default;
   // Decides about one stored entry, after inserting any lines that go before it.
   virtual Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) = 0;
+  // The same decision for an entry of which only its date key (DateKey) is read, for a rule that
+  // decides by the date alone; kNeedsEntry, with nothing inserted, when the rule must see the
+  // whole entry: OnLine is then called for it.
+  virtual KeyAction OnKey(int /*key*/, RewriteOutput& /*out*/) { return KeyAction::kNeedsEntry; }
   // Inserts the lines still pending at the end of the file.
   virtual void AtEnd(RewriteOutput& /*out*/) {}
 };
@@ -147,8 +179,10 @@ struct PreparedRewrite {
   std::string name;       // the schedule file as spelled in the directory
   std::string old_bytes;  // the file as it was read, for the backup
   std::string new_bytes;
+  bool changed = false;     // new_bytes differ from old_bytes
+  DayDigests written_days;  // the loaded month's days as a load of new_bytes digests them
   std::optional<FileIdentity> identity;  // of the file as it was read
-  bool Changes() const { return new_bytes != old_bytes; }
+  bool Changes() const { return changed; }
 };
 // AppendToDays composed under the lock `held` holds, without writing anything.
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
