@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -298,7 +299,6 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
   p.old_bytes = std::move(*bytes);
   DayDigests now;
   RewriteOutput out(p.old_bytes);
-  out.Reserve(p.old_bytes.size());
   out.DigestMonth(s.version.year, s.version.month);
   ComposeRewrite(p.old_bytes, rule, s.version, now, out);
   if (!out.Ok()) {
@@ -311,7 +311,7 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
   }
   p.changed = !out.SameAsSource();
   p.written_days = out.MonthDigests();
-  p.new_bytes = out.TakeBytes();
+  p.new_content = out.TakeContent();
   p.result = RewriteResult::kOk;
   return p;
 }
@@ -322,7 +322,7 @@ RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& 
   const PreparedRewrite p = PrepareWithin(s, rule, scope, access);
   if (p.result != RewriteResult::kOk || !p.Changes()) return p.result;
   if (!WriteScheduleBackup(p, access)) return RewriteResult::kIoError;
-  if (!WriteFileAtomically(p.name, p.new_bytes, access)) return RewriteResult::kIoError;
+  if (!WriteFileAtomically(p.name, p.NewPieces(), p.name, access)) return RewriteResult::kIoError;
   RefreshVersion(s.version, p.written_days, scope, p.identity, p.name);
   return RewriteResult::kOk;
 }
@@ -338,6 +338,21 @@ RewriteResult ReplaceByPositionWithin(ScheduleState& s, int year, int month, int
 
 }  // namespace
 
+std::vector<std::string_view> ComposedContent::Pieces(std::string_view source) const {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(runs_.size());
+  for (const Run& run : runs_)
+    pieces.push_back((run.own ? std::string_view(own_) : source).substr(run.offset, run.size));
+  return pieces;
+}
+
+std::string ComposedContent::Flatten(std::string_view source) const {
+  std::string bytes;
+  bytes.reserve(size_);
+  for (const std::string_view piece : Pieces(source)) bytes += piece;
+  return bytes;
+}
+
 void RewriteOutput::Insert(std::string_view line) {
   if (!IsStorableLine(line)) {
     ok_ = false;
@@ -345,10 +360,9 @@ void RewriteOutput::Insert(std::string_view line) {
   }
   AppendPending();
   EndOpenLine();
-  const std::size_t from = bytes_.size();
-  bytes_ += line;
-  bytes_ += kScheduleLineEnd;
-  Appended(from);
+  line_.assign(line);
+  line_ += kScheduleLineEnd;
+  AppendOwn(line_);
   Digest(*ParseScheduleEntry(line));
 }
 
@@ -375,44 +389,70 @@ void RewriteOutput::Hold(std::string_view line) {
 
 void RewriteOutput::AppendPending() {
   if (pending_.empty()) return;
-  const std::size_t from = bytes_.size();
-  bytes_ += pending_;
-  Appended(from, pending_.data());
+  AppendSource(pending_);
   pending_ = {};
 }
 
 void RewriteOutput::Copy(const ScheduleEntry& entry) {
   AppendPending();
   EndOpenLine();
-  const std::size_t from = bytes_.size();
-  line_format::AppendFormatted(entry, bytes_);
-  bytes_ += kScheduleLineEnd;
-  Appended(from);
+  line_.clear();
+  line_format::AppendFormatted(entry, line_);
+  line_ += kScheduleLineEnd;
+  AppendOwn(line_);
   Digest(entry);
 }
 
 void RewriteOutput::Keep(std::string_view bytes) {
   if (bytes.empty()) return;
   AppendPending();
-  const std::size_t from = bytes_.size();
-  bytes_ += bytes;
-  Appended(from, bytes.data());
+  AppendSource(bytes);
   open_line_ = bytes.back() != '\n' && bytes.back() != '\r' && bytes.back() != kEndOfFileMark;
 }
 
 void RewriteOutput::EndOpenLine() {
   if (!open_line_) return;
-  const std::size_t from = bytes_.size();
-  bytes_ += kScheduleLineEnd;
-  Appended(from);
+  AppendOwn(kScheduleLineEnd);
   open_line_ = false;
 }
 
-void RewriteOutput::Appended(std::size_t from, const char* origin) {
+void RewriteOutput::AppendSource(std::string_view bytes) {
+  // Bytes from elsewhere than the source are the output's own.
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+  if (at < begin || at + bytes.size() > begin + source_.size()) {
+    AppendOwn(bytes);
+    return;
+  }
+  NoteAppend(bytes);
+  const std::size_t offset = at - begin;
+  auto& runs = content_.runs_;
+  if (!runs.empty() && !runs.back().own && runs.back().offset + runs.back().size == offset) {
+    runs.back().size += bytes.size();
+  } else {
+    runs.push_back({false, offset, bytes.size()});
+  }
+  content_.size_ += bytes.size();
+}
+
+void RewriteOutput::AppendOwn(std::string_view bytes) {
+  NoteAppend(bytes);
+  auto& runs = content_.runs_;
+  if (!runs.empty() && runs.back().own) {
+    runs.back().size += bytes.size();
+  } else {
+    runs.push_back({true, content_.own_.size(), bytes.size()});
+  }
+  content_.own_ += bytes;
+  content_.size_ += bytes.size();
+}
+
+void RewriteOutput::NoteAppend(std::string_view bytes) {
   if (!same_) return;
-  same_ = bytes_.size() <= source_.size() &&
-          ((origin != nullptr && origin == source_.data() + from) ||
-           std::memcmp(bytes_.data() + from, source_.data() + from, bytes_.size() - from) == 0);
+  const std::size_t at = content_.size_;
+  same_ = at + bytes.size() <= source_.size() &&
+          (bytes.data() == source_.data() + at ||
+           std::memcmp(bytes.data(), source_.data() + at, bytes.size()) == 0);
 }
 
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access) {

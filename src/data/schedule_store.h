@@ -56,8 +56,30 @@ enum class RewriteResult {
   kIoError,   // the file could not be read, or the backup or the new file not written
 };
 
+// New content composed from the bytes of a file (its source): runs of those bytes, kept where
+// they were read so that the unchanged bulk of a file is never copied, and bytes of its own.
+class ComposedContent {
+ public:
+  // The content's pieces in order, over the source it was composed from.
+  std::vector<std::string_view> Pieces(std::string_view source) const;
+  // The content as one string.
+  std::string Flatten(std::string_view source) const;
+  std::size_t Size() const { return size_; }
+
+ private:
+  friend class RewriteOutput;
+  struct Run {
+    bool own = false;  // bytes of own_, else of the source
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::vector<Run> runs_;
+  std::string own_;
+  std::size_t size_ = 0;
+};
+
 // Where a rule puts the lines it inserts; a line that is not storable fails the rewrite. The
-// output is built over the bytes it rewrites (its source) and tells whether it is still them.
+// output is composed over the bytes it rewrites (its source) and tells whether it is still them.
 class RewriteOutput {
  public:
   explicit RewriteOutput(std::string_view source = {}) : source_(source) {}
@@ -66,16 +88,13 @@ class RewriteOutput {
   // Writes a kept entry in the fixed layout.
   void Copy(const ScheduleEntry& entry);
   // Writes a kept line of the source that is in the fixed layout already, with its CR LF, as it
-  // is, given the entry it holds (or only its date key, DateKey): the lines that follow one
-  // another in the source are appended at once.
+  // is, given the entry it holds (or only its date key, DateKey).
   void CopyWritten(std::string_view line, const ScheduleEntry& entry);
   void CopyWritten(std::string_view line, int key);
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
   // Copies bytes of the source that are not an entry through as they are.
   void Keep(std::string_view bytes);
-  // Makes room for about `bytes` bytes of new content at once.
-  void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   // Digests the entries of the month written from now on, as DigestDays of the new bytes does.
   void DigestMonth(int year, int month) { digest_month_ = MonthKey(year, month); }
   const DayDigests& MonthDigests() const { return digests_; }
@@ -83,16 +102,17 @@ class RewriteOutput {
   // True when the bytes written are the source's.
   bool SameAsSource() {
     AppendPending();
-    return same_ && bytes_.size() == source_.size();
+    return same_ && content_.Size() == source_.size();
   }
-  const std::string& Bytes() {
+  // The bytes written, as one string.
+  std::string Bytes() {
     AppendPending();
-    return bytes_;
+    return content_.Flatten(source_);
   }
-  // The bytes, moved out: the output is empty afterwards.
-  std::string TakeBytes() {
+  // The content, moved out: the output is empty afterwards.
+  ComposedContent TakeContent() {
     AppendPending();
-    return std::move(bytes_);
+    return std::move(content_);
   }
 
  private:
@@ -102,17 +122,21 @@ class RewriteOutput {
   void Hold(std::string_view line);
   // Appends the lines held back.
   void AppendPending();
-  // Notes the bytes appended from `from` on: the output is still the source while they equal
-  // the source's bytes there, which they do without a comparison when they were taken from
-  // that very place (`origin`).
-  void Appended(std::size_t from, const char* origin = nullptr);
+  // Appends bytes of the source as a run of it, or bytes of the output's own.
+  void AppendSource(std::string_view bytes);
+  void AppendOwn(std::string_view bytes);
+  // Notes that `bytes` are about to be appended: the output stays the source while they equal
+  // the source's bytes at that place, which they do without a comparison when they are taken
+  // from that very place.
+  void NoteAppend(std::string_view bytes);
   // Adds a written entry to the month's digests when it is of that month.
   void Digest(const ScheduleEntry& entry) {
     if (MonthKey(entry.year, entry.month) == digest_month_) digests_.Add(entry);
   }
 
   std::string_view source_;
-  std::string bytes_;
+  ComposedContent content_;
+  std::string line_;          // a line being formatted
   std::string_view pending_;  // lines of the source still to append, one after the other
   bool ok_ = true;
   bool open_line_ = false;  // the last bytes kept end in the middle of a line
@@ -176,13 +200,15 @@ RewriteResult DropLines(ScheduleState& s,
 // that writes a second file with it (the fuzzy registration, fuzzy_registration.h).
 struct PreparedRewrite {
   RewriteResult result = RewriteResult::kOk;
-  std::string name;       // the schedule file as spelled in the directory
-  std::string old_bytes;  // the file as it was read, for the backup
-  std::string new_bytes;
-  bool changed = false;     // new_bytes differ from old_bytes
-  DayDigests written_days;  // the loaded month's days as a load of new_bytes digests them
+  std::string name;             // the schedule file as spelled in the directory
+  std::string old_bytes;        // the file as it was read, for the backup
+  ComposedContent new_content;  // composed over old_bytes
+  bool changed = false;         // the new content differs from old_bytes
+  DayDigests written_days;      // the loaded month's days as a load of the new content digests them
   std::optional<FileIdentity> identity;  // of the file as it was read
   bool Changes() const { return changed; }
+  std::vector<std::string_view> NewPieces() const { return new_content.Pieces(old_bytes); }
+  std::string NewBytes() const { return new_content.Flatten(old_bytes); }
 };
 // AppendToDays composed under the lock `held` holds, without writing anything.
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,

@@ -317,6 +317,25 @@ TEST_F(RewriteReferenceTest, EveryRuleWritesThePlainCompositionOnOddFiles) {
   }
 }
 
+// Lines in the written layout and lines rewritten in it, taking turns, make the new content
+// thousands of pieces: more than one call writes at once.
+TEST_F(RewriteReferenceTest, ContentOfManyPiecesIsWrittenWhole) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    const int day = 1 + i % 28;
+    bytes += FormatScheduleEntry(
+                 {1990 + i / 336, 1 + i / 28 % 12, day, 0, 0, 0, "t" + std::to_string(i)}) +
+             (i % 2 == 0 ? "\r\n" : "\n");
+  }
+  WriteFile("YOTEIKA.DAT", bytes);
+  ScheduleState s;
+  LoadMonth(s, 1993, 6, MarksToLoad::kAllMonths);
+  const std::vector<std::string> lines = {"1991  3  5 1 0 0 new"};
+  ASSERT_EQ(ReplaceDayByPosition(s, 1991, 3, 5, lines), RewriteResult::kOk);
+  EXPECT_EQ(ReadFile("YOTEIKA.DAT"),
+            PlainComposition(bytes, PlainByPosition(DateKey(1991, 3, 5), lines)));
+}
+
 TEST_F(RewriteReferenceTest, ComposedDigestsAndChangesAreThoseOfTheNewBytes) {
   const std::vector<std::pair<int, int>> months = {{1993, 6}, {1993, 7}, {1990, 1}};
   for (const auto& [file, bytes] : OddFiles()) {
@@ -334,8 +353,9 @@ TEST_F(RewriteReferenceTest, ComposedDigestsAndChangesAreThoseOfTheNewBytes) {
         const PreparedRewrite p = PrepareAppendToDays(s, targets, held);
         ASSERT_EQ(p.result, RewriteResult::kOk) << what;
         EXPECT_EQ(p.old_bytes, bytes) << what;
-        EXPECT_EQ(p.Changes(), p.new_bytes != p.old_bytes) << what;
-        EXPECT_EQ(p.written_days.days, DigestDays(p.new_bytes, year, month).days) << what;
+        const std::string new_bytes = p.NewBytes();
+        EXPECT_EQ(p.Changes(), new_bytes != p.old_bytes) << what;
+        EXPECT_EQ(p.written_days.days, DigestDays(new_bytes, year, month).days) << what;
       }
     }
   }
