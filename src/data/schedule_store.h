@@ -1,12 +1,14 @@
 // The one rewrite through which every change reaches the schedule file, and its rules.
 //
 // Writing. A rewrite reads the file, passes every well-formed entry in file order to a
-// per-line rule, and writes the whole new content through WriteFileAtomically (a unique
-// temporary file of our own, fsync, rename; a linked file is written through its link). Every
-// kept entry comes out in the fixed layout with CR LF; every line that is not an entry (a
-// comment, a blank line, a text too long, a date the format cannot hold) is copied through byte
-// for byte at its place among the entries, and so is the end of the file from an end-of-file
-// mark on. Any failure leaves the file exactly as it was and is reported through the access.
+// per-line rule (by its date key alone where the line is as the program writes it, of another
+// month than the loaded one, and the rule decides by the date), and writes the whole new content
+// through WriteFileAtomically (a unique temporary file of our own, fsync, rename; a linked file
+// is written through its link). Every kept entry comes out in the fixed layout with CR LF; every
+// line that is not an entry (a comment, a blank line, a text too long, a date the format cannot
+// hold) is copied through byte for byte at its place among the entries, and so is the end of the
+// file from an end-of-file mark on. Any failure leaves the file exactly as it was and is reported
+// through the access.
 //
 // Sharing and backup. A rewrite holds the directory lock from its read to its rename, so a
 // second program on the directory waits its turn. A rewrite compares the days it replaces or
