@@ -5,8 +5,10 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -163,6 +165,13 @@ StagedFile::~StagedFile() {
 bool StagedFile::Write(const std::string& name, std::string_view content,
                        const std::string& permissions_of, const WriteAccess& access,
                        const std::string& temporary) {
+  return Write(name, std::span<const std::string_view>(&content, 1), permissions_of, access,
+               temporary);
+}
+
+bool StagedFile::Write(const std::string& name, std::span<const std::string_view> pieces,
+                       const std::string& permissions_of, const WriteAccess& access,
+                       const std::string& temporary) {
   // True when the test seam asks for this step to fail.
   const auto injected = [fault = access.fault](AtomicWriteStep step) {
     return fault != nullptr && *fault && (*fault)(step);
@@ -187,19 +196,34 @@ bool StagedFile::Write(const std::string& name, std::string_view content,
   if (fd < 0) return failed(errno);
   temporary_ = temp;
   int error = 0;
-  std::size_t done = 0;
-  while (error == 0 && done < content.size()) {
+  // The pieces go out in as few calls as writev takes, each call going on where the last one
+  // stopped.
+  std::vector<iovec> rest;
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t first = 0;
+  while (error == 0 && first < rest.size()) {
     if (injected(AtomicWriteStep::kWrite)) {
       error = EIO;
       break;
     }
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    const int count = static_cast<int>(std::min<std::size_t>(rest.size() - first, IOV_MAX));
+    const ssize_t n = count == 1 ? ::write(fd, rest[first].iov_base, rest[first].iov_len)
+                                 : ::writev(fd, rest.data() + first, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : ENOSPC;
       break;
     }
-    done += static_cast<std::size_t>(n);
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      iovec& v = rest[first];
+      const std::size_t step = std::min(done, v.iov_len);
+      v.iov_base = static_cast<char*>(v.iov_base) + step;
+      v.iov_len -= step;
+      done -= step;
+      if (v.iov_len == 0) ++first;
+    }
   }
   // Keep the permissions of the file being replaced (mkstemp creates it private).
   struct stat st {};
@@ -254,10 +278,16 @@ bool WriteFileAtomically(const std::string& name, std::string_view content,
 
 bool WriteFileAtomically(const std::string& name, std::string_view content,
                          const std::string& permissions_of, const WriteAccess& access) {
+  return WriteFileAtomically(name, std::span<const std::string_view>(&content, 1), permissions_of,
+                             access);
+}
+
+bool WriteFileAtomically(const std::string& name, std::span<const std::string_view> pieces,
+                         const std::string& permissions_of, const WriteAccess& access) {
   const WriteScope scope(access);
   if (scope.Abandoned()) return false;
   StagedFile staged;
-  return staged.Write(name, content, permissions_of, scope.Access()) &&
+  return staged.Write(name, pieces, permissions_of, scope.Access()) &&
          staged.RenameOver(scope.Access());
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,9 @@ bool WriteFileAtomically(const std::string& name, std::string_view content,
 // copy of a private file stays private).
 bool WriteFileAtomically(const std::string& name, std::string_view content,
                          const std::string& permissions_of, const WriteAccess& access = {});
+// The same for content given as pieces, written one after the other.
+bool WriteFileAtomically(const std::string& name, std::span<const std::string_view> pieces,
+                         const std::string& permissions_of, const WriteAccess& access = {});
 
 // True for the names of our own temporary files, which are never taken for data.
 bool IsOwnTemporaryFile(std::string_view name);
@@ -106,6 +110,10 @@ class StagedFile {
   // `temporary` the file is made under that path (which must not exist) instead of a unique name.
   bool Write(const std::string& name, std::string_view content, const std::string& permissions_of,
              const WriteAccess& access, const std::string& temporary = {});
+  // The same for content given as pieces, written one after the other.
+  bool Write(const std::string& name, std::span<const std::string_view> pieces,
+             const std::string& permissions_of, const WriteAccess& access,
+             const std::string& temporary = {});
   // Leaves the temporary file where it is from now on (a change that another step completes).
   void Release() { temporary_.clear(); }
   // Renames the temporary file over its target and makes that durable; false (reported) when

@@ -155,7 +155,7 @@ FuzzyRegistration RegisterFuzzyPlans(ScheduleState& s, FuzzySeen& seen,
 
   if (!WriteScheduleBackup(schedule, held)) return {RewriteResult::kIoError, 0};
   StagedFile new_schedule;
-  if (!new_schedule.Write(schedule.name, schedule.new_bytes, schedule.name, held))
+  if (!new_schedule.Write(schedule.name, schedule.NewPieces(), schedule.name, held))
     return {RewriteResult::kIoError, 0};
   if (registered == 0) {
     // Nothing leaves the fuzzy file: the schedule file alone changes (its lines re-formatted).

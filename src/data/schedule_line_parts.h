@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,12 +101,15 @@ inline std::size_t LineEndLength(std::string_view bytes, std::size_t pos) {
   return bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
 }
 
+// The bytes of "%4d %2d %2d %1d %1d %1d " in the fixed layout.
+inline constexpr std::size_t kFixedHeadBytes = 17;
+
 // Reads the first line of the bytes in one pass when it is in exactly the layout the program
 // writes ("%4d %2d %2d %1d %1d %1d " and a text of bytes above the blank up to the line end),
 // giving what the general reading gives; `used` is the line with its line end. False for any
 // other line, which the general reading then takes.
 inline bool ReadFixedLine(std::string_view bytes, ScheduleEntry& entry, std::size_t& used) {
-  constexpr std::size_t kHeadBytes = 17;
+  constexpr std::size_t kHeadBytes = kFixedHeadBytes;
   if (bytes.size() <= kHeadBytes) return false;
   const char* p = bytes.data();
   Numbers n{};
@@ -159,7 +164,7 @@ inline void PutDigits(char* field, int width, int value) {
 // True when the line (with its line end) is the bytes the fixed layout gives for its entry, as
 // ReadFixedLine read it: the head without leading zeros and a CR LF at the end.
 inline bool IsWrittenLine(std::string_view line, const ScheduleEntry& e) {
-  constexpr std::size_t kHeadBytes = 17;
+  constexpr std::size_t kHeadBytes = kFixedHeadBytes;
   if (line.size() < kHeadBytes + 2 || line[line.size() - 2] != '\r' || line.back() != '\n')
     return false;
   if (e.year < 0 || e.year > 9999 || e.category > 9 || e.secret > 9 || e.notice > 9) return false;
@@ -172,6 +177,98 @@ inline bool IsWrittenLine(std::string_view line, const ScheduleEntry& e) {
   head[15] = static_cast<char>('0' + e.notice);
   return std::memcmp(line.data(), head, kHeadBytes) == 0;
 }
+
+// A field of a written head: the number right-aligned in `width` bytes as "%*d" writes it
+// (blanks, then digits without a leading zero) and a blank after it; -1 for any other bytes.
+inline int WrittenNumber(const char* field, int width) {
+  int i = 0;
+  while (i < width - 1 && field[i] == ' ') ++i;
+  if (field[width] != ' ' || (field[i] == '0' && i < width - 1)) return -1;
+  int v = 0;
+  for (; i < width; ++i) {
+    if (!IsDigit(field[i])) return -1;
+    v = v * 10 + (field[i] - '0');
+  }
+  return v;
+}
+
+// The length of a written text at the start of `bytes`: 1 to kMaxTextBytes bytes above the
+// blank followed by CR LF; 0 for anything else.
+inline std::size_t WrittenTextLength(std::string_view bytes) {
+  const std::size_t reach = std::min(bytes.size(), kMaxTextBytes + 1);  // where the end must be
+  std::size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: (w - 0x21 in every byte) & ~w & 0x80 in every byte flags the bytes
+    // below 0x21, and the lowest flag is always a true one (a borrow only reaches the bytes above
+    // a flagged byte, and bytes of 0x80 and above are never flagged).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (; n + sizeof(std::uint64_t) <= bytes.size() && n < reach; n += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + n, sizeof word);
+      const std::uint64_t low = (word - kOnes * 0x21) & ~word & (kOnes * 0x80);
+      if (low != 0) {
+        n += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+        break;
+      }
+    }
+  }
+  while (n<reach&& static_cast<unsigned char>(bytes[n])> ' ') ++n;
+  if (n == 0 || n > kMaxTextBytes || bytes.size() - n < 2 || bytes[n] != '\r' ||
+      bytes[n + 1] != '\n')
+    return 0;
+  return n;
+}
+
+// Tells the lines that are exactly as the program writes them (what ReadFixedLine reads and
+// IsWrittenLine accepts) by their date key alone, without storing their text. Lines of one
+// month share their first 8 bytes and lines of one day their first 11, so a line that begins as
+// the last one recognised has only the rest of its head checked.
+class WrittenLineKeys {
+ public:
+  // The date key (DateKey) of the first line of the bytes when it is a written line, with its
+  // length and CR LF in `used`; 0 for any other line.
+  int KeyOf(std::string_view bytes, std::size_t& used) {
+    constexpr std::size_t kDayBytes = 11;  // "%4d %2d %2d "
+    if (bytes.size() < kFixedHeadBytes + 3) return 0;
+    const char* p = bytes.data();
+    const std::uint64_t month_head = Word(p);
+    const std::uint64_t day_head = Word(p + kDayBytes - sizeof(std::uint64_t));
+    if (month_key_ == 0 || month_head != month_head_) {
+      const int year = WrittenNumber(p, 4);
+      const int month = WrittenNumber(p + 5, 2);
+      if (year < 0 || month < 1 || month > 12) return 0;
+      month_key_ = year * 100 + month;
+      month_head_ = month_head;
+      key_ = 0;
+    }
+    if (key_ == 0 || day_head != day_head_) {
+      const int day = WrittenNumber(p + 8, 2);
+      if (day < 1 || day >= kDayIndexes) return 0;
+      key_ = month_key_ * 100 + day;
+      day_head_ = day_head;
+    }
+    if (WrittenNumber(p + 11, 1) < 0 || WrittenNumber(p + 13, 1) < 0 ||
+        WrittenNumber(p + 15, 1) < 0)
+      return 0;
+    const std::size_t text = WrittenTextLength(bytes.substr(kFixedHeadBytes));
+    if (text == 0) return 0;
+    used = kFixedHeadBytes + text + 2;
+    return key_;
+  }
+
+ private:
+  static std::uint64_t Word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+
+  // The last month and day recognised: their first bytes (as words) and keys, 0 for none.
+  std::uint64_t month_head_ = 0;
+  std::uint64_t day_head_ = 0;
+  int month_key_ = 0;
+  int key_ = 0;
+};
 
 // Appends the entry in the fixed layout; fields that fit their widths are written digit by
 // digit (the common case, many times per rewrite), anything else through snprintf.

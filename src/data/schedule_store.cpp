@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "data/schedule_file.h"
@@ -37,16 +39,23 @@ class PendingLines {
   bool written_ = false;
 };
 
+// A rule that decides by the date alone: OnLine asks OnKey.
+class DateRule : public RewriteRule {
+ public:
+  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) final {
+    return OnKey(DateKey(entry), out) == KeyAction::kDrop ? Action::kDrop : Action::kCopy;
+  }
+};
+
 // The day's old lines give way to its new lines, placed by date.
-class ReplaceByPositionRule final : public RewriteRule {
+class ReplaceByPositionRule final : public DateRule {
  public:
   ReplaceByPositionRule(int key, const std::vector<std::string>& lines)
       : key_(key), pending_(lines) {}
-  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
-    const int key = DateKey(entry);
-    if (key < key_) return Action::kCopy;
+  KeyAction OnKey(int key, RewriteOutput& out) override {
+    if (key < key_) return KeyAction::kCopy;
     pending_.WriteOnce(out);
-    return key == key_ ? Action::kDrop : Action::kCopy;
+    return key == key_ ? KeyAction::kDrop : KeyAction::kCopy;
   }
   void AtEnd(RewriteOutput& out) override { pending_.WriteOnce(out); }
 
@@ -56,13 +65,13 @@ class ReplaceByPositionRule final : public RewriteRule {
 };
 
 // The day's new lines take the place of its first stored line; its other old lines go.
-class ReplaceInPlaceRule final : public RewriteRule {
+class ReplaceInPlaceRule final : public DateRule {
  public:
   ReplaceInPlaceRule(int key, const std::vector<std::string>& lines) : key_(key), pending_(lines) {}
-  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
-    if (DateKey(entry) != key_) return Action::kCopy;
+  KeyAction OnKey(int key, RewriteOutput& out) override {
+    if (key != key_) return KeyAction::kCopy;
     pending_.WriteOnce(out);
-    return Action::kDrop;
+    return KeyAction::kDrop;
   }
 
  private:
@@ -71,7 +80,7 @@ class ReplaceInPlaceRule final : public RewriteRule {
 };
 
 // Each target day's lines go after its stored lines, up to the per-day limit.
-class AppendRule final : public RewriteRule {
+class AppendRule final : public DateRule {
  public:
   explicit AppendRule(std::vector<DayAppend>& targets) {
     for (auto& t : targets) {
@@ -82,11 +91,10 @@ class AppendRule final : public RewriteRule {
       return DateKey(a->year, a->month, a->day) < DateKey(b->year, b->month, b->day);
     });
   }
-  Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) override {
-    const int key = DateKey(entry);
+  KeyAction OnKey(int key, RewriteOutput& out) override {
     while (next_ < targets_.size() && KeyOf(next_) < key) Flush(out);
     if (next_ < targets_.size() && KeyOf(next_) == key) ++day_lines_;
-    return Action::kCopy;
+    return KeyAction::kCopy;
   }
   void AtEnd(RewriteOutput& out) override {
     while (next_ < targets_.size()) Flush(out);
@@ -193,16 +201,16 @@ bool RefusedAsChanged(ScheduleState& s, const DayDigests& now,
   return true;
 }
 
-// After this process replaced the file `read` (its identity when it was read) by `written`:
-// the days in the scope are now known as written, and the file's new identity is taken when
-// nobody else had changed the file since the load (otherwise the old one stays, so that a
-// change another program made to lines of other months still counts).
-void RefreshVersion(LoadedVersion& v, const std::string& written, const ConflictScope& scope,
+// After this process replaced the file `read` (its identity when it was read) by one whose
+// loaded month has the digests `d`: the days in the scope are now known as written, and the
+// file's new identity is taken when nobody else had changed the file since the load (otherwise
+// the old one stays, so that a change another program made to lines of other months still
+// counts).
+void RefreshVersion(LoadedVersion& v, const DayDigests& d, const ConflictScope& scope,
                     const std::optional<FileIdentity>& read, const std::string& name) {
   if (scope.kind() == ConflictScope::Kind::kNone || !v.known ||
       v.directory != CurrentDirectoryIdentity())
     return;
-  const DayDigests d = DigestDays(written, v.year, v.month);
   for (std::size_t day = 0; day < v.days.size(); ++day) {
     if (scope.Has(day)) v.days[day] = d.days[day];
   }
@@ -215,17 +223,30 @@ void RefreshVersion(LoadedVersion& v, const std::string& written, const Conflict
 void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersion& v,
                     DayDigests& now, RewriteOutput& out) {
   const std::string_view data = BeforeEndMark(bytes);
+  const int loaded_month = MonthKey(v.year, v.month);
   std::string_view rest = data;
+  line_format::WrittenLineKeys written;
   ScheduleEntry e;
   while (!rest.empty()) {
-    // Most lines are in the layout the program writes, read in one pass.
+    // Most lines are as the program writes them: those of other months than the loaded one
+    // (whose entries the conflict check needs whole) go by their date key where the rule can
+    // decide by it, and are never stored.
     std::size_t used = 0;
+    if (const int key = written.KeyOf(rest, used); key != 0 && key / 100 != loaded_month) {
+      const RewriteRule::KeyAction action = rule.OnKey(key, out);
+      if (action != RewriteRule::KeyAction::kNeedsEntry) {
+        if (action == RewriteRule::KeyAction::kCopy) out.CopyWritten(rest.substr(0, used), key);
+        rest.remove_prefix(used);
+        continue;
+      }
+    }
+    // Other lines in the fixed layout are read in one pass.
     if (line_format::ReadFixedLine(rest, e, used)) {
       if (e.year == v.year && e.month == v.month) now.Add(e);
       if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) {
         const std::string_view line = rest.substr(0, used);
         if (line_format::IsWrittenLine(line, e)) {
-          out.CopyWritten(line);  // the same bytes as Copy gives
+          out.CopyWritten(line, e);  // the same bytes as Copy gives
         } else {
           out.Copy(e);
         }
@@ -277,8 +298,8 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
   }
   p.old_bytes = std::move(*bytes);
   DayDigests now;
-  RewriteOutput out;
-  out.Reserve(p.old_bytes.size());
+  RewriteOutput out(p.old_bytes);
+  out.DigestMonth(s.version.year, s.version.month);
   ComposeRewrite(p.old_bytes, rule, s.version, now, out);
   if (!out.Ok()) {
     p.result = RewriteResult::kRejected;
@@ -288,7 +309,9 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
     p.result = RewriteResult::kConflict;
     return p;
   }
-  p.new_bytes = out.TakeBytes();
+  p.changed = !out.SameAsSource();
+  p.written_days = out.MonthDigests();
+  p.new_content = out.TakeContent();
   p.result = RewriteResult::kOk;
   return p;
 }
@@ -299,8 +322,8 @@ RewriteResult RewriteWithin(ScheduleState& s, RewriteRule& rule, ConflictScope& 
   const PreparedRewrite p = PrepareWithin(s, rule, scope, access);
   if (p.result != RewriteResult::kOk || !p.Changes()) return p.result;
   if (!WriteScheduleBackup(p, access)) return RewriteResult::kIoError;
-  if (!WriteFileAtomically(p.name, p.new_bytes, access)) return RewriteResult::kIoError;
-  RefreshVersion(s.version, p.new_bytes, scope, p.identity, p.name);
+  if (!WriteFileAtomically(p.name, p.NewPieces(), p.name, access)) return RewriteResult::kIoError;
+  RefreshVersion(s.version, p.written_days, scope, p.identity, p.name);
   return RewriteResult::kOk;
 }
 
@@ -315,6 +338,21 @@ RewriteResult ReplaceByPositionWithin(ScheduleState& s, int year, int month, int
 
 }  // namespace
 
+std::vector<std::string_view> ComposedContent::Pieces(std::string_view source) const {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(runs_.size());
+  for (const Run& run : runs_)
+    pieces.push_back((run.own ? std::string_view(own_) : source).substr(run.offset, run.size));
+  return pieces;
+}
+
+std::string ComposedContent::Flatten(std::string_view source) const {
+  std::string bytes;
+  bytes.reserve(size_);
+  for (const std::string_view piece : Pieces(source)) bytes += piece;
+  return bytes;
+}
+
 void RewriteOutput::Insert(std::string_view line) {
   if (!IsStorableLine(line)) {
     ok_ = false;
@@ -322,11 +360,24 @@ void RewriteOutput::Insert(std::string_view line) {
   }
   AppendPending();
   EndOpenLine();
-  bytes_ += line;
-  bytes_ += kScheduleLineEnd;
+  line_.assign(line);
+  line_ += kScheduleLineEnd;
+  AppendOwn(line_);
+  Digest(*ParseScheduleEntry(line));
 }
 
-void RewriteOutput::CopyWritten(std::string_view line) {
+void RewriteOutput::CopyWritten(std::string_view line, const ScheduleEntry& entry) {
+  Hold(line);
+  Digest(entry);
+}
+
+void RewriteOutput::CopyWritten(std::string_view line, int key) {
+  Hold(line);
+  // Only a line of the month digested is read whole.
+  if (key / 100 == digest_month_) Digest(*ParseScheduleEntry(line));
+}
+
+void RewriteOutput::Hold(std::string_view line) {
   if (!pending_.empty() && pending_.data() + pending_.size() == line.data()) {
     pending_ = std::string_view(pending_.data(), pending_.size() + line.size());
     return;
@@ -338,28 +389,70 @@ void RewriteOutput::CopyWritten(std::string_view line) {
 
 void RewriteOutput::AppendPending() {
   if (pending_.empty()) return;
-  bytes_ += pending_;
+  AppendSource(pending_);
   pending_ = {};
 }
 
 void RewriteOutput::Copy(const ScheduleEntry& entry) {
   AppendPending();
   EndOpenLine();
-  line_format::AppendFormatted(entry, bytes_);
-  bytes_ += kScheduleLineEnd;
+  line_.clear();
+  line_format::AppendFormatted(entry, line_);
+  line_ += kScheduleLineEnd;
+  AppendOwn(line_);
+  Digest(entry);
 }
 
 void RewriteOutput::Keep(std::string_view bytes) {
   if (bytes.empty()) return;
   AppendPending();
-  bytes_ += bytes;
+  AppendSource(bytes);
   open_line_ = bytes.back() != '\n' && bytes.back() != '\r' && bytes.back() != kEndOfFileMark;
 }
 
 void RewriteOutput::EndOpenLine() {
   if (!open_line_) return;
-  bytes_ += kScheduleLineEnd;
+  AppendOwn(kScheduleLineEnd);
   open_line_ = false;
+}
+
+void RewriteOutput::AppendSource(std::string_view bytes) {
+  // Bytes from elsewhere than the source are the output's own.
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+  if (at < begin || at + bytes.size() > begin + source_.size()) {
+    AppendOwn(bytes);
+    return;
+  }
+  NoteAppend(bytes);
+  const std::size_t offset = at - begin;
+  auto& runs = content_.runs_;
+  if (!runs.empty() && !runs.back().own && runs.back().offset + runs.back().size == offset) {
+    runs.back().size += bytes.size();
+  } else {
+    runs.push_back({false, offset, bytes.size()});
+  }
+  content_.size_ += bytes.size();
+}
+
+void RewriteOutput::AppendOwn(std::string_view bytes) {
+  NoteAppend(bytes);
+  auto& runs = content_.runs_;
+  if (!runs.empty() && runs.back().own) {
+    runs.back().size += bytes.size();
+  } else {
+    runs.push_back({true, content_.own_.size(), bytes.size()});
+  }
+  content_.own_ += bytes;
+  content_.size_ += bytes.size();
+}
+
+void RewriteOutput::NoteAppend(std::string_view bytes) {
+  if (!same_) return;
+  const std::size_t at = content_.size_;
+  same_ = at + bytes.size() <= source_.size() &&
+          (bytes.data() == source_.data() + at ||
+           std::memcmp(bytes.data(), source_.data() + at, bytes.size()) == 0);
 }
 
 bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& access) {
@@ -456,7 +549,8 @@ RewriteResult CreateScheduleFile(ScheduleState& s, int year, int month, int day,
   // A directory or a FIFO of that name (in any spelling) is refused, never replaced.
   const std::string name = DataFileName(kScheduleFileName);
   if (!WriteFileAtomically(name, bytes, lock.Access())) return RewriteResult::kIoError;
-  RefreshVersion(s.version, bytes, scope, std::nullopt, name);
+  RefreshVersion(s.version, DigestDays(bytes, s.version.year, s.version.month), scope, std::nullopt,
+                 name);
   return RewriteResult::kOk;
 }
 

@@ -1,12 +1,14 @@
 // The one rewrite through which every change reaches the schedule file, and its rules.
 //
 // Writing. A rewrite reads the file, passes every well-formed entry in file order to a
-// per-line rule, and writes the whole new content through WriteFileAtomically (a unique
-// temporary file of our own, fsync, rename; a linked file is written through its link). Every
-// kept entry comes out in the fixed layout with CR LF; every line that is not an entry (a
-// comment, a blank line, a text too long, a date the format cannot hold) is copied through byte
-// for byte at its place among the entries, and so is the end of the file from an end-of-file
-// mark on. Any failure leaves the file exactly as it was and is reported through the access.
+// per-line rule (by its date key alone where the line is as the program writes it, of another
+// month than the loaded one, and the rule decides by the date), and writes the whole new content
+// through WriteFileAtomically (a unique temporary file of our own, fsync, rename; a linked file
+// is written through its link). Every kept entry comes out in the fixed layout with CR LF; every
+// line that is not an entry (a comment, a blank line, a text too long, a date the format cannot
+// hold) is copied through byte for byte at its place among the entries, and so is the end of the
+// file from an end-of-file mark on. Any failure leaves the file exactly as it was and is reported
+// through the access.
 //
 // Sharing and backup. A rewrite holds the directory lock from its read to its rename, so a
 // second program on the directory waits its turn. A rewrite compares the days it replaces or
@@ -56,52 +58,108 @@ enum class RewriteResult {
   kIoError,   // the file could not be read, or the backup or the new file not written
 };
 
-// Where a rule puts the lines it inserts; a line that is not storable fails the rewrite.
+// New content composed from the bytes of a file (its source): runs of those bytes, kept where
+// they were read so that the unchanged bulk of a file is never copied, and bytes of its own.
+class ComposedContent {
+ public:
+  // The content's pieces in order, over the source it was composed from.
+  std::vector<std::string_view> Pieces(std::string_view source) const;
+  // The content as one string.
+  std::string Flatten(std::string_view source) const;
+  std::size_t Size() const { return size_; }
+
+ private:
+  friend class RewriteOutput;
+  struct Run {
+    bool own = false;  // bytes of own_, else of the source
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::vector<Run> runs_;
+  std::string own_;
+  std::size_t size_ = 0;
+};
+
+// Where a rule puts the lines it inserts; a line that is not storable fails the rewrite. The
+// output is composed over the bytes it rewrites (its source) and tells whether it is still them.
 class RewriteOutput {
  public:
+  explicit RewriteOutput(std::string_view source = {}) : source_(source) {}
   // Writes a line to insert before the current line (at the end of the file from AtEnd).
   void Insert(std::string_view line);
   // Writes a kept entry in the fixed layout.
   void Copy(const ScheduleEntry& entry);
-  // Writes a kept line that is in the fixed layout already, with its CR LF, as it is: the lines
-  // that follow one another in the old bytes are appended at once.
-  void CopyWritten(std::string_view line);
+  // Writes a kept line of the source that is in the fixed layout already, with its CR LF, as it
+  // is, given the entry it holds (or only its date key, DateKey).
+  void CopyWritten(std::string_view line, const ScheduleEntry& entry);
+  void CopyWritten(std::string_view line, int key);
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
-  // Copies bytes that are not an entry through as they are.
+  // Copies bytes of the source that are not an entry through as they are.
   void Keep(std::string_view bytes);
-  // Makes room for about `bytes` bytes of new content at once.
-  void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+  // Digests the entries of the month written from now on, as DigestDays of the new bytes does.
+  void DigestMonth(int year, int month) { digest_month_ = MonthKey(year, month); }
+  const DayDigests& MonthDigests() const { return digests_; }
   bool Ok() const { return ok_; }
-  const std::string& Bytes() {
+  // True when the bytes written are the source's.
+  bool SameAsSource() {
     AppendPending();
-    return bytes_;
+    return same_ && content_.Size() == source_.size();
   }
-  // The bytes, moved out: the output is empty afterwards.
-  std::string TakeBytes() {
+  // The bytes written, as one string.
+  std::string Bytes() {
     AppendPending();
-    return std::move(bytes_);
+    return content_.Flatten(source_);
+  }
+  // The content, moved out: the output is empty afterwards.
+  ComposedContent TakeContent() {
+    AppendPending();
+    return std::move(content_);
   }
 
  private:
   // Ends a line kept without its line end before anything is written after it.
   void EndOpenLine();
-  // Appends the lines CopyWritten holds back.
+  // Holds a line of the source back to append it with the lines that follow it there.
+  void Hold(std::string_view line);
+  // Appends the lines held back.
   void AppendPending();
+  // Appends bytes of the source as a run of it, or bytes of the output's own.
+  void AppendSource(std::string_view bytes);
+  void AppendOwn(std::string_view bytes);
+  // Notes that `bytes` are about to be appended: the output stays the source while they equal
+  // the source's bytes at that place, which they do without a comparison when they are taken
+  // from that very place.
+  void NoteAppend(std::string_view bytes);
+  // Adds a written entry to the month's digests when it is of that month.
+  void Digest(const ScheduleEntry& entry) {
+    if (MonthKey(entry.year, entry.month) == digest_month_) digests_.Add(entry);
+  }
 
-  std::string bytes_;
-  std::string_view pending_;  // lines of the old bytes still to append, one after the other
+  std::string_view source_;
+  ComposedContent content_;
+  std::string line_;          // a line being formatted
+  std::string_view pending_;  // lines of the source still to append, one after the other
   bool ok_ = true;
   bool open_line_ = false;  // the last bytes kept end in the middle of a line
+  bool same_ = true;        // the bytes so far are the source's first bytes
+  int digest_month_ = 0;    // MonthKey of the month digested (0: none)
+  DayDigests digests_;
 };
 
 // A per-line rule of a rewrite.
 class RewriteRule {
  public:
   enum class Action { kCopy, kDrop };
+  // What OnKey decides: kCopy or kDrop as OnLine would, or that the rule needs the whole entry.
+  enum class KeyAction { kCopy, kDrop, kNeedsEntry };
   virtual ~RewriteRule() = default;
   // Decides about one stored entry, after inserting any lines that go before it.
   virtual Action OnLine(const ScheduleEntry& entry, RewriteOutput& out) = 0;
+  // The same decision for an entry of which only its date key (DateKey) is read, for a rule that
+  // decides by the date alone; kNeedsEntry, with nothing inserted, when the rule must see the
+  // whole entry: OnLine is then called for it.
+  virtual KeyAction OnKey(int /*key*/, RewriteOutput& /*out*/) { return KeyAction::kNeedsEntry; }
   // Inserts the lines still pending at the end of the file.
   virtual void AtEnd(RewriteOutput& /*out*/) {}
 };
@@ -144,11 +202,15 @@ RewriteResult DropLines(ScheduleState& s,
 // that writes a second file with it (the fuzzy registration, fuzzy_registration.h).
 struct PreparedRewrite {
   RewriteResult result = RewriteResult::kOk;
-  std::string name;       // the schedule file as spelled in the directory
-  std::string old_bytes;  // the file as it was read, for the backup
-  std::string new_bytes;
+  std::string name;             // the schedule file as spelled in the directory
+  std::string old_bytes;        // the file as it was read, for the backup
+  ComposedContent new_content;  // composed over old_bytes
+  bool changed = false;         // the new content differs from old_bytes
+  DayDigests written_days;      // the loaded month's days as a load of the new content digests them
   std::optional<FileIdentity> identity;  // of the file as it was read
-  bool Changes() const { return new_bytes != old_bytes; }
+  bool Changes() const { return changed; }
+  std::vector<std::string_view> NewPieces() const { return new_content.Pieces(old_bytes); }
+  std::string NewBytes() const { return new_content.Flatten(old_bytes); }
 };
 // AppendToDays composed under the lock `held` holds, without writing anything.
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,
