@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data_set.h"
@@ -375,6 +377,10 @@ int Main(int argc, char** argv) {
   MedianCollector micro;
   benchmark::RunSpecifiedBenchmarks(&micro);
 
+  // The write benchmarks leave the disk flushing and discarding what they wrote; the programs are
+  // timed once that is done, not while the kernel still works for the benchmarks before them.
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   const std::string load_before = LoadAverage();
   std::fprintf(stderr, "start floor (%d runs)\n", options.runs);
   const std::vector<double> start_floor =
