@@ -46,11 +46,13 @@ UnreadableLines FindUnreadableScheduleLines(std::string_view bytes) {
 void UnreadableLineCounter::Take(std::string_view rest) {
   if (after_cr_ && !rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
   after_cr_ = !rest.empty() && rest.back() == '\r';
+  line_format::WrittenLineKeys written;
   while (!rest.empty()) {
     ++number_;
-    // Most lines are in the layout the program writes, read in one pass.
+    // Most lines are exactly as the program writes them, told by their head and text alone;
+    // other lines in the fixed layout are read in one pass.
     std::size_t used = 0;
-    if (ReadFixedLine(rest, entry_, used)) {
+    if (written.KeyOf(rest, used) != 0 || ReadFixedLine(rest, entry_, used)) {
       rest.remove_prefix(used);
       continue;
     }

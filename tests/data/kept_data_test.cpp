@@ -159,6 +159,50 @@ TEST_F(KeptLinesTest, TheStartUpNoticeCountsTheLinesThatAreNoEntries) {
   EXPECT_EQ(FindUnreadableScheduleLines(L(1, "a") + "\r\n\x1A" + "junk after the mark").count, 0u);
 }
 
+// The count against a plain reading: the physical lines up to the end mark, each one that is
+// not blank and does not parse counted. A file of written lines gets one byte replaced at every
+// place in turn (digits, blanks, a leading zero, line ends, controls, a lead byte), so that
+// every shortcut the count takes for written lines meets lines that are nearly written ones.
+UnreadableLines PlainCount(std::string_view bytes) {
+  UnreadableLines found;
+  std::size_t number = 0;
+  bytes = bytes.substr(0, std::min(bytes.find('\x1A'), bytes.size()));
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    const std::string_view line = bytes.substr(0, end);
+    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end != std::string_view::npos && bytes[end] == '\r' && end + 1 < bytes.size() &&
+        bytes[end + 1] == '\n')
+      ++next;
+    bytes.remove_prefix(next);
+    ++number;
+    const bool blank = std::all_of(line.begin(), line.end(), [](char c) {
+      return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    });
+    if (!blank && !ParseScheduleEntry(line) && found.count++ == 0) found.first = number;
+  }
+  return found;
+}
+
+TEST_F(KeptLinesTest, TheStartUpCountAgreesWithAPlainReadingOnNearlyWrittenLines) {
+  const std::string written = L(1993, 6, 9, "会議"_sj) + "\r\n" + L(1993, 6, 9, "ab") + "\r\n" +
+                              L(1993, 6, 12, "旅行"_sj) + "\r\n" + L(1993, 7, 1, "x") + "\r\n" +
+                              L(1994, 1, 31, "end") + "\r\n";
+  const std::string replacements = "0 9\t\r\n\x1A\x01\x82-";
+  for (std::size_t at = 0; at < written.size(); ++at) {
+    for (const char r : replacements) {
+      std::string bytes = written;
+      bytes[at] = r;
+      const UnreadableLines expected = PlainCount(bytes);
+      const UnreadableLines found = FindUnreadableScheduleLines(bytes);
+      ASSERT_EQ(found.count, expected.count) << "byte " << at << " as " << int(r);
+      if (expected.count > 0) {
+        ASSERT_EQ(found.first, expected.first) << "byte " << at << " as " << int(r);
+      }
+    }
+  }
+}
+
 // The notice reads the file through the reader's buffer, never whole: it counts as the reading
 // of the whole bytes does, also where a run of lines ends between the CR and the LF of a line
 // end, and on a file far larger than the buffer.
