@@ -15,6 +15,7 @@
 #include "console/ui.h"
 #include "data/model.h"
 #include "mainscreen/main_loop.h"
+#include "micro.h"
 
 namespace bench {
 namespace {
@@ -77,13 +78,7 @@ void AlmanacYear(benchmark::State& state) {
 }  // namespace
 
 void RegisterKoyomiBenchmarks(int repetitions, double min_time) {
-  const auto tune = [&](benchmark::internal::Benchmark* b) {
-    b->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true)
-        ->MinTime(min_time)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-  };
+  const auto tune = [&](benchmark::internal::Benchmark* b) { Tune(b, repetitions, min_time); };
   tune(benchmark::RegisterBenchmark(kCursorStepOff,
                                     [](benchmark::State& state) { CursorStep(state, false); }));
   tune(benchmark::RegisterBenchmark(kCursorStepOn,

@@ -287,15 +287,17 @@ MainScreenFrames CaptureMainScreen(const DataSetInfo& set) {
   return frames;
 }
 
+void Tune(benchmark::internal::Benchmark* b, int repetitions, double min_time) {
+  b->Repetitions(repetitions)
+      ->ReportAggregatesOnly(true)
+      ->MinTime(min_time)
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
 void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScreenFrames& frames,
                              int repetitions, double min_time) {
-  const auto tune = [&](benchmark::internal::Benchmark* b) {
-    b->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true)
-        ->MinTime(min_time)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-  };
+  const auto tune = [&](benchmark::internal::Benchmark* b) { Tune(b, repetitions, min_time); };
   using Body = void (*)(benchmark::State&, const DataSetInfo&);
   const std::pair<const char*, Body> kFileFigures[] = {
       {kFloorRead, FloorReadBenchmark},       {kFloorParse, FloorParseBenchmark},

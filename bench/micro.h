@@ -2,6 +2,8 @@
 // two views that read the file themselves, the presenter's frame diff, and their floors.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ inline constexpr const char* kFrameNextDay = "Frame_next_day";
 inline constexpr const char* kFrameClock = "Frame_clock";
 
 std::string FigureName(const char* figure, int lines);
+
+// Repeats a benchmark and reports it by its median, in wall-clock microseconds.
+void Tune(benchmark::internal::Benchmark* b, int repetitions, double min_time);
 
 // Registers every benchmark; each is repeated and reported by its median.
 void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScreenFrames& frames,

@@ -364,7 +364,16 @@ void RemoveStaleTemporaryFiles(const DirectoryLock& /*held*/) {
   }
 }
 
-namespace {}  // namespace
+bool WriteAll(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 std::optional<FileIdentity> IdentityOf(int fd) {
   struct stat st {};

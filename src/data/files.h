@@ -162,6 +162,11 @@ std::optional<bool> LinkAsBackup(const std::string& name, const std::optional<Fi
 
 // Reads a whole file; nullopt when it cannot be opened or read. With `identity`, that is set
 // to the identity of the file as it was opened.
+// Writes the whole text to the descriptor, again after an interrupted or short write; false
+// on any failure (errno set by the write that failed, or left as it was when the disk took
+// nothing).
+bool WriteAll(int fd, std::string_view text);
+
 std::optional<std::string> ReadWholeFile(const std::string& name,
                                          std::optional<FileIdentity>* identity = nullptr);
 

@@ -161,6 +161,21 @@ inline void PutDigits(char* field, int width, int value) {
   while (i > 0) field[--i] = ' ';
 }
 
+// The head the fixed layout gives an entry whose numbers fit their fields (a year of four
+// digits at most, one digit for each flag).
+using FixedHead = std::array<char, kFixedHeadBytes>;
+inline FixedHead FixedHeadOf(const ScheduleEntry& e) {
+  FixedHead head;
+  std::memcpy(head.data(), "YYYY MM DD C S N ", kFixedHeadBytes);
+  PutDigits(head.data(), 4, e.year);
+  PutDigits(head.data() + 5, 2, e.month);
+  PutDigits(head.data() + 8, 2, e.day);
+  head[11] = static_cast<char>('0' + e.category);
+  head[13] = static_cast<char>('0' + e.secret);
+  head[15] = static_cast<char>('0' + e.notice);
+  return head;
+}
+
 // True when the line (with its line end) is the bytes the fixed layout gives for its entry, as
 // ReadFixedLine read it: the head without leading zeros and a CR LF at the end.
 inline bool IsWrittenLine(std::string_view line, const ScheduleEntry& e) {
@@ -168,14 +183,8 @@ inline bool IsWrittenLine(std::string_view line, const ScheduleEntry& e) {
   if (line.size() < kHeadBytes + 2 || line[line.size() - 2] != '\r' || line.back() != '\n')
     return false;
   if (e.year < 0 || e.year > 9999 || e.category > 9 || e.secret > 9 || e.notice > 9) return false;
-  char head[] = "YYYY MM DD C S N ";
-  PutDigits(head, 4, e.year);
-  PutDigits(head + 5, 2, e.month);
-  PutDigits(head + 8, 2, e.day);
-  head[11] = static_cast<char>('0' + e.category);
-  head[13] = static_cast<char>('0' + e.secret);
-  head[15] = static_cast<char>('0' + e.notice);
-  return std::memcmp(line.data(), head, kHeadBytes) == 0;
+  const FixedHead head = FixedHeadOf(e);
+  return std::memcmp(line.data(), head.data(), kHeadBytes) == 0;
 }
 
 // A field of a written head: the number right-aligned in `width` bytes as "%*d" writes it
@@ -276,14 +285,8 @@ inline void AppendFormatted(const ScheduleEntry& e, std::string& out) {
   const auto fits = [](int v, int limit) { return v >= 0 && v <= limit; };
   if (fits(e.year, 9999) && fits(e.month, 99) && fits(e.day, 99) && fits(e.category, 9) &&
       fits(e.secret, 9) && fits(e.notice, 9)) {
-    char head[] = "YYYY MM DD C S N ";
-    PutDigits(head, 4, e.year);
-    PutDigits(head + 5, 2, e.month);
-    PutDigits(head + 8, 2, e.day);
-    head[11] = static_cast<char>('0' + e.category);
-    head[13] = static_cast<char>('0' + e.secret);
-    head[15] = static_cast<char>('0' + e.notice);
-    out.append(head, sizeof head - 1);
+    const FixedHead head = FixedHeadOf(e);
+    out.append(head.data(), head.size());
   } else {
     char head[96];
     const int n = std::snprintf(head, sizeof head, "%4d %2d %2d %1d %1d %1d ", e.year, e.month,

@@ -40,18 +40,6 @@ bool IsWordBoundary(char c) {
   return kBoundaries.find(c) != std::string_view::npos;
 }
 
-// Writes the whole text to the descriptor; false on any failure.
-bool WriteAll(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The current table: its content, or nullopt when there is none (or it cannot be read).
 std::optional<std::string> CurrentTable() {
   const auto name = FindFileNoCase(kTableName);

@@ -79,13 +79,7 @@ bool WriteFileInPlace(const std::string& path, std::string_view content) {
   std::string temp = (dir / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
+  bool ok = data::WriteAll(fd, content);
   // The permissions of the file replaced, else those a new file gets (mkstemp makes it private).
   struct stat st {};
   mode_t mode = 0;

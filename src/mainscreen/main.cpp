@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.h"
 #include "console/encoding.h"
 #include "console/terminal.h"
 #include "console/ui.h"
@@ -16,13 +15,6 @@
 #include "shell/run.h"
 
 namespace {
-
-calendar::Date Today() {
-  console::Ui ui;  // the system clock, no terminal
-  calendar::Date today;
-  console::GetToday(ui, today.year, today.month, today.day);
-  return today;
-}
 
 int RunScreen(const std::vector<std::string>& operands) {
   console::Ui ui;
@@ -51,9 +43,7 @@ int main(int argc, char** argv) {
       std::cout << shell::YoteikaVersion();
       return shell::kShellOk;
     case shell::Mode::kUsageError:
-      shell::Say(std::cerr, console::SjisFromSource(options.error) + "\n");
-      shell::Say(std::cerr, shell::YoteikaUsage());
-      return shell::kShellUsage;
+      return shell::SayUsageError(options.error);
     default:
       break;
   }
@@ -64,9 +54,9 @@ int main(int argc, char** argv) {
     case shell::Mode::kInit:
       return shell::RunInit(std::cout, std::cerr);
     case shell::Mode::kAgenda:
-      return shell::RunAgenda(options, Today(), std::cout, std::cerr);
+      return shell::RunAgenda(options, shell::Today(), std::cout, std::cerr);
     case shell::Mode::kSearch:
-      return shell::RunSearch(options, Today(), std::cout, std::cerr);
+      return shell::RunSearch(options, shell::Today(), std::cout, std::cerr);
     default:
       return RunScreen(options.operands);
   }

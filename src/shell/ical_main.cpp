@@ -4,31 +4,16 @@
 #include <clocale>
 #include <iostream>
 
-#include "console/clock.h"
 #include "console/encoding.h"
-#include "console/ui.h"
 #include "shell/ical_modes.h"
 #include "shell/ical_program.h"
 #include "shell/run.h"
-
-namespace {
-
-calendar::Date Today() {
-  console::Ui ui;  // the system clock, no terminal
-  calendar::Date today;
-  console::GetToday(ui, today.year, today.month, today.day);
-  return today;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
   if (options.mode == shell::Mode::kUsageError) {
-    shell::Say(std::cerr, console::SjisFromSource(options.error) + "\n");
-    shell::Say(std::cerr, shell::YoteikaUsage());
-    return shell::kShellUsage;
+    return shell::SayUsageError(options.error);
   }
   if (!shell::IsIcalMode(options.mode)) {
     shell::Say(std::cerr, shell::YoteikaUsage());
@@ -40,10 +25,10 @@ int main(int argc, char** argv) {
     case shell::Mode::kExportIcs:
       return shell::RunExportIcs(options, std::cout, std::cerr);
     case shell::Mode::kImportIcs:
-      return shell::RunImportIcs(options, Today(), std::cout, std::cerr);
+      return shell::RunImportIcs(options, shell::Today(), std::cout, std::cerr);
     case shell::Mode::kExportVdir:
       return shell::RunExportVdir(options, std::cout, std::cerr);
     default:
-      return shell::RunImportVdir(options, Today(), std::cout, std::cerr);
+      return shell::RunImportVdir(options, shell::Today(), std::cout, std::cerr);
   }
 }

@@ -13,7 +13,9 @@
 #include <system_error>
 
 #include "console/charset.h"
+#include "console/clock.h"
 #include "console/encoding.h"
+#include "console/ui.h"
 #include "data/data_directory.h"
 #include "data/files.h"
 #include "data/search.h"
@@ -35,14 +37,7 @@ bool CreateNewFile(std::string_view name, std::string_view content, mode_t mode)
   const std::string path(name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
+  bool ok = data::WriteAll(fd, content) && ::fsync(fd) == 0;
   const int saved = errno;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
@@ -65,8 +60,21 @@ std::optional<std::string> SearchTextOf(std::string_view typed) {
 
 }  // namespace
 
+int SayUsageError(const std::string& error) {
+  Say(std::cerr, console::SjisFromSource(error) + "\n");
+  Say(std::cerr, YoteikaUsage());
+  return kShellUsage;
+}
+
 void Say(std::ostream& out, std::string_view sjis) {
   out << console::Charset::OfLocale().FromSjis(sjis);
+}
+
+calendar::Date Today() {
+  console::Ui ui;  // the system clock, no terminal
+  calendar::Date today;
+  console::GetToday(ui, today.year, today.month, today.day);
+  return today;
 }
 
 bool EnterChosenDirectory(const Options& options) {

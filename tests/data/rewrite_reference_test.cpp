@@ -57,7 +57,9 @@ TEST(WrittenLineKeysTest, AgreeWithTheFixedReadingOnEveryDamagedByte) {
           }
           line_format::WrittenLineKeys keys;
           std::size_t used = 0;
-          if (!previous.empty()) ASSERT_NE(keys.KeyOf(previous, used), 0);
+          if (!previous.empty()) {
+            ASSERT_NE(keys.KeyOf(previous, used), 0);
+          }
           for (const std::string_view bytes :
                {std::string_view(damaged),
                 std::string_view(damaged).substr(0, damaged.size() - 1)}) {
@@ -66,7 +68,9 @@ TEST(WrittenLineKeysTest, AgreeWithTheFixedReadingOnEveryDamagedByte) {
             used = 0;
             EXPECT_EQ(keys.KeyOf(bytes, used), expected)
                 << "after \"" << previous << "\": \"" << bytes << "\"";
-            if (expected != 0) EXPECT_EQ(used, expected_used) << bytes;
+            if (expected != 0) {
+              EXPECT_EQ(used, expected_used) << bytes;
+            }
           }
         }
       }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/iconv_reference.h"
+
 namespace ical_testing {
 
 const char* const kFixtureSchedule =
@@ -71,43 +73,15 @@ void Spit(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-namespace {
-
-std::string Convert(const std::string& text, const std::string& from, const std::string& to) {
-  char name[] = "/tmp/yoteika-ical-conv-XXXXXX";
-  const int fd = ::mkstemp(name);
-  if (fd < 0) return {};
-  ::close(fd);
-  Spit(name, text);
-  std::string out;
-  if (FILE* p = ::popen(("iconv -f " + from + " -t " + to + " " + name).c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  ::unlink(name);
-  return out;
-}
-
-}  // namespace
-
 std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 
-std::string Sjis(const std::string& utf8) { return Convert(utf8, "UTF-8", "CP932"); }
-std::string Utf8(const std::string& sjis) { return Convert(sjis, "CP932", "UTF-8"); }
-
-std::string DosFile(const std::string& utf8_lines) {
-  std::string with_cr;
-  for (char c : utf8_lines) {
-    if (c == '\n') with_cr += '\r';
-    with_cr += c;
-  }
-  return Sjis(with_cr);
-}
+std::string Sjis(const std::string& utf8) { return testing_support::ShiftJis(utf8); }
+std::string Utf8(const std::string& sjis) { return testing_support::Iconv("UTF-8", "CP932", sjis); }
+std::string DosFile(const std::string& utf8_lines) { return testing_support::DosFile(utf8_lines); }
 
 Outcome Shell(const std::string& command, int timeout_seconds) {
   char out_name[] = "/tmp/yoteika-ical-out-XXXXXX";

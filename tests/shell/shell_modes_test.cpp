@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/iconv_reference.h"
 #include "support/locales.h"
 #include "support/temp_dir.h"
 
@@ -30,31 +31,13 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-// UTF-8 text in another charset, by iconv(1).
+// UTF-8 text in another charset.
 std::string Convert(const std::string& utf8, const std::string& charset) {
-  const fs::path in = fs::temp_directory_path() / ("yoteika-sjis-" + std::to_string(::getpid()));
-  std::ofstream(in, std::ios::binary) << utf8;
-  std::string out;
-  if (FILE* p = ::popen(("iconv -f UTF-8 -t " + charset + " " + in.string()).c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  fs::remove(in);
-  return out;
+  return testing_support::Iconv(charset.c_str(), "UTF-8", utf8);
 }
 
-std::string Sjis(const std::string& utf8) { return Convert(utf8, "CP932"); }
-
-// Lines in UTF-8 source, as a DOS file: Shift-JIS with CR LF.
-std::string DosFile(const std::string& utf8_lines) {
-  std::string with_cr;
-  for (char c : utf8_lines) {
-    if (c == '\n') with_cr += '\r';
-    with_cr += c;
-  }
-  return Sjis(with_cr);
-}
+using testing_support::DosFile;
+std::string Sjis(const std::string& utf8) { return testing_support::ShiftJis(utf8); }
 
 class ShellModesTest : public testing_support::TempDirTest {
  protected:

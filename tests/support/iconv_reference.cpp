@@ -4,6 +4,15 @@
 
 namespace testing_support {
 
+std::string DosFile(std::string_view utf8_lines) {
+  std::string with_cr;
+  for (const char c : utf8_lines) {
+    if (c == '\n') with_cr += '\r';
+    with_cr += c;
+  }
+  return ShiftJis(with_cr);
+}
+
 std::string Iconv(const char* to, const char* from, std::string_view text) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
