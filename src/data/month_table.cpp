@@ -192,6 +192,8 @@ class MonthCollector {
     return k_;
   }
   const DayDigests& Digests() const { return digests_; }
+  // True once a line of a month after the window was taken.
+  bool PastWindow() const { return past_next_; }
 
  private:
   // True when the line's first bytes tell that it is of a month the load does not need.
@@ -219,16 +221,119 @@ class MonthCollector {
   ScheduleEntry e_;
 };
 
-// Passes every physical line of the file to the collector; false when the file is missing or
-// could not be read to its end.
-bool CollectLines(ScheduleFileReader& reader, MonthCollector& collector, std::uint32_t pass_below) {
+// Passes the physical lines of the file to the collector, all of them or (`to_window_end`) up
+// to the first run of lines that holds a line of a month after the window; false when the file
+// is missing or could not be read. `ended` tells whether the reading reached the end.
+bool CollectLines(ScheduleFileReader& reader, MonthCollector& collector, std::uint32_t pass_below,
+                  bool to_window_end, bool& ended) {
   std::string_view text;
-  while (reader.NextLines(text)) {
+  ended = false;
+  for (;;) {
+    if (to_window_end && collector.PastWindow()) break;
+    if (!reader.NextLines(text)) {
+      ended = true;
+      break;
+    }
     collector.Take(text, 0);
     ForEachLaterLineStart(
         text, [&](std::size_t start) { collector.Take(text, start); }, pass_below);
   }
   return reader.Open() && !reader.Failed();
+}
+
+// The bytes a probe of the search reads, and the span of the file below which the search stops
+// and reads on.
+constexpr std::size_t kProbeBytes = 512;
+constexpr std::uint64_t kSearchSpanBytes = 8192;
+
+// A line found by a probe: where it starts and the order of its month (MonthHeadOrder).
+struct ProbedLine {
+  std::uint64_t start = 0;
+  std::uint64_t head = 0;
+};
+
+// The first line after the first line end at or after `offset` that begins as a line of a month
+// (MonthHeadOrder), within kProbeBytes; nullopt when there is none, or the bytes hold an
+// end-of-file mark (the lines after it are not the file's).
+std::optional<ProbedLine> ProbeLine(const ScheduleFileReader& reader, std::uint64_t offset) {
+  std::array<char, kProbeBytes> bytes;
+  const std::string_view text(bytes.data(), reader.ReadAt(offset, bytes.data(), bytes.size()));
+  if (text.find(kEndOfFileMark) != std::string_view::npos) return std::nullopt;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+       end = text.find('\n', end + 1)) {
+    const std::size_t start = end + 1;
+    if (start + kMonthHeadBytes > text.size()) break;
+    if (const std::uint64_t head = MonthHeadOrder(text.data() + start); head != 0)
+      return ProbedLine{offset + start, head};
+  }
+  return std::nullopt;
+}
+
+// Where the reading of a file in date order can start for months from `first_head` on: a line
+// start before which every line that tells its month is of an earlier one. Halves the span of
+// the file between the last line found below the month and the last offset found at or above it.
+std::uint64_t SearchReadingStart(const ScheduleFileReader& reader, std::uint64_t first_head) {
+  const auto& identity = reader.Identity();
+  if (first_head == 0 || !identity || identity->size <= 0) return 0;
+  std::uint64_t below = 0;  // a line start of an earlier month (or the file's start)
+  auto above = static_cast<std::uint64_t>(identity->size);
+  while (above - below > kSearchSpanBytes) {
+    const std::uint64_t middle = below + (above - below) / 2;
+    const std::optional<ProbedLine> line = ProbeLine(reader, middle);
+    if (!line || line->start >= above) break;  // nothing to go by: read on from `below`
+    if (line->head < first_head) {
+      below = line->start;
+    } else {
+      above = middle;
+    }
+  }
+  return below;
+}
+
+// Loads the month's lines and marks from the whole file or, by a search, from the window's lines.
+LoadResult Load(ScheduleState& s, int year, int month, MarksToLoad marks, bool by_search) {
+  const bool all_marks = marks == MarksToLoad::kAllMonths;
+  ClearMarks(s, all_marks);
+  s.loaded_year = year;
+  s.loaded_month = month;
+  s.unconfirmed = false;
+
+  // The file is read through a small buffer, never held whole; its lines go into the table
+  // only once all of it could be read, so an unreadable file leaves the table as it was.
+  const MonthWindow window = WindowOf(year, month);
+  ScheduleFileReader reader;
+  MonthCollector collector(s, window, all_marks);
+  const std::uint64_t start = by_search ? SearchReadingStart(reader, window.prev_head) : 0;
+  bool ended = false;
+  if ((start > 0 && !reader.StartAt(start)) ||
+      !CollectLines(reader, collector, window.prev_year_head, by_search, ended)) {
+    ClearMarks(s, all_marks);
+    RememberVersion(s.version, DayDigests(), std::nullopt, year, month);
+    s.ScheduleFileMissing = 1;
+    s.MonthTableLast = -1;
+    return LoadResult::kUnreadable;
+  }
+  const int lines = collector.MoveIntoTable();
+  RememberVersion(s.version, collector.Digests(), reader.Identity(), year, month);
+  s.ScheduleFileMissing = 0;
+  s.MonthTableLast = lines - 1;
+  // A reading of the whole file from its start is LoadMonth's own.
+  s.unconfirmed = start > 0 || !ended;
+  return LoadResult::kLoaded;
+}
+
+// True when two loads of the same month found the same.
+bool SameLoad(const ScheduleState& a, const ScheduleState& b) {
+  if (a.MonthTableLast != b.MonthTableLast || a.ScheduleFileMissing != b.ScheduleFileMissing ||
+      a.previous_marks != b.previous_marks || a.current_marks != b.current_marks ||
+      a.next_marks != b.next_marks || a.lines_beyond_table != b.lines_beyond_table ||
+      !(a.version == b.version))
+    return false;
+  for (int i = 0; i <= a.MonthTableLast; ++i) {
+    if (a.MonthTable[static_cast<std::size_t>(i)] != b.MonthTable[static_cast<std::size_t>(i)])
+      return false;
+  }
+  return true;
 }
 
 // Passes the entries of whole lines from a month on (or of that month alone) to a visitor,
@@ -306,28 +411,21 @@ DayDigests DigestDays(std::string_view bytes, int year, int month) {
 }
 
 LoadResult LoadMonth(ScheduleState& s, int year, int month, MarksToLoad marks) {
-  const bool all_marks = marks == MarksToLoad::kAllMonths;
-  ClearMarks(s, all_marks);
-  s.loaded_year = year;
-  s.loaded_month = month;
+  return Load(s, year, month, marks, false);
+}
 
-  // The file is read through a small buffer, never held whole; its lines go into the table
-  // only once all of it could be read, so an unreadable file leaves the table as it was.
-  const MonthWindow window = WindowOf(year, month);
-  ScheduleFileReader reader;
-  MonthCollector collector(s, window, all_marks);
-  if (!CollectLines(reader, collector, window.prev_year_head)) {
-    ClearMarks(s, all_marks);
-    RememberVersion(s.version, DayDigests(), std::nullopt, year, month);
-    s.ScheduleFileMissing = 1;
-    s.MonthTableLast = -1;
-    return LoadResult::kUnreadable;
-  }
-  const int lines = collector.MoveIntoTable();
-  RememberVersion(s.version, collector.Digests(), reader.Identity(), year, month);
-  s.ScheduleFileMissing = 0;
-  s.MonthTableLast = lines - 1;
-  return LoadResult::kLoaded;
+LoadResult LoadMonthBySearch(ScheduleState& s, int year, int month, MarksToLoad marks) {
+  return Load(s, year, month, marks, true);
+}
+
+std::optional<LoadResult> ConfirmLoad(ScheduleState& s, MarksToLoad marks) {
+  if (!s.unconfirmed) return std::nullopt;
+  ScheduleState whole = s;
+  const LoadResult result = LoadMonth(whole, s.loaded_year, s.loaded_month, marks);
+  s.unconfirmed = false;
+  if (SameLoad(whole, s)) return std::nullopt;
+  s = std::move(whole);
+  return result;
 }
 
 std::optional<std::vector<std::string>> LinesOfDay(const ScheduleState& s, int year, int month,

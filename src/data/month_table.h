@@ -64,6 +64,7 @@ struct LoadedVersion {
   int month = 0;
   std::array<std::uint64_t, kDayIndexes> days{};
   std::optional<FileIdentity> file;
+  bool operator==(const LoadedVersion&) const = default;
 };
 
 // The month last loaded and the marks that go with it.
@@ -79,6 +80,9 @@ struct ScheduleState {
   int loaded_month = 0;
   std::array<bool, kDayIndexes> lines_beyond_table{};  // the day has lines the table did not keep
   LoadedVersion version;                               // the entries as the last LoadMonth saw them
+  // The month was loaded by LoadMonthBySearch and not yet compared with the whole file's reading
+  // (ConfirmLoad).
+  bool unconfirmed = false;
 };
 
 // Which day marks LoadMonth rebuilds.
@@ -97,6 +101,18 @@ enum class LoadResult {
 // for none). A missing or unreadable file sets ScheduleFileMissing and MonthTableLast -1, clears
 // the marks and leaves the table's lines as they were.
 LoadResult LoadMonth(ScheduleState& s, int year, int month, MarksToLoad marks);
+
+// Loads as LoadMonth does, but finds the lines of the three months by a search on line starts
+// and reads from there to the first line of a later month, not the whole file: in a file in date
+// order (as the program writes it) that is what LoadMonth loads. When it did not read the whole
+// file the load is left unconfirmed, for ConfirmLoad once the screen is out. Meant for the first
+// screen of a large file.
+LoadResult LoadMonthBySearch(ScheduleState& s, int year, int month, MarksToLoad marks);
+
+// Reads the whole file as LoadMonth does after an unconfirmed load; nullopt when that gives what
+// the state holds (or the load was confirmed already), else the state now holds what LoadMonth
+// gave (a file out of date order, or one that cannot be read to its end) and its result.
+std::optional<LoadResult> ConfirmLoad(ScheduleState& s, MarksToLoad marks);
 
 // The stored lines of a day, formatted: none while the schedule file is missing
 // (ScheduleFileMissing); for a day of the loaded month from the table when it holds all of

@@ -43,6 +43,26 @@ bool ScheduleFileReader::Finish() {
   return fd_ >= 0 && !failed_;
 }
 
+std::size_t ScheduleFileReader::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+  std::size_t got = 0;
+  while (fd_ >= 0 && got < size) {
+    const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+bool ScheduleFileReader::StartAt(std::uint64_t offset) {
+  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+  lines_ = ScheduleReader(std::string_view());
+  held_ = 0;
+  complete_ = 0;
+  at_end_ = false;
+  return true;
+}
+
 // Keeps the unfinished last line and reads on, straight into the buffer, until it holds at
 // least one whole line (or the rest of the file).
 bool ScheduleFileReader::NextLines(std::string_view& lines) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,12 @@ class ScheduleFileReader {
   // Reads the rest of the file without parsing it (for a reader that has all it needs); false
   // when the file is missing or could not be read to its end.
   bool Finish();
+  // Reads up to `size` bytes at `offset` of the file into `into`, apart from the stream; the
+  // number read (0 at the end of the file or on an error).
+  std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size) const;
+  // Goes on from `offset` (a line start): the next NextLines gives the lines from there.
+  // False when the file is not open or cannot be positioned.
+  bool StartAt(std::uint64_t offset);
 
  private:
   static constexpr std::size_t kChunkBytes = 65536;    // the buffer's size

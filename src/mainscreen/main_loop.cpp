@@ -130,8 +130,25 @@ class MainScreen {
 
   void Reload() {
     data::LoadRecurringEvents(model.recurring, cursor_.month);
-    widgets::Loaded(ui, data::LoadMonth(model.schedule, cursor_.year, cursor_.month,
-                                        data::MarksToLoad::kAllMonths));
+    // The first screen of a large file does not wait for all of it to be read: its months are
+    // found by a search, and the whole file is read once the screen is out (ConfirmFirstLoad).
+    const auto load = kept_lines_told_ ? data::LoadMonth : data::LoadMonthBySearch;
+    widgets::Loaded(
+        ui, load(model.schedule, cursor_.year, cursor_.month, data::MarksToLoad::kAllMonths));
+  }
+
+  // Compares the first screen's load with the whole file's reading; where they differ (a file
+  // out of date order, or one that cannot be read to its end) the screen is drawn again from
+  // the whole file's.
+  void ConfirmFirstLoad() {
+    const auto result = data::ConfirmLoad(model.schedule, data::MarksToLoad::kAllMonths);
+    if (!result) return;
+    widgets::Loaded(ui, *result);
+    FullRedraw();
+    CalendarRedraw();
+    PaneRedraw();
+    DrawCursorDay();
+    console::ShowScreenNow(ui);
   }
 
   void FullRedraw() {
@@ -198,6 +215,21 @@ class MainScreen {
 
   // Draws the cursor day and its lower pane; false when the start-up display ended the program.
   bool CursorRefresh() {
+    DrawCursorDay();
+    if (!kept_lines_told_) {
+      kept_lines_told_ = true;
+      // The first screen is out before the whole schedule file is read for the notice, so a
+      // large file does not delay it.
+      console::ShowScreenNow(ui);
+      ConfirmFirstLoad();
+      ShowKeptLinesNotice(ui);
+    }
+    if (!startup_display_done_) return RunStartupDisplay();
+    return true;
+  }
+
+  // The cursor day in the calendar and its lower pane.
+  void DrawCursorDay() {
     const int length = calendar::DaysInMonth(cursor_.year, cursor_.month);
     if (cursor_.day > length) cursor_.day = length;
     const int offset = FirstDayOffset();
@@ -222,15 +254,6 @@ class MainScreen {
     if (model.settings.koyomi) ShowKoyomiLine();
     if (model.session.CalendarSwitch == data::kSwitchOn)
       ShowRecurringEvents(ui, model, cursor_.year, cursor_.month, cursor_.day, weekday);
-    if (!kept_lines_told_) {
-      kept_lines_told_ = true;
-      // The first screen is out before the whole schedule file is read for the notice, so a
-      // large file does not delay it.
-      console::ShowScreenNow(ui);
-      ShowKeptLinesNotice(ui);
-    }
-    if (!startup_display_done_) return RunStartupDisplay();
-    return true;
   }
 
   // The cursor day's old-calendar date and 六曜 in white, its 節気 and 雑節 in cyan, set into the

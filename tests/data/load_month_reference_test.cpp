@@ -1,6 +1,7 @@
 // LoadMonth passes over most lines by their first bytes; these tests hold it to a plain
 // reading of every line on files full of lines that begin in unusual ways.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -159,6 +160,108 @@ TEST_F(LoadMonthReferenceTest, EveryMonthLoadsAsAPlainReadingOfEveryLine) {
       }
     }
   }
+}
+
+// The first screen's load finds its months by a search on line starts. In a file in date order,
+// however its lines are spelled, it loads what the plain reading loads; in any other file the
+// whole file's reading that follows (ConfirmLoad) puts the plain reading's in its place.
+TEST_F(LoadMonthReferenceTest, TheLoadBySearchIsThePlainReadingInADateOrderedFileAndIsMendedElse) {
+  std::mt19937 rng(20261220);
+  int searched_loads = 0;  // loads that read part of the file only
+  int mended_loads = 0;
+  const std::vector<std::pair<int, int>> loads = {{1995, 1},  {1995, 2},  {2012, 7},  {2012, 12},
+                                                  {2013, 1},  {2031, 11}, {2031, 12}, {2032, 1},
+                                                  {1994, 12}, {999, 12},  {2020, 2}};
+  for (int file = 0; file < 24; ++file) {
+    // Months 1995-01 to 2031-12 in order, some empty, each with lines of every spelling and,
+    // between them, lines that are no entries at all.
+    std::vector<std::string> lines;
+    for (int y = 1995; y <= 2031; ++y) {
+      for (int m = 1; m <= 12; ++m) {
+        const int count = static_cast<int>(rng() % 9);
+        for (int i = 0; i < count; ++i) {
+          lines.push_back(rng() % 3 == 0
+                              ? OddLine(rng, y, m)
+                              : FormatScheduleEntry({y, m, 1 + static_cast<int>(rng() % 31),
+                                                     static_cast<int>(rng() % 3), 0, 0,
+                                                     "t" + std::to_string(i)}));
+          if (rng() % 40 == 0) lines.push_back(rng() % 2 == 0 ? "; a comment" : "");
+        }
+      }
+    }
+    // A third of the files are out of order by hand: a line moved to the other end, an end
+    // mark amid the lines, a line of a loaded month at the start.
+    const bool ordered = file % 3 != 0;
+    if (!ordered) {
+      const std::size_t from = rng() % lines.size();
+      const std::string moved = lines[from];
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from));
+      switch (file % 9) {
+        case 0:
+          lines.insert(lines.begin(), moved);
+          lines.insert(lines.begin(), FormatScheduleEntry({2012, 12, 5, 1, 0, 0, "x"}));
+          break;
+        case 3:
+          lines.push_back(moved);
+          lines.push_back(FormatScheduleEntry({1995, 1, 9, 2, 0, 0, "y"}));
+          break;
+        default:
+          lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(rng() % lines.size()), "\x1a");
+          break;
+      }
+    }
+    std::string bytes;
+    for (const auto& line : lines) {
+      const int end = static_cast<int>(rng() % 6);
+      bytes += line + (end == 0 ? "\n" : end == 1 ? "\r" : "\r\n");
+    }
+    WriteFile("YOTEIKA.DAT", bytes);
+    for (const auto& [y, m] : loads) {
+      const Loaded plain = PlainLoad(std::string(BeforeEndMark(bytes)), y, m);
+      schedule_ = ScheduleState{};
+      ASSERT_EQ(LoadMonthBySearch(schedule_, y, m, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+      if (ordered) {
+        EXPECT_EQ(FromState(schedule_), plain) << "file " << file << ", " << y << "-" << m;
+      }
+      const ScheduleState searched = schedule_;
+      const std::optional<LoadResult> mended = ConfirmLoad(schedule_, MarksToLoad::kAllMonths);
+      searched_loads += searched.unconfirmed ? 1 : 0;
+      mended_loads += mended ? 1 : 0;
+      if (ordered) EXPECT_FALSE(mended) << "file " << file << ", " << y << "-" << m;
+      EXPECT_EQ(FromState(schedule_), plain) << "file " << file << ", " << y << "-" << m;
+      EXPECT_EQ(mended.has_value(), !(FromState(searched) == plain) ||
+                                        !(searched.version.days == schedule_.version.days))
+          << "file " << file << ", " << y << "-" << m;
+      EXPECT_FALSE(ConfirmLoad(schedule_, MarksToLoad::kAllMonths));
+      // The digests a later rewrite compares are the whole file's.
+      ScheduleState whole;
+      LoadMonth(whole, y, m, MarksToLoad::kAllMonths);
+      EXPECT_EQ(schedule_.version.days, whole.version.days)
+          << "file " << file << ", " << y << "-" << m;
+    }
+  }
+  // The files are large enough for the search to pass over most of them, and the hand-made
+  // disorder misleads it.
+  EXPECT_GT(searched_loads, 200);
+  EXPECT_GT(mended_loads, 5);
+}
+
+// A file that cannot be read past the months the search found counts as unreadable once the
+// whole file is read, as it does for LoadMonth.
+TEST_F(LoadMonthReferenceTest, AFileUnreadableAfterTheSearchedMonthsIsUnreadableOnceConfirmed) {
+  std::string bytes;
+  for (int y = 2000; y <= 2030; ++y) {
+    for (int m = 1; m <= 12; ++m) bytes += FormatScheduleEntry({y, m, 3, 0, 0, 0, "line"}) + "\r\n";
+  }
+  WriteFile("YOTEIKA.DAT", bytes);
+  ASSERT_EQ(LoadMonthBySearch(schedule_, 2010, 6, MarksToLoad::kAllMonths), LoadResult::kLoaded);
+  EXPECT_TRUE(schedule_.unconfirmed);  // the search did not read the whole file
+  EXPECT_EQ(schedule_.MonthTableLast, 0);
+  std::remove("YOTEIKA.DAT");
+  ASSERT_EQ(::mkdir("YOTEIKA.DAT", 0755), 0);  // read as a file, a directory fails
+  EXPECT_EQ(ConfirmLoad(schedule_, MarksToLoad::kAllMonths), LoadResult::kUnreadable);
+  EXPECT_EQ(schedule_.ScheduleFileMissing, 1);
+  EXPECT_EQ(schedule_.MonthTableLast, -1);
 }
 
 // The entries a reader of a window of days from a date sees, as the advance notices and the

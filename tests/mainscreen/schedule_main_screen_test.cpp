@@ -75,5 +75,34 @@ TEST_F(ScheduleMainScreenTest, ThreePanesShowTheDayMarkers) {
   EXPECT_EQ(DayColour(2, {1993, 8, 1}, 3), console::kMagenta);
 }
 
+// The first screen of a large file finds its months by a search on line starts; a line the
+// search cannot find (one of June standing before earlier months, as a hand edit leaves it) is
+// marked once the whole file is read, and the screen is drawn again.
+TEST_F(ScheduleMainScreenTest, ALineOutOfDateOrderIsMarkedOnceTheWholeFileIsRead) {
+  for (const bool ordered : {true, false}) {
+    std::vector<std::string> lines;
+    if (!ordered) lines.push_back(L(6, 14, 2, "moved"));
+    for (int y = 1901; y <= 2099; ++y) {
+      for (int m = 1; m <= 12; ++m) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%4d %2d %2d 0 0 0 month", y, m, 20);
+        lines.push_back(line);
+        if (ordered && y == 1993 && m == 6) lines.push_back(L(6, 14, 2, "in its place"));
+      }
+    }
+    TearDown();
+    SetUp();
+    WriteFile("YOTEIKA.DAT", Crlf(lines));
+    std::vector<int> shown;
+    keys_.on_show = [&] { shown.push_back(DayColour(1, {1993, 6, 1}, 14)); };
+    Run();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), ordered ? console::kYellow : 0) << ordered;
+    EXPECT_EQ(shown.size(), ordered ? 1u : 2u) << ordered;
+    EXPECT_EQ(DayColour(1, {1993, 6, 1}, 14), console::kYellow) << ordered;
+    EXPECT_EQ(DayColour(1, {1993, 6, 1}, 20), console::kMagenta) << ordered;
+  }
+}
+
 }  // namespace
 }  // namespace data
