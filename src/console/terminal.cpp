@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -375,7 +374,6 @@ struct Terminal::Impl {
 };
 
 std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
-  std::setlocale(LC_ALL, "");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "yoteika: standard input and output must be a terminal\n");
     return nullptr;

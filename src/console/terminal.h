@@ -17,7 +17,8 @@ struct Ui;
 class Terminal final : public KeySource, public ChildTerminal {
  public:
   // Takes over the terminal on standard input/output to show the planes of ui; nullptr (with a
-  // message on standard error) when they are not a terminal.
+  // message on standard error) when they are not a terminal. The terminal's charset is the
+  // locale's: the caller has set the locale from the environment (setlocale) before.
   static std::unique_ptr<Terminal> Start(Ui& ui);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
