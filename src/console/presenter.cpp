@@ -206,6 +206,12 @@ class Presenter::Planner {
     std::vector<Block> planned;
     std::vector<std::size_t> ends;
     std::size_t next_block = 0;
+    // Room for every planned row's block at its largest (a row with every pen), taken at once:
+    // growing it row by row would copy the blocks and touch twice the memory.
+    const auto planned_rows =
+        static_cast<std::size_t>(std::count(rows_.begin(), rows_.begin() + p_.shown_rows_, true));
+    p_.plan_steps_.reserve(planned_rows *
+                           static_cast<std::size_t>(3 * (kColumns + 1) * PenCount()));
     for (int r = 0; r < p_.shown_rows_; ++r) {
       if (!rows_[static_cast<std::size_t>(r)]) continue;
       if (!PlanRow(r, row, between, next_block, ends)) continue;
