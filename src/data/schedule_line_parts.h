@@ -318,6 +318,10 @@ class WrittenRuns {
   // that is not written or whose date key k is not first <= k < last or of the month
   // `other_than` (a MonthKey).
   std::size_t RunAt(std::size_t at, int first, int last, int other_than) {
+    first_ = first;
+    last_ = last;
+    other_than_ = other_than;
+    if (month_key_ != 0) TakeDays();
     std::size_t pos = at;
     while (pos < text_.size()) {
       if (!loaded_ || pos < base_ || pos - base_ >= kWindowBytes) Load(pos - pos % kWindowBytes);
@@ -327,7 +331,7 @@ class WrittenRuns {
           std::lower_bound(ends_.begin(), ends_.begin() + listed_, s) - ends_.begin());
       for (; next < listed_ && s < kWindowBytes; ++next) {
         const std::size_t f = ends_[next];
-        if (!IsRunLine(s, f, first, last, other_than)) return base_ + s - at;
+        if (!IsRunLine(s, f)) return base_ + s - at;
         s = f + 1;
       }
       pos = base_ + s;
@@ -397,28 +401,36 @@ class WrittenRuns {
                      : kScanBlockBytes + static_cast<std::size_t>(std::countr_zero(far | kTopBit));
   }
 
-  // True when the window's bytes from s to the line feed at f are a written line of a key in
-  // the range and not of the month `other_than`.
-  bool IsRunLine(std::size_t s, std::size_t f, int first, int last, int other_than) {
+  // The days of the month of key month_key_ whose keys are asked for.
+  void TakeDays() {
+    const long long month_first = static_cast<long long>(month_key_) * 100;
+    const long long from = std::max<long long>(first_ - month_first, 1);
+    const long long to = std::min<long long>(last_ - month_first, kDayIndexes);
+    first_day_ = static_cast<unsigned>(std::min<long long>(from, kDayIndexes));
+    days_ = month_key_ != other_than_ && to > from ? static_cast<unsigned>(to - from) : 0;
+  }
+
+  // True when the window's bytes from s to the line feed at f are a written line of a key asked
+  // for.
+  bool IsRunLine(std::size_t s, std::size_t f) {
     const std::size_t length = f + 1 - s;
     if (length < kFixedHeadBytes + 3 || length > kFixedHeadBytes + kMaxTextBytes + 2) return false;
     const char* head = text_.data() + base_ + s;
     std::uint64_t month_head;
     std::memcpy(&month_head, head, sizeof month_head);
-    if (month_key_ == 0 || month_head != month_head_) {
+    if (month_head != month_head_) {
       // Lines of one month share their first eight bytes.
       const int year = WrittenNumber(head, 4);
       const int month = WrittenNumber(head + 5, 2);
       if (year < 0 || month < 1 || month > 12) return false;
       month_head_ = month_head;
       month_key_ = MonthKey(year, month);
+      TakeDays();
     }
-    const int day = WrittenDay(head + 8);
-    const int key = month_key_ * 100 + day;
+    const auto day = static_cast<unsigned>(WrittenDay(head + 8));
     // The text is the bytes above the blank before a CR LF: the first byte up to the blank after
     // the head is the CR before the line feed.
-    return (day != 0) & (key >= first) & (key < last) & (month_key_ != other_than) &
-           WrittenFlags(head + 9) & (head[length - 2] == '\r') &
+    return (day - first_day_ < days_) & WrittenFlags(head + 9) & (head[length - 2] == '\r') &
            (NextLow(s + kFixedHeadBytes) == length - kFixedHeadBytes - 2);
   }
 
@@ -430,9 +442,16 @@ class WrittenRuns {
   std::array<std::uint64_t, kBlocks + 1> low_{};  // one more block of none, for NextLow
   std::array<std::uint16_t, kBlocks * kScanBlockBytes + kListedAtOnce> ends_{};
   std::size_t listed_ = 0;
-  // The month of the last line checked: its first eight bytes and its key (0: none).
+  // The keys asked for.
+  int first_ = 0;
+  int last_ = 0;
+  int other_than_ = 0;
+  // The month of the last line checked: its first eight bytes and its key (0: none, and no day
+  // of it is asked for), and its days asked for: days_ from first_day_ on.
   std::uint64_t month_head_ = 0;
   int month_key_ = 0;
+  unsigned first_day_ = 0;
+  unsigned days_ = 0;
 };
 
 // Appends the entry in the fixed layout; fields that fit their widths are written digit by
