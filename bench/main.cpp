@@ -434,6 +434,8 @@ int Main(int argc, char** argv) {
     table.Row("ScheduleRewrite, middle day", s.lines, t, Unit::kTime, write_floor(s.lines),
               Budget{"<= 1.5x", 1.5, true});
     table.Row("", s.lines, t, Unit::kTime, {"rewrite", time_of(kFloorRewrite, s.lines)});
+    table.Row("  of it: read and compose", s.lines, time_of(kRewriteCompose, s.lines), Unit::kTime,
+              read_floor(s.lines));
   }
   for (const auto& s : sets) {
     table.Row("advance notices of 2030-12-20", s.lines, time_of(kNotices, s.lines), Unit::kTime,

@@ -114,6 +114,27 @@ void RewriteBenchmark(benchmark::State& state, const DataSetInfo& set) {
   if (original) data::ReplaceDayByPosition(schedule, d.year, d.month, d.day, set.middle_day_lines);
 }
 
+// What the rewrite of a middle day does before it writes: the read of the file under the lock,
+// the composition of the new content and the conflict check (an append of no lines to the day,
+// which passes over the same lines).
+void RewriteComposeBenchmark(benchmark::State& state, const DataSetInfo& set) {
+  EnterDataSet(set, state);
+  const DataDate& d = set.middle_day;
+  data::ScheduleState schedule;
+  data::LoadMonth(schedule, d.year, d.month, data::MarksToLoad::kAllMonths);
+  const data::DirectoryLock lock;
+  const data::WriteAccess held{&lock};
+  for (auto _ : state) {
+    std::vector<data::DayAppend> targets = {{d.year, d.month, d.day, {}}};
+    const data::PreparedRewrite p = data::PrepareAppendToDays(schedule, targets, held);
+    if (p.result != data::RewriteResult::kOk) {
+      state.SkipWithError("the composition failed");
+      break;
+    }
+    benchmark::DoNotOptimize(p.new_content.Size());
+  }
+}
+
 // The advance notices of a day near the end of the file, closed at once.
 void NoticesBenchmark(benchmark::State& state, const DataSetInfo& set) {
   EnterDataSet(set, state);
@@ -300,11 +321,17 @@ void RegisterMicroBenchmarks(const std::vector<DataSetInfo>& sets, const MainScr
   const auto tune = [&](benchmark::internal::Benchmark* b) { Tune(b, repetitions, min_time); };
   using Body = void (*)(benchmark::State&, const DataSetInfo&);
   const std::pair<const char*, Body> kFileFigures[] = {
-      {kFloorRead, FloorReadBenchmark},       {kFloorParse, FloorParseBenchmark},
-      {kFloorRewrite, FloorRewriteBenchmark}, {kFloorWrite, FloorWriteBenchmark},
-      {kLoadMonth, LoadMonthBenchmark},       {kRewrite, RewriteBenchmark},
-      {kNotices, NoticesBenchmark},           {kWeekly, WeeklyBenchmark},
-      {kScanVector, ScanVectorBenchmark},     {kScanMemchr, ScanMemchrBenchmark},
+      {kFloorRead, FloorReadBenchmark},
+      {kFloorParse, FloorParseBenchmark},
+      {kFloorRewrite, FloorRewriteBenchmark},
+      {kFloorWrite, FloorWriteBenchmark},
+      {kLoadMonth, LoadMonthBenchmark},
+      {kRewrite, RewriteBenchmark},
+      {kRewriteCompose, RewriteComposeBenchmark},
+      {kNotices, NoticesBenchmark},
+      {kWeekly, WeeklyBenchmark},
+      {kScanVector, ScanVectorBenchmark},
+      {kScanMemchr, ScanMemchrBenchmark},
   };
   for (const auto& set : sets) {
     for (const auto& [name, body] : kFileFigures) {

@@ -32,6 +32,7 @@ inline constexpr const char* kFloorRewrite = "floor_rewrite";
 inline constexpr const char* kFloorWrite = "floor_write";
 inline constexpr const char* kLoadMonth = "LoadMonth";
 inline constexpr const char* kRewrite = "ScheduleRewrite";
+inline constexpr const char* kRewriteCompose = "ScheduleRewriteCompose";
 inline constexpr const char* kNotices = "AdvanceNotices";
 inline constexpr const char* kWeekly = "WeeklyRead";
 inline constexpr const char* kScanVector = "ScanVector";

@@ -28,6 +28,20 @@ void ScanBlocksPortable(const char* p, std::size_t blocks, std::uint32_t head, s
   }
 }
 
+void ScanTextBlocksPortable(const char* p, std::size_t blocks, std::uint64_t* lf,
+                            std::uint64_t* low) {
+  for (std::size_t b = 0; b < blocks; ++b, p += kScanBlockBytes) {
+    std::uint64_t l = 0;
+    std::uint64_t w = 0;
+    for (unsigned i = 0; i < kScanBlockBytes; ++i) {
+      l |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+      w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) <= ' ') << i;
+    }
+    lf[b] = l;
+    low[b] = w;
+  }
+}
+
 #if defined(YOTEIKA_X86_SCANS)
 
 // The bits of a compare of 16 (32) bytes as the low bits of a mask.
@@ -161,6 +175,55 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void ScanBlocksAvx512(
   }
 }
 
+// A byte is up to the blank when the unsigned minimum of it and the blank is the byte itself.
+void ScanTextBlocksSse2(const char* p, std::size_t blocks, std::uint64_t* lf, std::uint64_t* low) {
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (std::size_t b = 0; b < blocks; ++b, p += kScanBlockBytes) {
+    std::uint64_t l = 0;
+    std::uint64_t w = 0;
+    for (unsigned k = 0; k < kScanBlockBytes / 16; ++k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      l |= Bits16(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfs))) << (16 * k);
+      const __m128i up_to_blank = _mm_cmpeq_epi8(_mm_min_epu8(bytes, blanks), bytes);
+      w |= Bits16(_mm_movemask_epi8(up_to_blank)) << (16 * k);
+    }
+    lf[b] = l;
+    low[b] = w;
+  }
+}
+
+__attribute__((target("avx2"))) void ScanTextBlocksAvx2(const char* p, std::size_t blocks,
+                                                        std::uint64_t* lf, std::uint64_t* low) {
+  const __m256i lfs = _mm256_set1_epi8('\n');
+  const __m256i blanks = _mm256_set1_epi8(' ');
+  for (std::size_t b = 0; b < blocks; ++b, p += kScanBlockBytes) {
+    std::uint64_t l = 0;
+    std::uint64_t w = 0;
+    for (unsigned k = 0; k < kScanBlockBytes / 32; ++k) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      l |= Bits32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lfs))) << (32 * k);
+      const __m256i up_to_blank = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, blanks), bytes);
+      w |= Bits32(_mm256_movemask_epi8(up_to_blank)) << (32 * k);
+    }
+    lf[b] = l;
+    low[b] = w;
+  }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ScanTextBlocksAvx512(const char* p,
+                                                                      std::size_t blocks,
+                                                                      std::uint64_t* lf,
+                                                                      std::uint64_t* low) {
+  const __m512i lfs = _mm512_set1_epi8('\n');
+  const __m512i blanks = _mm512_set1_epi8(' ');
+  for (std::size_t b = 0; b < blocks; ++b, p += kScanBlockBytes) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    lf[b] = _mm512_cmpeq_epi8_mask(bytes, lfs);
+    low[b] = _mm512_cmple_epu8_mask(bytes, blanks);
+  }
+}
+
 #endif
 
 }  // namespace
@@ -207,6 +270,26 @@ void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t
 #endif
     default:
       ScanBlocksPortable(p, blocks, head, cr, lf, below);
+      return;
+  }
+}
+
+void ScanTextBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint64_t* lf,
+                    std::uint64_t* low) {
+  switch (scan) {
+#if defined(YOTEIKA_X86_SCANS)
+    case BlockScan::kAvx512:
+      ScanTextBlocksAvx512(p, blocks, lf, low);
+      return;
+    case BlockScan::kAvx2:
+      ScanTextBlocksAvx2(p, blocks, lf, low);
+      return;
+    case BlockScan::kSse2:
+      ScanTextBlocksSse2(p, blocks, lf, low);
+      return;
+#endif
+    default:
+      ScanTextBlocksPortable(p, blocks, lf, low);
       return;
   }
 }

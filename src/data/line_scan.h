@@ -42,6 +42,12 @@ inline bool DigitHeadBelow(const char* p, std::uint32_t below) {
 void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t head,
                 std::uint64_t* cr, std::uint64_t* lf, std::uint64_t* below);
 
+// For each of `blocks` blocks of kScanBlockBytes at `p`: bit i of lf[b] is set when byte i of
+// block b is an LF, and bit i of low[b] when it is a blank or below (a byte up to 0x20: the
+// bytes no written text holds).
+void ScanTextBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint64_t* lf,
+                    std::uint64_t* low);
+
 // Calls visit(start) with the start of every physical line of `text` but the first, in order:
 // a line ends at an LF, a CR LF or a lone CR, and no line starts at the end of the text. With
 // `pass_below` (a head of digits, see DigitHeadBelow), lines that begin below it may be passed

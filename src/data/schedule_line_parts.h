@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/line_scan.h"
 #include "data/schedule_line.h"
 
 namespace data::line_format {
@@ -277,6 +278,180 @@ class WrittenLineKeys {
   std::uint64_t day_head_ = 0;
   int month_key_ = 0;
   int key_ = 0;
+};
+
+// The day of a written head's "%2d" field, 1 to 31 without a leading zero; 0 for any other
+// bytes. Without a branch, as it is read for every line of a run.
+inline int WrittenDay(const char* field) {
+  const unsigned tens = static_cast<unsigned char>(field[0]);
+  const unsigned ones = static_cast<unsigned char>(field[1]) - '0';
+  // A blank and the digits '0' to '9' have 0 to 9 in their low four bits.
+  const unsigned day = (tens & 0x0F) * 10 + ones;
+  const bool fits = ((tens == ' ') | (tens - '1' < 9)) & (ones < 10) & (day - 1 < 31);
+  return fits ? static_cast<int>(day) : 0;
+}
+
+// True when the eight bytes from the day's last digit on are " C S N " after that digit: a
+// blank after the day and three flags of one digit, each with a blank after it.
+inline bool WrittenFlags(const char* from_day_digit) {
+  std::uint64_t w;
+  std::memcpy(&w, from_day_digit, sizeof w);
+  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+  // Bytes 1, 3, 5 and 7 are blanks; bytes 2, 4 and 6 are 0x30 to 0x39.
+  constexpr std::uint64_t kBlankBytes = 0xFF00FF00FF00FF00ull;
+  constexpr std::uint64_t kDigitHigh = 0x00F000F000F00000ull;
+  constexpr std::uint64_t kDigitLow = 0x000F000F000F0000ull;
+  return (w & kBlankBytes) == 0x2000200020002000ull && (w & kDigitHigh) == 0x0030003000300000ull &&
+         (((w & kDigitLow) + 0x0006000600060000ull) & 0x0010001000100000ull) == 0;
+}
+
+// Finds runs of written lines (those WrittenLineKeys tells) whose date keys lie in a range, a
+// window of blocks at a time: a block scan gives the window's line feeds and the bytes up to
+// the blank, so that a line is checked with a few bit operations and no loop over its bytes,
+// and the lines of a window are checked one independent of the other.
+class WrittenRuns {
+ public:
+  explicit WrittenRuns(std::string_view text, BlockScan scan = BestBlockScan())
+      : text_(text), scan_(scan) {}
+
+  // The bytes of the written lines from `at` (the start of a line) on, up to the first line
+  // that is not written or whose date key k is not first <= k < last or of the month
+  // `other_than` (a MonthKey).
+  std::size_t RunAt(std::size_t at, int first, int last, int other_than) {
+    first_ = first;
+    last_ = last;
+    other_than_ = other_than;
+    if (month_key_ != 0) TakeDays();
+    std::size_t pos = at;
+    while (pos < text_.size()) {
+      if (!loaded_ || pos < base_ || pos - base_ >= kWindowBytes) Load(pos - pos % kWindowBytes);
+      // The line at s ends at the first line feed after it.
+      std::size_t s = pos - base_;
+      std::size_t next = static_cast<std::size_t>(
+          std::lower_bound(ends_.begin(), ends_.begin() + listed_, s) - ends_.begin());
+      for (; next < listed_ && s < kWindowBytes; ++next) {
+        const std::size_t f = ends_[next];
+        if (!IsRunLine(s, f)) return base_ + s - at;
+        s = f + 1;
+      }
+      pos = base_ + s;
+      // A line of the window without a line feed in reach is no written line.
+      if (s < kWindowBytes) break;
+    }
+    return std::min(pos, text_.size()) - at;
+  }
+
+ private:
+  static constexpr std::size_t kWindowBlocks = 64;
+  static constexpr std::size_t kWindowBytes = kWindowBlocks * kScanBlockBytes;
+  // A written line that starts in the window ends within this many blocks after it.
+  static constexpr std::size_t kReachBlocks =
+      (kFixedHeadBytes + kMaxTextBytes + 2 + kScanBlockBytes - 1) / kScanBlockBytes;
+  static constexpr std::size_t kBlocks = kWindowBlocks + kReachBlocks;
+  static constexpr unsigned kListedAtOnce = 4;
+
+  // Scans the window at `base` and the blocks in reach after it, and lists its line feeds.
+  void Load(std::size_t base) {
+    base_ = base;
+    loaded_ = true;
+    const std::size_t bytes = std::min(kBlocks * kScanBlockBytes, text_.size() - base);
+    const std::size_t whole = bytes / kScanBlockBytes;
+    ScanTextBlocks(scan_, text_.data() + base, whole, lf_.data(), low_.data());
+    std::size_t blocks = whole;
+    if (const std::size_t tail = bytes % kScanBlockBytes; tail != 0) {
+      // The last bytes of the text, in a block of NULs, which are neither line feeds nor text.
+      std::array<char, kScanBlockBytes> last{};
+      std::memcpy(last.data(), text_.data() + base + whole * kScanBlockBytes, tail);
+      ScanTextBlocks(scan_, last.data(), 1, &lf_[whole], &low_[whole]);
+      ++blocks;
+    }
+    std::fill(low_.begin() + static_cast<std::ptrdiff_t>(blocks), low_.end(), 0);
+    // The first few line feeds of a block are written whether or not they exist, which saves a
+    // branch per line (the top bit stands in for the missing ones).
+    constexpr std::uint64_t kTopBit = std::uint64_t{1} << (kScanBlockBytes - 1);
+    std::size_t listed = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint64_t mask = lf_[b];
+      const auto offset = static_cast<std::uint16_t>(b * kScanBlockBytes);
+      for (unsigned i = 0; i < kListedAtOnce; ++i) {
+        ends_[listed] = static_cast<std::uint16_t>(offset + std::countr_zero(mask | kTopBit));
+        listed += mask != 0 ? 1 : 0;
+        mask &= mask - 1;
+      }
+      for (; mask != 0; mask &= mask - 1)
+        ends_[listed++] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
+    }
+    listed_ = listed;
+  }
+
+  // The offset from `pos` in the window of the first byte up to the blank at or after it, as
+  // far as two blocks reach (128 when there is none).
+  std::size_t NextLow(std::size_t pos) const {
+    const std::size_t w = pos / kScanBlockBytes;
+    const unsigned shift = pos % kScanBlockBytes;
+    // The 64 bits from `shift` on of two masks side by side (the second shifted in two steps,
+    // since a shift by 64 is undefined).
+    const auto bits = [shift](std::uint64_t low, std::uint64_t high) {
+      return (low >> shift) | ((high << 1) << (kScanBlockBytes - 1 - shift));
+    };
+    const std::uint64_t near = bits(low_[w], low_[w + 1]);
+    const std::uint64_t far = bits(low_[w + 1], low_[w + 2]);
+    constexpr std::uint64_t kTopBit = std::uint64_t{1} << (kScanBlockBytes - 1);
+    return near != 0 ? static_cast<std::size_t>(std::countr_zero(near))
+                     : kScanBlockBytes + static_cast<std::size_t>(std::countr_zero(far | kTopBit));
+  }
+
+  // The days of the month of key month_key_ whose keys are asked for.
+  void TakeDays() {
+    const long long month_first = static_cast<long long>(month_key_) * 100;
+    const long long from = std::max<long long>(first_ - month_first, 1);
+    const long long to = std::min<long long>(last_ - month_first, kDayIndexes);
+    first_day_ = static_cast<unsigned>(std::min<long long>(from, kDayIndexes));
+    days_ = month_key_ != other_than_ && to > from ? static_cast<unsigned>(to - from) : 0;
+  }
+
+  // True when the window's bytes from s to the line feed at f are a written line of a key asked
+  // for.
+  bool IsRunLine(std::size_t s, std::size_t f) {
+    const std::size_t length = f + 1 - s;
+    if (length < kFixedHeadBytes + 3 || length > kFixedHeadBytes + kMaxTextBytes + 2) return false;
+    const char* head = text_.data() + base_ + s;
+    std::uint64_t month_head;
+    std::memcpy(&month_head, head, sizeof month_head);
+    if (month_head != month_head_) {
+      // Lines of one month share their first eight bytes.
+      const int year = WrittenNumber(head, 4);
+      const int month = WrittenNumber(head + 5, 2);
+      if (year < 0 || month < 1 || month > 12) return false;
+      month_head_ = month_head;
+      month_key_ = MonthKey(year, month);
+      TakeDays();
+    }
+    const auto day = static_cast<unsigned>(WrittenDay(head + 8));
+    // The text is the bytes above the blank before a CR LF: the first byte up to the blank after
+    // the head is the CR before the line feed.
+    return (day - first_day_ < days_) & WrittenFlags(head + 9) & (head[length - 2] == '\r') &
+           (NextLow(s + kFixedHeadBytes) == length - kFixedHeadBytes - 2);
+  }
+
+  std::string_view text_;
+  BlockScan scan_;
+  bool loaded_ = false;
+  std::size_t base_ = 0;  // where the window starts in the text
+  std::array<std::uint64_t, kBlocks> lf_{};
+  std::array<std::uint64_t, kBlocks + 1> low_{};  // one more block of none, for NextLow
+  std::array<std::uint16_t, kBlocks * kScanBlockBytes + kListedAtOnce> ends_{};
+  std::size_t listed_ = 0;
+  // The keys asked for.
+  int first_ = 0;
+  int last_ = 0;
+  int other_than_ = 0;
+  // The month of the last line checked: its first eight bytes and its key (0: none, and no day
+  // of it is asked for), and its days asked for: days_ from first_day_ on.
+  std::uint64_t month_head_ = 0;
+  int month_key_ = 0;
+  unsigned first_day_ = 0;
+  unsigned days_ = 0;
 };
 
 // Appends the entry in the fixed layout; fields that fit their widths are written digit by

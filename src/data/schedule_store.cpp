@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "data/schedule_file.h"
@@ -24,6 +25,10 @@ bool LinesOfDate(const std::vector<std::string>& lines, int year, int month, int
   });
 }
 
+// Bounds of every date key, for ranges of keys open at one end.
+constexpr int kBeforeEveryKey = std::numeric_limits<int>::min();
+constexpr int kAfterEveryKey = std::numeric_limits<int>::max();
+
 // Writes a day's new lines once, at the first place the rule calls for them.
 class PendingLines {
  public:
@@ -33,6 +38,7 @@ class PendingLines {
     for (const auto& line : lines_) out.Insert(line);
     written_ = true;
   }
+  bool Written() const { return written_; }
 
  private:
   const std::vector<std::string>& lines_;
@@ -58,6 +64,11 @@ class ReplaceByPositionRule final : public DateRule {
     return key == key_ ? KeyAction::kDrop : KeyAction::kCopy;
   }
   void AtEnd(RewriteOutput& out) override { pending_.WriteOnce(out); }
+  // Before the day's lines are written, the days before it; after that, the days after it.
+  KeyRange CopiedKeys() const override {
+    return pending_.Written() ? KeyRange{key_ + 1, kAfterEveryKey}
+                              : KeyRange{kBeforeEveryKey, key_};
+  }
 
  private:
   int key_;
@@ -72,6 +83,11 @@ class ReplaceInPlaceRule final : public DateRule {
     if (key != key_) return KeyAction::kCopy;
     pending_.WriteOnce(out);
     return KeyAction::kDrop;
+  }
+  // Every other day: those of a file in date order, before the day and after it.
+  KeyRange CopiedKeys() const override {
+    return pending_.Written() ? KeyRange{key_ + 1, kAfterEveryKey}
+                              : KeyRange{kBeforeEveryKey, key_};
   }
 
  private:
@@ -98,6 +114,10 @@ class AppendRule final : public DateRule {
   }
   void AtEnd(RewriteOutput& out) override {
     while (next_ < targets_.size()) Flush(out);
+  }
+  // The days before the next target.
+  KeyRange CopiedKeys() const override {
+    return {kBeforeEveryKey, next_ < targets_.size() ? KeyOf(next_) : kAfterEveryKey};
   }
 
  private:
@@ -226,11 +246,21 @@ void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersi
   const int loaded_month = MonthKey(v.year, v.month);
   std::string_view rest = data;
   line_format::WrittenLineKeys written;
+  line_format::WrittenRuns runs(data);
   ScheduleEntry e;
   while (!rest.empty()) {
     // Most lines are as the program writes them: those of other months than the loaded one
     // (whose entries the conflict check needs whole) go by their date key where the rule can
-    // decide by it, and are never stored.
+    // decide by it, and are never stored; a run of those the rule copies goes at once.
+    if (const RewriteRule::KeyRange copied = rule.CopiedKeys(); copied.first < copied.last) {
+      const std::size_t run =
+          runs.RunAt(data.size() - rest.size(), copied.first, copied.last, loaded_month);
+      if (run != 0) {
+        out.CopyWrittenRun(rest.substr(0, run));
+        rest.remove_prefix(run);
+        continue;
+      }
+    }
     std::size_t used = 0;
     if (const int key = written.KeyOf(rest, used); key != 0 && key / 100 != loaded_month) {
       const RewriteRule::KeyAction action = rule.OnKey(key, out);

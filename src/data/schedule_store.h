@@ -93,6 +93,9 @@ class RewriteOutput {
   // is, given the entry it holds (or only its date key, DateKey).
   void CopyWritten(std::string_view line, const ScheduleEntry& entry);
   void CopyWritten(std::string_view line, int key);
+  // Writes a run of kept lines of the source that are in the fixed layout already, none of them
+  // of the month digested, as they are.
+  void CopyWrittenRun(std::string_view lines) { Hold(lines); }
   // Makes the rewrite fail (for rules that find their own input wrong).
   void Fail() { ok_ = false; }
   // Copies bytes of the source that are not an entry through as they are.
@@ -162,6 +165,14 @@ class RewriteRule {
   virtual KeyAction OnKey(int /*key*/, RewriteOutput& /*out*/) { return KeyAction::kNeedsEntry; }
   // Inserts the lines still pending at the end of the file.
   virtual void AtEnd(RewriteOutput& /*out*/) {}
+  // Date keys `first` <= key < `last`.
+  struct KeyRange {
+    int first = 0;
+    int last = 0;
+  };
+  // The keys of the lines OnKey would copy now, inserting nothing and changing nothing in the
+  // rule, so that a run of such lines can be copied without a call for each; none by default.
+  virtual KeyRange CopiedKeys() const { return {}; }
 };
 
 // Rewrites the schedule file with the rule; anything but kOk leaves the file untouched. The

@@ -75,6 +75,28 @@ TEST(LineScanTest, EveryScanGivesTheMasksOfThePortableOne) {
   }
 }
 
+TEST(LineScanTest, TextMasksAreTheLineFeedsAndTheBytesUpToTheBlank) {
+  std::string all_bytes(256, '\0');
+  for (int i = 0; i < 256; ++i) all_bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  std::vector<std::string> texts = TrickyTexts();
+  texts.push_back(all_bytes + all_bytes);
+  for (const std::string& text : texts) {
+    const std::size_t blocks = text.size() / kScanBlockBytes;
+    std::vector<std::uint64_t> lf0(blocks), low0(blocks);
+    for (std::size_t i = 0; i < blocks * kScanBlockBytes; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << (i % kScanBlockBytes);
+      if (text[i] == '\n') lf0[i / kScanBlockBytes] |= bit;
+      if (static_cast<unsigned char>(text[i]) <= 0x20) low0[i / kScanBlockBytes] |= bit;
+    }
+    for (BlockScan scan : SupportedScans()) {
+      std::vector<std::uint64_t> lf(blocks), low(blocks);
+      ScanTextBlocks(scan, text.data(), blocks, lf.data(), low.data());
+      EXPECT_EQ(lf, lf0) << "scan " << static_cast<int>(scan) << ", " << text.size() << " bytes";
+      EXPECT_EQ(low, low0) << "scan " << static_cast<int>(scan) << ", " << text.size() << " bytes";
+    }
+  }
+}
+
 TEST(LineScanTest, LineStartsAreThoseOfAPlainSplitAndOnlyHeadsBelowArePassedOver) {
   for (const std::string& text : TrickyTexts()) {
     const std::vector<std::size_t> plain = PlainLaterStarts(text);

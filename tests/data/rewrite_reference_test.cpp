@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,119 @@ TEST(WrittenLineKeysTest, AgreeWithTheFixedReadingOnEveryDamagedByte) {
               EXPECT_EQ(used, expected_used) << bytes;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// --- Runs of written lines ---------------------------------------------------------------------
+
+// The run at `at` found a line at a time: written lines (by WrittenLineKeys) of keys in the range
+// and not of the month `other_than`.
+std::size_t RunByKeys(std::string_view text, std::size_t at, int first, int last, int other_than) {
+  line_format::WrittenLineKeys keys;
+  std::size_t pos = at;
+  while (pos < text.size()) {
+    std::size_t used = 0;
+    const int key = keys.KeyOf(text.substr(pos), used);
+    if (key == 0 || key < first || key >= last || key / 100 == other_than) break;
+    pos += used;
+  }
+  return pos - at;
+}
+
+// Written lines of several days of several months, with texts of every length up to the longest,
+// about three windows of the run finder long.
+std::vector<std::string> WrittenLines() {
+  std::vector<std::string> lines;
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < 13000; ++i) {
+    const int month = 1 + i / 90 % 12;
+    const int day = 1 + i / 3 % 30;
+    const std::size_t length = 1 + static_cast<std::size_t>(i * 7) % kMaxTextBytes;
+    std::string text(length, static_cast<char>('a' + i % 26));
+    if (i % 5 == 0) text[0] = '\x82', text.back() = '\xA0';
+    lines.push_back(FormatScheduleEntry({1993 + i / 1080, month, day, i % 3, i % 2, i % 10, text}) +
+                    "\r\n");
+    bytes += lines.back().size();
+  }
+  return lines;
+}
+
+TEST(WrittenRunsTest, RunsAreThoseOfTheLineByLineReadingAroundEveryEdge) {
+  const std::vector<std::string> lines = WrittenLines();
+  // What takes the place of a line: lines that are not written, or written ones of the longest
+  // text.
+  const std::string t82(kMaxTextBytes, 'm');
+  const std::vector<std::string> damages = {
+      "1993  5  2 0 0 0 a b\r\n",
+      "1993  5 02 0 0 0 ab\r\n",
+      "1993  5  2 0 0 0 ab\n",
+      "1993  5  2 0 0 0 ab\r",
+      "1993  5  2 0 0 0 ab\r\r\n",
+      "1993  5  2 0 0 0 a\x1A\r\n",
+      "1993  5  2 0 0 0 " + t82 + "m\r\n",
+      "1993  5  2 0 0 0 " + t82 + "\r\n",
+      "1993\t5  2 0 0 0 ab\r\n",
+      "\r\n",
+      "1993  5  2 0 0 0 \r\n",
+      "1993  5 32 0 0 0 ab\r\n",
+      "1993  5  2 0 0 10 ab\r\n",
+  };
+  // The lines that start next to a block edge or a window edge.
+  std::vector<std::size_t> places;
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t end = offset + lines[i].size();
+    if (offset / 64 != (end - 1) / 64 && (offset / 4096 != (end + 200) / 4096 || i % 9 == 0))
+      places.push_back(i);
+    offset = end;
+  }
+  places.push_back(lines.size() - 1);
+  std::vector<std::string> texts;
+  for (const std::size_t place : places) {
+    for (const auto& damage : damages) {
+      std::string text;
+      for (std::size_t i = 0; i < lines.size(); ++i) text += i == place ? damage : lines[i];
+      texts.push_back(text);
+    }
+  }
+  // The whole text, and texts that end within a line (without its line end).
+  std::string whole;
+  for (const auto& line : lines) whole += line;
+  for (std::size_t cut = 0; cut <= 30; ++cut) texts.push_back(whole.substr(0, whole.size() - cut));
+
+  struct Range {
+    int first, last, other_than;
+  };
+  const std::vector<Range> ranges = {
+      {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0},
+      {DateKey(1993, 3, 5), DateKey(1993, 9, 1), MonthKey(1993, 5)},
+      {DateKey(1993, 2, 1), std::numeric_limits<int>::max(), MonthKey(1993, 2)},
+  };
+  for (const BlockScan scan :
+       {BlockScan::kPortable, BlockScan::kSse2, BlockScan::kAvx2, BlockScan::kAvx512}) {
+    if (!Supported(scan)) continue;
+    for (const std::string& text : texts) {
+      for (const Range& r : ranges) {
+        // From every line start the rewrite asks at: after each run, and after each line read
+        // by itself.
+        line_format::WrittenRuns runs(text, scan);
+        std::size_t at = 0;
+        while (at < text.size()) {
+          const std::size_t expected = RunByKeys(text, at, r.first, r.last, r.other_than);
+          ASSERT_EQ(runs.RunAt(at, r.first, r.last, r.other_than), expected)
+              << "scan " << static_cast<int>(scan) << ", at " << at << " of " << text.size()
+              << ", range " << r.first << " to " << r.last;
+          if (expected != 0) {
+            at += expected;
+            continue;
+          }
+          const std::string_view rest = std::string_view(text).substr(at);
+          const std::size_t end = line_format::FindLineEnd(rest);
+          at += end == std::string_view::npos ? rest.size()
+                                              : end + line_format::LineEndLength(rest, end);
         }
       }
     }
@@ -184,12 +298,48 @@ PlainRule PlainDrop(std::function<bool(const ScheduleEntry&)> criterion) {
   return {[=](const ScheduleEntry& e, std::vector<std::string>&) { return !criterion(e); }};
 }
 
+// Written lines of the years from `year` on, more than two windows of the run finder long, with
+// a line that is not quite written every few lines, so that runs end at every kind of line and
+// next to block and window edges.
+std::string LongRunsFrom(int year) {
+  const std::vector<std::string> odd = {
+      "a b\r\n", "x\n", "x\r", "x \r\n", "x\tx\r\n", std::string(kMaxTextBytes + 1, 'o') + "\r\n",
+  };
+  std::string bytes;
+  for (int i = 0; bytes.size() < 9000; ++i) {
+    const std::size_t length = 1 + static_cast<std::size_t>(i * 11) % kMaxTextBytes;
+    ScheduleEntry e{year + i / 200, 1 + i / 20 % 10, 1 + i % 28, 0, 0, 0, std::string(length, 't')};
+    if (i % 17 == 16) {
+      bytes += FormatScheduleEntry({e.year, e.month, e.day, 1, 0, 0, ""});
+      bytes += odd[static_cast<std::size_t>(i / 17) % odd.size()];
+    } else {
+      bytes += FormatScheduleEntry(e) + "\r\n";
+    }
+  }
+  return bytes;
+}
+
+// The most lines a day can hold, as written.
+std::string FullDay(const std::string& date) {
+  std::string bytes;
+  for (int i = 0; i < kMaxLinesPerDay; ++i) bytes += date + " 0 0 0 f" + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
 // The odd files: lines of the loaded month (June 1993), of the months beside it and of 1990, in
 // many spellings.
 std::vector<std::pair<const char*, std::string>> OddFiles() {
   const std::string t82(kMaxTextBytes, 'm');
   const std::string t83(kMaxTextBytes + 1, 'm');
+  const std::string around = "1993  6  5 0 0 0 x\r\n1993  7  2 0 0 0 x\r\n";
   return {
+      {"long runs before and after", LongRunsFrom(1990) + around + LongRunsFrom(1994)},
+      {"full days",
+       LongRunsFrom(1990) + FullDay("1993  6  5") + FullDay("1993  7  2") + LongRunsFrom(1994)},
+      {"long runs to the end without a line end",
+       around + LongRunsFrom(1994) + "1999 12 31 0 0 0 last"},
+      {"long runs to an end-of-file mark",
+       LongRunsFrom(1990) + around + "\x1A" + LongRunsFrom(1994)},
       {"as written",
        "1990  1  1 0 0 0 old\r\n1993  5 31 1 0 0 a\r\n1993  6  5 0 0 0 x\r\n"
        "1993  6  5 2 0 1 y\r\n1993  6 20 0 0 0 z\r\n1993  7  2 1 1 1 x\r\n"
