@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -412,6 +413,43 @@ std::optional<std::string> ReadWholeFile(const std::string& name,
   }
   ::close(fd);
   return out;
+}
+
+std::optional<FileBytes> ReadFileBytes(const std::string& name,
+                                       std::optional<FileIdentity>* identity) {
+  const int fd = OpenRegularFile(name);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool examined = ::fstat(fd, &st) == 0;
+  if (identity != nullptr)
+    *identity = examined ? std::optional(IdentityFromStat(st)) : std::nullopt;
+  // Room for the file as it is and a byte more, so that its end is seen without growing; a
+  // file that grows meanwhile is read on into a larger buffer.
+  constexpr std::size_t kLeastRoom = 65536;
+  std::size_t room = std::max(
+      examined && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0, kLeastRoom);
+  FileBytes bytes;
+  bytes.data_.reset(new char[room]);
+  for (;;) {
+    if (bytes.size_ == room) {
+      room *= 2;
+      std::unique_ptr<char[]> larger(new char[room]);
+      std::memcpy(larger.get(), bytes.data_.get(), bytes.size_);
+      bytes.data_ = std::move(larger);
+    }
+    const ssize_t n = ::read(fd, bytes.data_.get() + bytes.size_, room - bytes.size_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.size_ += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 namespace {

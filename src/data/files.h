@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -169,6 +170,22 @@ bool WriteAll(int fd, std::string_view text);
 
 std::optional<std::string> ReadWholeFile(const std::string& name,
                                          std::optional<FileIdentity>* identity = nullptr);
+
+// The bytes of a file as read whole, into a buffer of their own that is neither cleared first nor
+// copied afterwards (a string is one or the other): for the large file a rewrite reads.
+class FileBytes {
+ public:
+  std::string_view View() const { return {data_.get(), size_}; }
+
+ private:
+  friend std::optional<FileBytes> ReadFileBytes(const std::string& name,
+                                                std::optional<FileIdentity>* identity);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+// The named file's bytes, as ReadWholeFile reads them.
+std::optional<FileBytes> ReadFileBytes(const std::string& name,
+                                       std::optional<FileIdentity>* identity = nullptr);
 
 // The advisory lock on the data files of the current directory, held for the holder's
 // lifetime: an exclusive flock on the directory itself, so that no lock file is ever left

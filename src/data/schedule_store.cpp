@@ -237,12 +237,22 @@ void RefreshVersion(LoadedVersion& v, const DayDigests& d, const ConflictScope& 
   if (read == v.file) v.file = IdentityOfFile(name);
 }
 
+// The length of the first physical line of the bytes with its line end.
+std::size_t PhysicalLineLength(std::string_view bytes) {
+  const std::size_t end = line_format::FindLineEnd(bytes);
+  return end == std::string_view::npos ? bytes.size()
+                                       : end + line_format::LineEndLength(bytes, end);
+}
+
 // Passes every entry of the file's bytes to the rule and copies every other line (and the end
 // of the file from an end-of-file mark on) through byte for byte at its place; the entries of
 // the loaded month go into `now`.
 void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersion& v,
                     DayDigests& now, RewriteOutput& out) {
-  const std::string_view data = BeforeEndMark(bytes);
+  // The lines end at an end-of-file mark. It is looked for in the lines that are not written
+  // ones alone: a written line holds no byte below 0x21 but its blanks and CR LF, so neither a
+  // run nor a line told by its key ever holds the mark.
+  std::string_view data = bytes;
   const int loaded_month = MonthKey(v.year, v.month);
   std::string_view rest = data;
   line_format::WrittenLineKeys written;
@@ -270,6 +280,13 @@ void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersi
         continue;
       }
     }
+    // A mark in this line ends the lines before it: what stands before it is the last line.
+    if (const std::size_t mark = rest.substr(0, PhysicalLineLength(rest)).find(kEndOfFileMark);
+        mark != std::string_view::npos) {
+      data = bytes.substr(0, bytes.size() - rest.size() + mark);
+      rest = rest.substr(0, mark);
+      if (rest.empty()) break;
+    }
     // Other lines in the fixed layout are read in one pass.
     if (line_format::ReadFixedLine(rest, e, used)) {
       if (e.year == v.year && e.month == v.month) now.Add(e);
@@ -285,8 +302,7 @@ void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersi
       continue;
     }
     const std::size_t end = line_format::FindLineEnd(rest);
-    const std::size_t length =
-        end == std::string_view::npos ? rest.size() : end + line_format::LineEndLength(rest, end);
+    const std::size_t length = PhysicalLineLength(rest);
     if (line_format::ParseInto(rest.substr(0, end), e)) {
       if (e.year == v.year && e.month == v.month) now.Add(e);
       if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);
@@ -320,7 +336,7 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
     return p;
   }
   p.name = *name;
-  auto bytes = ReadWholeFile(*name, &p.identity);
+  auto bytes = ReadFileBytes(*name, &p.identity);
   if (!bytes) {
     access.Report(WriteFailure::Reason::kUnreadable, errno, *name);
     p.result = RewriteResult::kIoError;
@@ -328,9 +344,9 @@ PreparedRewrite PrepareWithin(ScheduleState& s, RewriteRule& rule, ConflictScope
   }
   p.old_bytes = std::move(*bytes);
   DayDigests now;
-  RewriteOutput out(p.old_bytes);
+  RewriteOutput out(p.old_bytes.View());
   out.DigestMonth(s.version.year, s.version.month);
-  ComposeRewrite(p.old_bytes, rule, s.version, now, out);
+  ComposeRewrite(p.old_bytes.View(), rule, s.version, now, out);
   if (!out.Ok()) {
     p.result = RewriteResult::kRejected;
     return p;
@@ -490,7 +506,7 @@ bool WriteScheduleBackup(const PreparedRewrite& rewrite, const WriteAccess& acce
   // The old file itself becomes the backup where it can: the new one is renamed over its name.
   if (const auto linked = LinkAsBackup(rewrite.name, rewrite.identity, backup, access))
     return *linked;
-  return WriteFileAtomically(backup, rewrite.old_bytes, rewrite.name, access);
+  return WriteFileAtomically(backup, rewrite.old_bytes.View(), rewrite.name, access);
 }
 
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,

@@ -214,14 +214,14 @@ RewriteResult DropLines(ScheduleState& s,
 struct PreparedRewrite {
   RewriteResult result = RewriteResult::kOk;
   std::string name;             // the schedule file as spelled in the directory
-  std::string old_bytes;        // the file as it was read, for the backup
+  FileBytes old_bytes;          // the file as it was read, for the backup
   ComposedContent new_content;  // composed over old_bytes
   bool changed = false;         // the new content differs from old_bytes
   DayDigests written_days;      // the loaded month's days as a load of the new content digests them
   std::optional<FileIdentity> identity;  // of the file as it was read
   bool Changes() const { return changed; }
-  std::vector<std::string_view> NewPieces() const { return new_content.Pieces(old_bytes); }
-  std::string NewBytes() const { return new_content.Flatten(old_bytes); }
+  std::vector<std::string_view> NewPieces() const { return new_content.Pieces(old_bytes.View()); }
+  std::string NewBytes() const { return new_content.Flatten(old_bytes.View()); }
 };
 // AppendToDays composed under the lock `held` holds, without writing anything.
 PreparedRewrite PrepareAppendToDays(ScheduleState& s, std::vector<DayAppend>& targets,

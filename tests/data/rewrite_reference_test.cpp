@@ -506,9 +506,9 @@ TEST_F(RewriteReferenceTest, ComposedDigestsAndChangesAreThoseOfTheNewBytes) {
             {year, month, day, {FormatScheduleEntry({year, month, day, 1, 0, 0, "add"})}}};
         const PreparedRewrite p = PrepareAppendToDays(s, targets, held);
         ASSERT_EQ(p.result, RewriteResult::kOk) << what;
-        EXPECT_EQ(p.old_bytes, bytes) << what;
+        EXPECT_EQ(p.old_bytes.View(), bytes) << what;
         const std::string new_bytes = p.NewBytes();
-        EXPECT_EQ(p.Changes(), new_bytes != p.old_bytes) << what;
+        EXPECT_EQ(p.Changes(), new_bytes != p.old_bytes.View()) << what;
         EXPECT_EQ(p.written_days.days, DigestDays(new_bytes, year, month).days) << what;
       }
     }
