@@ -2,6 +2,7 @@
 // reader of the whole bytes, around the buffer's boundaries; the one-pass reading of lines in the
 // fixed layout against the general line parser; the fixed layout against snprintf.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -196,6 +197,27 @@ TEST(ScheduleFastPathTest, FormattingMatchesSnprintfForAnyValue) {
       EXPECT_EQ(FormatScheduleEntry(e), ref);
     }
   }
+}
+
+// The rewrite's reading of the whole file: the bytes of files around its least buffer and its
+// first guess of the size, none for what is no regular file.
+TEST_F(ScheduleFileReaderTest, FileBytesAreTheFileAsTheStringReadingGivesIt) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, kBuffer - 1, kBuffer, kBuffer + 1, std::size_t{300001}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    WriteFile("F", bytes);
+    std::optional<FileIdentity> identity;
+    const auto read = ReadFileBytes("F", &identity);
+    ASSERT_TRUE(read) << size;
+    EXPECT_EQ(read->View(), bytes) << size;
+    EXPECT_EQ(read->View(), *ReadWholeFile("F")) << size;
+    ASSERT_TRUE(identity) << size;
+    EXPECT_EQ(identity->size, static_cast<std::int64_t>(size));
+  }
+  EXPECT_FALSE(ReadFileBytes("missing"));
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  EXPECT_FALSE(ReadFileBytes("fifo"));  // never waits for a writer
 }
 
 }  // namespace
