@@ -81,9 +81,11 @@ void ForEachLaterLineStart(std::string_view text, Visit&& visit, std::uint32_t p
       std::uint64_t mask = (lf[b] | (cr[b] & ~lf_after)) & ~passed;
       if (mask == 0) continue;
       const auto offset = static_cast<std::uint16_t>(b * kScanBlockBytes);
-      // The first few are written whether or not they exist, which saves a branch per line.
+      // The first few are written whether or not they exist, which saves a branch per line (the
+      // top bit stands in for a missing one, so that the count needs no test for zero).
+      constexpr std::uint64_t kTopBit = std::uint64_t{1} << (kScanBlockBytes - 1);
       for (unsigned i = 0; i < kListedAtOnce; ++i) {
-        ends[listed] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
+        ends[listed] = static_cast<std::uint16_t>(offset + std::countr_zero(mask | kTopBit));
         listed += mask != 0 ? 1 : 0;
         mask &= mask - 1;
       }
