@@ -33,8 +33,12 @@ int RunScreen(const std::vector<std::string>& operands) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // The screen needs the locale's charset alone; the shell modes take all of the locale, as
+  // their messages quote the system's texts for errors. (Loading every category is a tenth of
+  // a millisecond of each start.)
+  std::setlocale(LC_CTYPE, "");
   const shell::Options options = shell::ParseYoteikaOptions({argv + 1, argv + argc});
+  if (options.mode != shell::Mode::kScreen) std::setlocale(LC_ALL, "");
   switch (options.mode) {
     case shell::Mode::kHelp:
       shell::Say(std::cout, shell::YoteikaUsage());
