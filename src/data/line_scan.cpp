@@ -5,6 +5,10 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define YOTEIKA_X86_SCANS 1
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define YOTEIKA_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace data {
@@ -235,11 +239,21 @@ bool Supported(BlockScan scan) {
 #if defined(YOTEIKA_X86_SCANS)
     case BlockScan::kSse2:
       return true;
+#if YOTEIKA_GLIBC_CPU_FEATURES
+    // What the C library found when it started (no CPUID of our own: in a virtual machine
+    // each one is a trip to the host).
+    case BlockScan::kAvx2:
+      return CPU_FEATURE_ACTIVE(AVX2);
+    case BlockScan::kAvx512:
+      return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+             CPU_FEATURE_ACTIVE(BMI2);
+#else
     case BlockScan::kAvx2:
       return __builtin_cpu_supports("avx2");
     case BlockScan::kAvx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("bmi2");
+#endif
 #endif
     default:
       return false;
