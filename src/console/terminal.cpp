@@ -223,9 +223,10 @@ struct Terminal::Impl {
     }
   }
 
-  void EnterRaw() {
+  // Raw mode on and the screen modes entered, with `then` in the same write.
+  void EnterRaw(std::string_view then = {}) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-    WriteAll(enter_modes);
+    WriteAll(enter_modes + std::string(then));
     g_raw_active = 1;
     g_screen_entered = 1;
     active = true;
@@ -247,10 +248,10 @@ struct Terminal::Impl {
   // whether it repeats such a glyph with REP (where it stands after one and a repeat; a terminal
   // that lists REP may pass for one it is not, or repeat ASCII alone). The answers are read
   // before the first frame, so the start-up work goes on while they travel.
-  void SendProbe() {
-    WriteAll("\x1b[2;1H\xe2\x94\x80\x1b[6n\x1b[3;1H\xe2\x94\x80\x1b[b\x1b[6n");
-    probe_deadline = std::chrono::steady_clock::now() + kProbeWait;
-  }
+  static constexpr std::string_view kProbe =
+      "\x1b[2;1H\xe2\x94\x80\x1b[6n\x1b[3;1H\xe2\x94\x80\x1b[b\x1b[6n";
+  // The probe goes out with the screen modes (EnterRaw); its answers are awaited from then on.
+  void AwaitProbeFromNow() { probe_deadline = std::chrono::steady_clock::now() + kProbeWait; }
 
   // Reads the two cursor position reports (at most until kProbeWait after the probe); a missing
   // one counts as narrow and without REP. Anything typed meanwhile goes to the decoder.
@@ -435,10 +436,11 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT}) ::signal(sig, OnFatalSignal);
 
   impl->ReadSize();
-  impl->EnterRaw();
   // The first frame clears what the probe printed. A terminal of another charset is not probed:
   // it draws the glyphs of two bytes or more wide and gets no REP.
-  if (charset.kind() == CharsetKind::kUtf8) impl->SendProbe();
+  const bool probe = charset.kind() == CharsetKind::kUtf8;
+  impl->EnterRaw(probe ? Impl::kProbe : std::string_view());
+  if (probe) impl->AwaitProbeFromNow();
   return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));
 }
 
