@@ -382,15 +382,34 @@ int Main(int argc, char** argv) {
   ::sync();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const std::string load_before = LoadAverage();
-  std::fprintf(stderr, "start floor (%d runs)\n", options.runs);
-  const std::vector<double> start_floor =
-      RunStartFloor(options.start_floor, sets.front(), options.runs);
-  if (start_floor.empty()) std::fprintf(stderr, "  cannot run %s\n", options.start_floor.c_str());
+  // The runs go round: the start floor, then the program on each data set, and again, so that
+  // a stretch of time in which the shared machine is slower falls on all of them alike.
+  std::fprintf(stderr, "start floor and whole program, %d rounds\n", options.runs);
+  std::vector<double> start_floor;
+  bool floor_runs = true;
   std::vector<ProgramFigures> program(sets.size());
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    std::fprintf(stderr, "whole program on %d lines (%d runs)\n", sets[i].lines, options.runs);
-    if (!RunProgram(options.yoteika, sets[i], options.runs, options.idle_seconds, program[i]))
-      std::fprintf(stderr, "  %s\n", program[i].error.c_str());
+  std::vector<bool> running(sets.size(), true);
+  for (int round = 0; round < options.runs; ++round) {
+    if (floor_runs) {
+      if (const auto seconds = RunStartFloorOnce(options.start_floor, sets.front())) {
+        start_floor.push_back(*seconds);
+      } else {
+        std::fprintf(stderr, "  cannot run %s\n", options.start_floor.c_str());
+        start_floor.clear();
+        floor_runs = false;
+      }
+    }
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if (!running[i]) continue;
+      if (!RunProgramOnce(options.yoteika, sets[i], round == 0 ? options.idle_seconds : 0,
+                          program[i])) {
+        std::fprintf(stderr, "  %d lines: %s\n", sets[i].lines, program[i].error.c_str());
+        running[i] = false;
+        continue;
+      }
+      std::fprintf(stderr, "  round %d, %d lines: first screen %.2f ms\n", round + 1,
+                   sets[i].lines, program[i].first_screen.back() * 1e3);
+    }
   }
 
   const std::string load_after = LoadAverage();

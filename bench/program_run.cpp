@@ -444,28 +444,19 @@ bool RunOnce(const std::string& binary, const DataSetInfo& set, double idle_seco
 
 }  // namespace
 
-bool RunProgram(const std::string& binary, const DataSetInfo& set, int runs, double idle_seconds,
-                ProgramFigures& figures) {
+bool RunProgramOnce(const std::string& binary, const DataSetInfo& set, double idle_seconds,
+                    ProgramFigures& figures) {
   // Glyph widths as a UTF-8 terminal has them.
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  for (int i = 0; i < runs; ++i) {
-    if (!RunOnce(binary, set, i == 0 ? idle_seconds : 0, figures)) return false;
-    std::fprintf(stderr, "  run %d: first screen %.2f ms\n", i + 1,
-                 figures.first_screen.back() * 1e3);
-  }
-  return true;
+  return RunOnce(binary, set, idle_seconds, figures);
 }
 
-std::vector<double> RunStartFloor(const std::string& binary, const DataSetInfo& set, int runs) {
-  std::vector<double> seconds;
-  for (int i = 0; i < runs; ++i) {
-    Session session;
-    if (!session.Start(binary, set.dir.string())) return {};
-    const auto first = session.FirstByte();
-    if (!first) return {};
-    seconds.push_back(Seconds(*first - session.Started()));
-  }
-  return seconds;
+std::optional<double> RunStartFloorOnce(const std::string& binary, const DataSetInfo& set) {
+  Session session;
+  if (!session.Start(binary, set.dir.string())) return std::nullopt;
+  const auto first = session.FirstByte();
+  if (!first) return std::nullopt;
+  return Seconds(*first - session.Started());
 }
 
 }  // namespace bench

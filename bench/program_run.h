@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,13 @@ struct ProgramFigures {
   std::string error;             // empty when every run went through
 };
 
-// Runs the binary `runs` times on the data set; the first run waits `idle_seconds` before Q.
-// False (with figures.error set) when a run could not be completed.
-bool RunProgram(const std::string& binary, const DataSetInfo& set, int runs, double idle_seconds,
-                ProgramFigures& figures);
+// Runs the binary once on the data set, waiting `idle_seconds` before Q, and adds its figures.
+// False (with figures.error set) when the run could not be completed.
+bool RunProgramOnce(const std::string& binary, const DataSetInfo& set, double idle_seconds,
+                    ProgramFigures& figures);
 
-// Runs the start floor program `runs` times in the same terminal: the seconds from the fork to
-// its one byte. Empty when it cannot be run.
-std::vector<double> RunStartFloor(const std::string& binary, const DataSetInfo& set, int runs);
+// Runs the start floor program once in the same terminal: the seconds from the fork to its one
+// byte; nullopt when it cannot be run.
+std::optional<double> RunStartFloorOnce(const std::string& binary, const DataSetInfo& set);
 
 }  // namespace bench
