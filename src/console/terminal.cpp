@@ -495,6 +495,12 @@ std::optional<TermEvent> Terminal::Read(std::optional<std::chrono::milliseconds>
 void Terminal::ShowScreen() {
   impl_->Present();
   impl_->StartUnseenWindow();
+  // The work that follows keeps this CPU busy, and the kernel hands a pseudo-terminal's output on
+  // in a worker that may wait for this CPU: a moment's pause, which a key ends, lets the frame
+  // reach the terminal first (at 100,000 lines a millisecond and more sooner).
+  constexpr int kShowPauseMs = 1;
+  struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+  ::poll(&pfd, 1, kShowPauseMs);
 }
 
 void Terminal::Flush() {
