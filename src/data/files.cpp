@@ -367,6 +367,11 @@ void RemoveStaleTemporaryFiles(const DirectoryLock& /*held*/) {
 
 bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
+  return WriteAll(fd, text, done);
+}
+
+bool WriteAll(int fd, std::string_view text, std::size_t& done) {
+  done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -390,29 +395,9 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& name) {
 
 std::optional<std::string> ReadWholeFile(const std::string& name,
                                          std::optional<FileIdentity>* identity) {
-  const int fd = OpenRegularFile(name);
-  if (fd < 0) return std::nullopt;
-  std::string out;
-  // Room for the whole file at once, so that it is never copied while it grows.
-  struct stat st {};
-  const bool examined = ::fstat(fd, &st) == 0;
-  if (identity != nullptr)
-    *identity = examined ? std::optional(IdentityFromStat(st)) : std::nullopt;
-  if (examined && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
+  const std::optional<FileBytes> bytes = ReadFileBytes(name, identity);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->View());
 }
 
 std::optional<FileBytes> ReadFileBytes(const std::string& name,

@@ -167,6 +167,8 @@ std::optional<bool> LinkAsBackup(const std::string& name, const std::optional<Fi
 // on any failure (errno set by the write that failed, or left as it was when the disk took
 // nothing).
 bool WriteAll(int fd, std::string_view text);
+// The same, with the number of bytes written (also when it fails).
+bool WriteAll(int fd, std::string_view text, std::size_t& done);
 
 std::optional<std::string> ReadWholeFile(const std::string& name,
                                          std::optional<FileIdentity>* identity = nullptr);

@@ -48,6 +48,26 @@ void ScanBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint32_t
 void ScanTextBlocks(BlockScan scan, const char* p, std::size_t blocks, std::uint64_t* lf,
                     std::uint64_t* low);
 
+// The number of offsets a block's ListBits writes whether or not they exist: lines of 16 bytes or
+// more end at most four times a block.
+inline constexpr unsigned kListedAtOnce = 4;
+
+// Appends `offset` plus the place of each set bit of the block's mask to `list` at `listed`, in
+// order. The first kListedAtOnce are written whether or not they exist, which saves a branch per
+// bit (the top bit stands in for a missing one, so that the count needs no test for zero); the
+// list has room for kListedAtOnce more than it holds.
+[[gnu::always_inline]] inline void ListBits(std::uint64_t mask, std::uint16_t offset,
+                                            std::uint16_t* list, std::size_t& listed) {
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << (kScanBlockBytes - 1);
+  for (unsigned i = 0; i < kListedAtOnce; ++i) {
+    list[listed] = static_cast<std::uint16_t>(offset + std::countr_zero(mask | kTopBit));
+    listed += mask != 0 ? 1 : 0;
+    mask &= mask - 1;
+  }
+  for (; mask != 0; mask &= mask - 1)
+    list[listed++] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
+}
+
 // Calls visit(start) with the start of every physical line of `text` but the first, in order:
 // a line ends at an LF, a CR LF or a lone CR, and no line starts at the end of the text. With
 // `pass_below` (a head of digits, see DigitHeadBelow), lines that begin below it may be passed
@@ -57,7 +77,6 @@ void ForEachLaterLineStart(std::string_view text, Visit&& visit, std::uint32_t p
                            BlockScan scan = BestBlockScan()) {
   constexpr std::size_t kWindowBlocks = 64;
   constexpr std::size_t kWindowBytes = kWindowBlocks * kScanBlockBytes;
-  constexpr unsigned kListedAtOnce = 4;  // lines of 16 bytes or more end at most four times a block
   const char* p = text.data();
   const std::size_t n = text.size();
   std::array<std::uint64_t, kWindowBlocks> cr;
@@ -80,17 +99,7 @@ void ForEachLaterLineStart(std::string_view text, Visit&& visit, std::uint32_t p
       const std::uint64_t passed = below[b] >> 1;
       std::uint64_t mask = (lf[b] | (cr[b] & ~lf_after)) & ~passed;
       if (mask == 0) continue;
-      const auto offset = static_cast<std::uint16_t>(b * kScanBlockBytes);
-      // The first few are written whether or not they exist, which saves a branch per line (the
-      // top bit stands in for a missing one, so that the count needs no test for zero).
-      constexpr std::uint64_t kTopBit = std::uint64_t{1} << (kScanBlockBytes - 1);
-      for (unsigned i = 0; i < kListedAtOnce; ++i) {
-        ends[listed] = static_cast<std::uint16_t>(offset + std::countr_zero(mask | kTopBit));
-        listed += mask != 0 ? 1 : 0;
-        mask &= mask - 1;
-      }
-      for (; mask != 0; mask &= mask - 1)
-        ends[listed++] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
+      ListBits(mask, static_cast<std::uint16_t>(b * kScanBlockBytes), ends.data(), listed);
     }
     for (std::size_t i = 0; i < listed; ++i) {
       const std::size_t start = window + ends[i] + 1;

@@ -11,7 +11,7 @@ using line_format::AppendFormatted;
 using line_format::CutAtLineEnd;
 using line_format::FindLineEnd;
 using line_format::IsFieldSeparator;
-using line_format::LineEndLength;
+using line_format::LengthWithLineEnd;
 using line_format::ParseInto;
 using line_format::ReadFixedLine;
 
@@ -58,8 +58,7 @@ void UnreadableLineCounter::Take(std::string_view rest) {
     }
     const std::size_t end = FindLineEnd(rest);
     const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size()
-                                                     : end + LineEndLength(rest, end));
+    rest.remove_prefix(LengthWithLineEnd(rest, end));
     if (ParseInto(line, entry_) || std::all_of(line.begin(), line.end(), IsFieldSeparator))
       continue;
     if (found_.count++ == 0) found_.first = number_;
@@ -76,8 +75,7 @@ bool ScheduleReader::Next(ScheduleEntry& entry) {
     const std::size_t end = FindLineEnd(rest_);
     const std::string_view line = rest_.substr(0, end);
     // A CR LF ends one line (the empty line between the two would be passed over anyway).
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size()
-                                                      : end + LineEndLength(rest_, end));
+    rest_.remove_prefix(LengthWithLineEnd(rest_, end));
     if (ParseInto(line, entry)) return true;
     if (!std::all_of(line.begin(), line.end(), IsFieldSeparator)) ++skipped_;
   }

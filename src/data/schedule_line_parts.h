@@ -147,6 +147,12 @@ inline std::size_t FindLineEnd(std::string_view text) {
   return std::string_view::npos;
 }
 
+// The length of the first line of the bytes with its line end, given where it ends (FindLineEnd);
+// all of the bytes when it has no line end.
+inline std::size_t LengthWithLineEnd(std::string_view bytes, std::size_t end) {
+  return end == std::string_view::npos ? bytes.size() : end + LineEndLength(bytes, end);
+}
+
 // The line without anything from its first line end on.
 inline std::string_view CutAtLineEnd(std::string_view line) {
   return line.substr(0, FindLineEnd(line));
@@ -348,7 +354,6 @@ class WrittenRuns {
   static constexpr std::size_t kReachBlocks =
       (kFixedHeadBytes + kMaxTextBytes + 2 + kScanBlockBytes - 1) / kScanBlockBytes;
   static constexpr std::size_t kBlocks = kWindowBlocks + kReachBlocks;
-  static constexpr unsigned kListedAtOnce = 4;
 
   // Scans the window at `base` and the blocks in reach after it, and lists its line feeds.
   void Load(std::size_t base) {
@@ -366,21 +371,9 @@ class WrittenRuns {
       ++blocks;
     }
     std::fill(low_.begin() + static_cast<std::ptrdiff_t>(blocks), low_.end(), 0);
-    // The first few line feeds of a block are written whether or not they exist, which saves a
-    // branch per line (the top bit stands in for the missing ones).
-    constexpr std::uint64_t kTopBit = std::uint64_t{1} << (kScanBlockBytes - 1);
     std::size_t listed = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::uint64_t mask = lf_[b];
-      const auto offset = static_cast<std::uint16_t>(b * kScanBlockBytes);
-      for (unsigned i = 0; i < kListedAtOnce; ++i) {
-        ends_[listed] = static_cast<std::uint16_t>(offset + std::countr_zero(mask | kTopBit));
-        listed += mask != 0 ? 1 : 0;
-        mask &= mask - 1;
-      }
-      for (; mask != 0; mask &= mask - 1)
-        ends_[listed++] = static_cast<std::uint16_t>(offset + std::countr_zero(mask));
-    }
+    for (std::size_t b = 0; b < blocks; ++b)
+      ListBits(lf_[b], static_cast<std::uint16_t>(b * kScanBlockBytes), ends_.data(), listed);
     listed_ = listed;
   }
 

@@ -237,13 +237,6 @@ void RefreshVersion(LoadedVersion& v, const DayDigests& d, const ConflictScope& 
   if (read == v.file) v.file = IdentityOfFile(name);
 }
 
-// The length of the first physical line of the bytes with its line end.
-std::size_t PhysicalLineLength(std::string_view bytes) {
-  const std::size_t end = line_format::FindLineEnd(bytes);
-  return end == std::string_view::npos ? bytes.size()
-                                       : end + line_format::LineEndLength(bytes, end);
-}
-
 // Passes every entry of the file's bytes to the rule and copies every other line (and the end
 // of the file from an end-of-file mark on) through byte for byte at its place; the entries of
 // the loaded month go into `now`.
@@ -280,12 +273,17 @@ void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersi
         continue;
       }
     }
-    // A mark in this line ends the lines before it: what stands before it is the last line.
-    if (const std::size_t mark = rest.substr(0, PhysicalLineLength(rest)).find(kEndOfFileMark);
+    // A mark in this line ends the lines before it: what stands before it is the last line,
+    // without a line end (a mark comes before the line's end, as it is none).
+    std::size_t end = line_format::FindLineEnd(rest);
+    std::size_t length = line_format::LengthWithLineEnd(rest, end);
+    if (const std::size_t mark = rest.substr(0, length).find(kEndOfFileMark);
         mark != std::string_view::npos) {
       data = bytes.substr(0, bytes.size() - rest.size() + mark);
       rest = rest.substr(0, mark);
       if (rest.empty()) break;
+      end = std::string_view::npos;
+      length = rest.size();
     }
     // Other lines in the fixed layout are read in one pass.
     if (line_format::ReadFixedLine(rest, e, used)) {
@@ -301,8 +299,6 @@ void ComposeRewrite(std::string_view bytes, RewriteRule& rule, const LoadedVersi
       rest.remove_prefix(used);
       continue;
     }
-    const std::size_t end = line_format::FindLineEnd(rest);
-    const std::size_t length = PhysicalLineLength(rest);
     if (line_format::ParseInto(rest.substr(0, end), e)) {
       if (e.year == v.year && e.month == v.month) now.Add(e);
       if (rule.OnLine(e, out) == RewriteRule::Action::kCopy) out.Copy(e);

@@ -189,7 +189,7 @@ class EventFile {
     first_write_ = false;
     bytes.append(line).append("\r\n");
     std::size_t done = 0;
-    const bool ok = at == old_size ? WriteAll(bytes, done) : WriteOver(bytes, at, done);
+    const bool ok = at == old_size ? data::WriteAll(fd_, bytes, done) : WriteOver(bytes, at, done);
     if (!ok && regular && done > 0 && ::ftruncate(fd_, old_size) == 0 && at < old_size) {
       [[maybe_unused]] const bool restored = WriteOver(std::string(1, kDosEndOfFile), at, done);
     }
@@ -207,18 +207,6 @@ class EventFile {
       if (size == 0 || ::pread(fd_, &last, 1, size - 1) != 1) return {};
     }
     return last == '\n' ? std::string() : std::string("\r\n");
-  }
-
-  // Appends the bytes; `done` counts those written.
-  bool WriteAll(std::string_view bytes, std::size_t& done) {
-    done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
   }
 
   // Writes the bytes from the offset on (appending is switched off meanwhile, as it would

@@ -227,7 +227,9 @@ TEST_F(LoadMonthReferenceTest, TheLoadBySearchIsThePlainReadingInADateOrderedFil
       const std::optional<LoadResult> mended = ConfirmLoad(schedule_, MarksToLoad::kAllMonths);
       searched_loads += searched.unconfirmed ? 1 : 0;
       mended_loads += mended ? 1 : 0;
-      if (ordered) EXPECT_FALSE(mended) << "file " << file << ", " << y << "-" << m;
+      if (ordered) {
+        EXPECT_FALSE(mended) << "file " << file << ", " << y << "-" << m;
+      }
       EXPECT_EQ(FromState(schedule_), plain) << "file " << file << ", " << y << "-" << m;
       EXPECT_EQ(mended.has_value(), !(FromState(searched) == plain) ||
                                         !(searched.version.days == schedule_.version.days))
