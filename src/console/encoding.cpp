@@ -1,38 +1,22 @@
 #include "console/encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/charset.h"
+
 namespace console {
-namespace {
 
-// Runs one whole conversion; nullopt on any invalid or unconvertible input.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(in.size() * 4 + 8, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t src_left = in.size();
-  char* dst = out.data();
-  std::size_t dst_left = out.size();
-  std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1) || src_left != 0) return std::nullopt;
-  out.resize(out.size() - dst_left);
-  return out;
-}
-
-}  // namespace
-
+// Each direction keeps its conversion open: opening one costs more than converting a short
+// text, and a start converts a hundred literals and glyphs.
 std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
-  return Convert("CP932", "UTF-8", utf8);
+  thread_local IconvConverter converter("CP932", "UTF-8");
+  return converter.Whole(utf8);
 }
 
 std::optional<std::string> SjisToUtf8(std::string_view sjis) {
-  return Convert("UTF-8", "CP932", sjis);
+  thread_local IconvConverter converter("UTF-8", "CP932");
+  return converter.Whole(sjis);
 }
 
 std::string SjisFromSource(std::string_view utf8) {
