@@ -131,6 +131,15 @@ void WriteAll(std::string_view bytes) {
   }
 }
 
+// Raw mode on and the screen modes entered, with `then` in the same write.
+void EnterRawMode(const struct termios& raw, std::string_view enter_modes,
+                  std::string_view then = {}) {
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  WriteAll(std::string(enter_modes) + std::string(then));
+  g_raw_active = 1;
+  g_screen_entered = 1;
+}
+
 // Screen modes a child program may have left behind that would misplace every glyph we draw:
 // scroll margins, origin mode and insert mode go back to the terminal's defaults.
 constexpr std::string_view kResetScreenModes = "\x1b[?6l\x1b[r\x1b[4l";
@@ -223,12 +232,9 @@ struct Terminal::Impl {
     }
   }
 
-  // Raw mode on and the screen modes entered, with `then` in the same write.
-  void EnterRaw(std::string_view then = {}) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-    WriteAll(enter_modes + std::string(then));
-    g_raw_active = 1;
-    g_screen_entered = 1;
+  // Raw mode on and the screen modes entered; the next frame repaints everything.
+  void EnterRaw() {
+    EnterRawMode(raw, enter_modes);
     active = true;
     presenter.Invalidate();
   }
@@ -250,8 +256,10 @@ struct Terminal::Impl {
   // before the first frame, so the start-up work goes on while they travel.
   static constexpr std::string_view kProbe =
       "\x1b[2;1H\xe2\x94\x80\x1b[6n\x1b[3;1H\xe2\x94\x80\x1b[b\x1b[6n";
-  // The probe goes out with the screen modes (EnterRaw); its answers are awaited from then on.
-  void AwaitProbeFromNow() { probe_deadline = std::chrono::steady_clock::now() + kProbeWait; }
+  // The probe goes out with the screen modes; its answers are awaited from then on.
+  void AwaitProbeFrom(std::chrono::steady_clock::time_point sent) {
+    probe_deadline = sent + kProbeWait;
+  }
 
   // Reads the two cursor position reports (at most until kProbeWait after the probe); a missing
   // one counts as narrow and without REP. Anything typed meanwhile goes to the decoder.
@@ -397,28 +405,26 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   };
   const Abilities abilities{!have_terminfo || offers("ech"), offers("el"), offers("rep"),
                             offers("vpa")};
-  auto impl = std::make_unique<Impl>(ui, charset, abilities, erase);
-  impl->original = original;
-  impl->raw = original;
-  impl->raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
-  impl->raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  struct termios raw = original;
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT));
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
   // The presenter moves to the next row's first column with a bare LF.
-  impl->raw.c_oflag |= static_cast<tcflag_t>(OPOST | ONLCR);
-  impl->raw.c_oflag &= static_cast<tcflag_t>(~(OCRNL | ONLRET | ONOCR));
-  impl->raw.c_cc[VMIN] = 1;
-  impl->raw.c_cc[VTIME] = 0;
-  impl->enter_modes = (have_terminfo ? Capability("smcup", "\x1b[?1049h") : "\x1b[?1049h") +
-                      std::string(kResetScreenModes) +
-                      (have_terminfo ? Capability("smkx", "") : "") + "\x1b[?25l";
-  impl->leave_modes = (have_terminfo ? Capability("rmkx", "") : "") +
-                      (have_terminfo ? Capability("rmcup", "\x1b[?1049l") : "\x1b[?1049l");
-  const std::string restore = "\x1b[0m\x1b[?25h" + impl->leave_modes;
+  raw.c_oflag |= static_cast<tcflag_t>(OPOST | ONLCR);
+  raw.c_oflag &= static_cast<tcflag_t>(~(OCRNL | ONLRET | ONOCR));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  std::string enter_modes = (have_terminfo ? Capability("smcup", "\x1b[?1049h") : "\x1b[?1049h") +
+                            std::string(kResetScreenModes) +
+                            (have_terminfo ? Capability("smkx", "") : "") + "\x1b[?25l";
+  std::string leave_modes = (have_terminfo ? Capability("rmkx", "") : "") +
+                            (have_terminfo ? Capability("rmcup", "\x1b[?1049l") : "\x1b[?1049l");
+  const std::string restore = "\x1b[0m\x1b[?25h" + leave_modes;
   g_restore_length = std::min(restore.size(), sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, restore.data(), g_restore_length);
   g_saved_termios = original;
-  g_raw_termios = impl->raw;
-  g_enter_length = std::min(impl->enter_modes.size(), sizeof g_enter_bytes);
-  std::memcpy(g_enter_bytes, impl->enter_modes.data(), g_enter_length);
+  g_raw_termios = raw;
+  g_enter_length = std::min(enter_modes.size(), sizeof g_enter_bytes);
+  std::memcpy(g_enter_bytes, enter_modes.data(), g_enter_length);
 
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
@@ -435,12 +441,22 @@ std::unique_ptr<Terminal> Terminal::Start(Ui& ui) {
   ::sigaction(SIGCONT, &sa, nullptr);
   for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT}) ::signal(sig, OnFatalSignal);
 
-  impl->ReadSize();
-  // The first frame clears what the probe printed. A terminal of another charset is not probed:
-  // it draws the glyphs of two bytes or more wide and gets no REP.
+  // Raw mode and the screen modes go first, with the probe, so that its answers travel while the
+  // presenter and the key table are built. The first frame clears what the probe printed. A
+  // terminal of another charset is not probed: it draws the glyphs of two bytes or more wide and
+  // gets no REP.
   const bool probe = charset.kind() == CharsetKind::kUtf8;
-  impl->EnterRaw(probe ? Impl::kProbe : std::string_view());
-  if (probe) impl->AwaitProbeFromNow();
+  EnterRawMode(raw, enter_modes, probe ? Impl::kProbe : std::string_view());
+  const auto probe_sent = std::chrono::steady_clock::now();
+
+  auto impl = std::make_unique<Impl>(ui, charset, abilities, erase);
+  impl->original = original;
+  impl->raw = raw;
+  impl->enter_modes = std::move(enter_modes);
+  impl->leave_modes = std::move(leave_modes);
+  impl->active = true;  // a new presenter repaints everything in its first frame
+  impl->ReadSize();
+  if (probe) impl->AwaitProbeFrom(probe_sent);
   return std::unique_ptr<Terminal>(new Terminal(std::move(impl)));
 }
 
