@@ -1,0 +1,146 @@
+// Writes the tables of the Shift-JIS (CP932) conversion as the system's iconv does it, for the
+// program to convert without iconv: every single byte, every byte pair after a lead byte, and
+// every code point that has a CP932 form. Run at build time: cp932_table OUTPUT.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kNone = 0xFFFF;  // no code point: the byte or pair is refused
+constexpr unsigned kNothing = 0x10000;    // a code point that converts to no bytes
+
+// The code point of a UTF-8 text holding exactly one character, or -1.
+long OneCodePoint(const std::string& utf8) {
+  if (utf8.empty()) return -1;
+  const auto b0 = static_cast<unsigned char>(utf8[0]);
+  const std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  if (utf8.size() != length) return -1;
+  long cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return cp;
+}
+
+std::string Utf8Of(long cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// One whole conversion: the output, and the errno of a refusal (0 when converted).
+struct Result {
+  std::string out;
+  int error = 0;
+};
+
+Result Convert(iconv_t cd, const std::string& in) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out(in.size() * 4 + 8, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
+    return {"", errno};
+  out.resize(out.size() - dst_left);
+  return {out, 0};
+}
+
+void WriteArray(FILE* f, const char* type, const char* name, const std::vector<unsigned>& values) {
+  std::fprintf(f, "inline constexpr std::array<%s, %zu> %s = {{", type, values.size(), name);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    std::fprintf(f, "%s0x%X,", i % 16 == 0 ? "\n    " : " ", values[i]);
+  std::fprintf(f, "\n}};\n\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: cp932_table OUTPUT\n");
+    return 2;
+  }
+  iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
+  iconv_t to_sjis = iconv_open("CP932", "UTF-8");
+  if (to_utf8 == reinterpret_cast<iconv_t>(-1) || to_sjis == reinterpret_cast<iconv_t>(-1)) {
+    std::fprintf(stderr, "cp932_table: iconv has no CP932\n");
+    return 1;
+  }
+  // Single bytes: a code point, or a lead byte (iconv waits for a second byte), or refused.
+  std::vector<unsigned> single(256, kNone), lead_index(256, kNone), pairs;
+  int leads = 0;
+  for (int b = 0; b < 256; ++b) {
+    const Result r = Convert(to_utf8, std::string(1, static_cast<char>(b)));
+    if (r.error == EINVAL) {
+      lead_index[b] = static_cast<unsigned>(leads++);
+      for (int t = 0; t < 256; ++t) {
+        const std::string pair = {static_cast<char>(b), static_cast<char>(t)};
+        const Result p = Convert(to_utf8, pair);
+        const long cp = p.error == 0 ? OneCodePoint(p.out) : -1;
+        if (p.error == 0 && (cp < 0 || cp >= kNone)) {
+          std::fprintf(stderr, "cp932_table: pair %02X %02X is not one BMP character\n", b, t);
+          return 1;
+        }
+        pairs.push_back(cp < 0 ? kNone : static_cast<unsigned>(cp));
+      }
+    } else if (r.error == 0) {
+      const long cp = OneCodePoint(r.out);
+      if (cp < 0 || cp >= kNone) {
+        std::fprintf(stderr, "cp932_table: byte %02X is not one BMP character\n", b);
+        return 1;
+      }
+      single[b] = static_cast<unsigned>(cp);
+    }
+  }
+  // Every code point (surrogates aside) with the CP932 bytes iconv gives it, in order.
+  std::vector<unsigned> code_points, sjis;
+  for (long cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const Result r = Convert(to_sjis, Utf8Of(cp));
+    if (r.error != 0) continue;
+    if (r.out.size() > 2) {
+      std::fprintf(stderr, "cp932_table: U+%04lX does not fit the table\n", cp);
+      return 1;
+    }
+    // iconv drops some code points (the tag characters): they convert to nothing.
+    code_points.push_back(static_cast<unsigned>(cp));
+    sjis.push_back(r.out.empty()         ? kNothing
+                   : r.out.size() == 1 ? static_cast<unsigned char>(r.out[0])
+                                       : (static_cast<unsigned>(static_cast<unsigned char>(r.out[0])) << 8) |
+                                             static_cast<unsigned char>(r.out[1]));
+  }
+  FILE* f = std::fopen(argv[1], "w");
+  if (f == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::fprintf(f,
+               "// Generated at build time from the system's iconv (CP932) by tools/cp932_table.cpp.\n"
+               "// 0xFFFF stands for a byte or pair that iconv refuses; 0x10000 for a code point that\n"
+               "// converts to no bytes.\n\n");
+  WriteArray(f, "std::uint16_t", "kCp932Single", single);
+  WriteArray(f, "std::uint16_t", "kCp932LeadIndex", lead_index);
+  WriteArray(f, "std::uint16_t", "kCp932Pairs", pairs);
+  WriteArray(f, "std::uint32_t", "kCp932CodePoints", code_points);
+  WriteArray(f, "std::uint32_t", "kCp932Bytes", sjis);
+  const bool ok = std::fclose(f) == 0;
+  return ok ? 0 : 1;
+}
