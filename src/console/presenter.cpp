@@ -92,28 +92,41 @@ std::string Presenter::SgrChange(const std::optional<Pen>& from, const Pen& to) 
   return "\x1b[" + params + "m";
 }
 
+// The number of a glyph text, given to it when it is first met.
+Presenter::GlyphId Presenter::GlyphIdOf(std::string text) {
+  const auto [it, added] = glyph_ids_.try_emplace(text, static_cast<GlyphId>(glyph_texts_.size()));
+  if (added) glyph_texts_.push_back(std::move(text));
+  return it->second;
+}
+
 // The glyph of a double-byte character, converted once per presenter and options.
-Glyph Presenter::CachedDoubleByteGlyph(std::uint16_t jis) {
+Presenter::CellGlyph Presenter::CachedDoubleByteGlyph(std::uint16_t jis) {
   auto it = double_byte_cache_.find(jis);
   if (it == double_byte_cache_.end()) {
-    it = double_byte_cache_
-             .emplace(jis, ConvertGlyph(DoubleByteGlyph(jis, glyph_options_), converted_to_))
-             .first;
+    Glyph glyph = ConvertGlyph(DoubleByteGlyph(jis, glyph_options_), converted_to_);
+    const CellGlyph cell{GlyphIdOf(std::move(glyph.text)), static_cast<std::uint8_t>(glyph.cells),
+                         glyph.placed};
+    it = double_byte_cache_.emplace(jis, cell).first;
   }
   return it->second;
 }
 
-// The glyph of a single-byte cell; converted ones are kept, as iconv is slow for every cell.
-Glyph Presenter::CachedSingleByteGlyph(std::uint8_t code) {
-  if (converted_to_.kind() == CharsetKind::kUtf8) return SingleByteGlyph(code, glyph_options_);
-  std::optional<Glyph>& glyph = single_byte_cache_[code];
-  if (!glyph) glyph = ConvertGlyph(SingleByteGlyph(code, glyph_options_), converted_to_);
+// The glyph of a single-byte cell, found once per presenter and options (a converted one by
+// iconv, which is slow for every cell).
+Presenter::GlyphId Presenter::CachedSingleByteGlyph(std::uint8_t code) {
+  std::optional<GlyphId>& glyph = single_byte_cache_[code];
+  if (!glyph) {
+    glyph = GlyphIdOf(
+        converted_to_.kind() == CharsetKind::kUtf8
+            ? SingleByteGlyph(code, glyph_options_).text
+            : ConvertGlyph(SingleByteGlyph(code, glyph_options_), converted_to_).text);
+  }
   return *glyph;
 }
 
 // A blank looks the same in any colour unless it is reversed or underlined.
 void Presenter::Normalize(Cell& cell) {
-  if (cell.text == " " && !cell.pen.reverse && !cell.pen.underline) cell.pen = Pen{};
+  if (cell.glyph == kBlankGlyph && !cell.pen.reverse && !cell.pen.underline) cell.pen = Pen{};
 }
 
 // Fills the grid with what each cell of the planes shows. A row whose bytes are those it was last
@@ -140,24 +153,24 @@ void Presenter::Render(const Planes& planes, Grid& grid) {
       if (kind == CellKind::kLeftHalf) {
         // The right half takes the left's attribute; a secret character is two blanks.
         if (shown) {
-          Glyph glyph = CachedDoubleByteGlyph(CellJis(planes, column, row));
-          cell.text = std::move(glyph.text);
+          const CellGlyph glyph = CachedDoubleByteGlyph(CellJis(planes, column, row));
+          cell.glyph = glyph.glyph;
           cell.cells = 2;
           cell.placed = glyph.placed;
-          grid[i + 1] = Cell{"", cell.pen, 0, false};
+          grid[i + 1] = Cell{kNoText, cell.pen, 0, false};
         } else {
           Normalize(cell);
           grid[i + 1] = cell;
         }
-        grid[i] = std::move(cell);
+        grid[i] = cell;
         ++column;
         continue;
       }
       // Orphan halves and secret cells stay blank.
       if (kind == CellKind::kSingle && shown)
-        cell.text = CachedSingleByteGlyph(planes.chars[off]).text;
+        cell.glyph = CachedSingleByteGlyph(planes.chars[off]);
       Normalize(cell);
-      grid[i] = std::move(cell);
+      grid[i] = cell;
     }
   }
   rendered_from_ = planes;
@@ -212,12 +225,17 @@ class Presenter::Planner {
         static_cast<std::size_t>(std::count(rows_.begin(), rows_.begin() + p_.shown_rows_, true));
     p_.plan_steps_.reserve(planned_rows *
                            static_cast<std::size_t>(3 * (kColumns + 1) * PenCount()));
+    // The pens of the states in `between` that may be reached, in order: every other state is
+    // out of reach.
+    std::vector<int> between_pens = {start_pen_};
     for (int r = 0; r < p_.shown_rows_; ++r) {
       if (!rows_[static_cast<std::size_t>(r)]) continue;
-      if (!PlanRow(r, row, between, next_block, ends)) continue;
+      if (!PlanRow(r, row, between, between_pens, next_block, ends)) continue;
       planned.push_back(Block{r, next_block, row_pen_local_, row_pens_});
       next_block += static_cast<std::size_t>(StepCount());
       between.swap(ends);
+      between_pens = row_pen_global_;
+      std::sort(between_pens.begin(), between_pens.end());
       row = r;
     }
     // The end state: the cheapest with the cursor placed (or hidden) afterwards.
@@ -479,19 +497,20 @@ class Presenter::Planner {
     return p_.shown_[static_cast<std::size_t>(row * kColumns + column)];
   }
   static bool PlainBlank(const Cell& cell) {
-    return cell.text == " " && cell.pen == Pen{} && cell.cells == 1;
+    return cell.glyph == kBlankGlyph && cell.pen == Pen{} && cell.cells == 1;
   }
 
-  // The ways to write the glyph of cell x from a node: plain, placed over blanks, repeated.
+  // The ways to write the glyph of cell x from a node: plain, placed over blanks, repeated
+  // (with REP over up to `repeats` cells after it).
   template <typename Relax>
   void WriteGlyph(int r, int x, int node, int pen, std::size_t base,
-                  const std::array<int, kColumns>& pen_of, const Relax& relax) const {
+                  const std::array<int, kColumns>& pen_of, int repeats, const Relax& relax) const {
     const Cell& cell = Next(r, x);
     const int width = cell.cells;
     const bool blank = PlainBlank(cell);
     const int glyph_pen = blank && PlainPen(pen) ? pen : pen_of[static_cast<std::size_t>(x)];
 
-    const std::size_t glyph_cost = base + Sgr(pen, glyph_pen, nullptr) + cell.text.size();
+    const std::size_t glyph_cost = base + Sgr(pen, glyph_pen, nullptr) + p_.Text(cell).size();
     const int end = x + width;
     if (cell.placed) {
       // Blanks under the glyph unless the right cell shows a plain blank already (drawn
@@ -509,25 +528,55 @@ class Presenter::Planner {
     }
     relax(Node(end, end < kColumns, RowPen(glyph_pen)), glyph_cost,
           MakeStep(StepKind::kGlyph, node, x, 0, end, glyph_pen));
-    // REP only for glyphs of one cell, as the start-up probe tried it.
-    if (abilities_.repeat_glyph && !blank && width == 1) {
-      for (int n = 1;; ++n) {
-        const int z = x + width * n;
-        if (z + width > kColumns) break;
-        const Cell& again = Next(r, z);
-        if (!(blank ? PlainBlank(again) : again == cell)) break;
-        if (width == 2 && Next(r, z + 1) != Next(r, x + 1)) break;
-        const int repeat_end = z + width;
-        relax(Node(repeat_end, repeat_end < kColumns, RowPen(glyph_pen)),
-              glyph_cost + 3 + static_cast<std::size_t>(CountLength(n)),
-              MakeStep(StepKind::kRepeat, node, x, n, repeat_end, glyph_pen));
+    // The glyph and REP over the same cells after it (`repeats` of them).
+    for (int n = 1; n <= repeats; ++n) {
+      const int repeat_end = x + 1 + n;
+      relax(Node(repeat_end, repeat_end < kColumns, RowPen(glyph_pen)),
+            glyph_cost + 3 + static_cast<std::size_t>(CountLength(n)),
+            MakeStep(StepKind::kRepeat, node, x, n, repeat_end, glyph_pen));
+    }
+  }
+
+  // The one row pen REP of cell x is planned from (REP only for glyphs of one cell, as the
+  // start-up probe tried it), -1 for none: the one that reaches the cell, known, most cheaply with
+  // the glyph's pen, the first of equals. The same repeats from any other row pen cost no less
+  // and are weighed after it, so they could never be the plan. A node of x is final once it is
+  // weighed but for the absolute move onto x from its unknown node, which is counted here.
+  struct RepeatSource {
+    int row_pen = -1;
+    std::size_t cost = kNever;  // of reaching the cell with the glyph's pen
+  };
+  RepeatSource RepeatRowPen(int r, int x, int gap_end, const std::array<int, kColumns>& pen_of,
+                            const std::array<int, kColumns>& same_after,
+                            const std::vector<std::size_t>& cost) const {
+    const Cell& cell = Next(r, x);
+    if (!abilities_.repeat_glyph || PlainBlank(cell) || cell.cells != 1 ||
+        same_after[static_cast<std::size_t>(x)] == 0 || gap_end - x > kLongestRewrite)
+      return {};
+    const int glyph_pen = pen_of[static_cast<std::size_t>(x)];
+    const bool located_here = gap_end - kLongestRewrite <= x;
+    int chosen = -1;
+    std::size_t best = kNever;
+    for (int row_pen = 0; row_pen < row_pens_; ++row_pen) {
+      std::size_t reach = cost[static_cast<std::size_t>(Node(x, true, row_pen))];
+      const std::size_t unknown = cost[static_cast<std::size_t>(Node(x, false, row_pen))];
+      if (located_here && unknown < kNever)
+        reach = std::min(reach, unknown + MoveInRow(-1, x, nullptr));
+      if (reach >= kNever) continue;
+      const std::size_t with_pen =
+          reach + Sgr(row_pen_global_[static_cast<std::size_t>(row_pen)], glyph_pen, nullptr);
+      if (with_pen < best) {
+        best = with_pen;
+        chosen = row_pen;
       }
     }
+    return {chosen, best};
   }
 
   // Plans one row from the states `between` (on `from_row`); false when nothing on it changed.
   // `ends` gets the states after it, `steps` the back-pointers of its nodes.
-  bool PlanRow(int r, int from_row, const std::vector<std::size_t>& between, std::size_t block,
+  bool PlanRow(int r, int from_row, const std::vector<std::size_t>& between,
+               const std::vector<int>& between_pens, std::size_t block,
                std::vector<std::size_t>& ends) {
     std::array<int, kColumns + 1> next_change{};
     next_change[kColumns] = kColumns;
@@ -573,8 +622,10 @@ class Presenter::Planner {
     };
     add_pen(0);
     for (const int pen : pen_of) add_pen(pen);
-    for (int st = 0; st < StateCount(); ++st)
-      if (between[static_cast<std::size_t>(st)] < kNever) add_pen(st % PenCount());
+    for (int c = 0; c <= kColumns; ++c) {
+      for (const int pen : between_pens)
+        if (between[State(c, pen)] < kNever) add_pen(pen);
+    }
     row_pens_ = static_cast<int>(row_pen_global_.size());
     const int pens = row_pens_;
     if (p_.plan_steps_.size() < block + static_cast<std::size_t>(StepCount()))
@@ -593,22 +644,62 @@ class Presenter::Planner {
       return EndNode(ColumnIndex(column), RowPen(pen));
     };
 
-    // Onto the row, at its first change or at an unchanged cell before it.
-    for (int st = 0; st < StateCount(); ++st) {
-      const std::size_t base = between[static_cast<std::size_t>(st)];
-      if (base >= kNever) continue;
-      const int pen = st % PenCount();
-      for (int y = std::max(0, first_change - kLongestRewrite); y <= first_change; ++y) {
-        if (Next(r, y).cells == 0) continue;
-        relax(Node(y, true, local(pen)), base + Move(from_row, ColumnOf(st), r, y, nullptr),
-              MakeStep(StepKind::kEntry, st, -1, 0, y, pen));
+    // Onto the row, at its first change or at an unchanged cell before it. The moves from a
+    // column are found once for all its pens.
+    const int entry_first = std::max(0, first_change - kLongestRewrite);
+    std::array<std::size_t, kLongestRewrite + 1> entry_moves{};
+    for (int c = 0; c <= kColumns; ++c) {
+      bool moves_found = false;
+      for (const int pen : between_pens) {
+        const auto st = static_cast<int>(State(c, pen));
+        const std::size_t base = between[static_cast<std::size_t>(st)];
+        if (base >= kNever) continue;
+        if (!moves_found) {
+          for (int y = entry_first; y <= first_change; ++y)
+            entry_moves[static_cast<std::size_t>(y - entry_first)] =
+                Move(from_row, c == kUnknown ? -1 : c, r, y, nullptr);
+          moves_found = true;
+        }
+        for (int y = entry_first; y <= first_change; ++y) {
+          if (Next(r, y).cells == 0) continue;
+          relax(Node(y, true, local(pen)),
+                base + entry_moves[static_cast<std::size_t>(y - entry_first)],
+                MakeStep(StepKind::kEntry, st, -1, 0, y, pen));
+        }
       }
     }
 
+    // How many cells after each one are the same cell, for REP.
+    std::array<int, kColumns> same_after{};
+    for (int x = kColumns - 2; x >= 0; --x) {
+      same_after[static_cast<std::size_t>(x)] =
+          Next(r, x + 1) == Next(r, x) ? same_after[static_cast<std::size_t>(x) + 1] + 1 : 0;
+    }
+
+    // The first cell of the run of same cells that REP was last planned from, and the least a
+    // REP from the run cost up to the glyph.
+    int run_start = -1;
+    std::size_t run_cheapest = kNever;
     for (int x = 0; x < kColumns; ++x) {
       const Cell& cell = Next(r, x);
       if (cell.cells == 0) continue;
       const int gap_end = next_change[x];
+      // A REP from a cell of the same run that cost at least two bytes less reaches every cell
+      // this one's would, for no more (its count is at most two digits longer) and first.
+      const RepeatSource source = RepeatRowPen(r, x, gap_end, pen_of, same_after, cost);
+      int repeat_row_pen = source.row_pen;
+      if (repeat_row_pen >= 0) {
+        const bool same_run =
+            run_start >= 0 && x <= run_start + same_after[static_cast<std::size_t>(run_start)];
+        if (!same_run) {
+          run_start = x;
+          run_cheapest = source.cost;
+        } else if (source.cost >= run_cheapest + 2) {
+          repeat_row_pen = -1;
+        } else {
+          run_cheapest = std::min(run_cheapest, source.cost);
+        }
+      }
       for (int row_pen = 0; row_pen < pens; ++row_pen) {
         const int pen = row_pen_global_[static_cast<std::size_t>(row_pen)];
         // From an unknown column: an absolute move within the gap, or the row is done.
@@ -638,7 +729,9 @@ class Presenter::Planner {
 
         // The cell's glyph, where it changed or a change follows closely.
         const bool blank = PlainBlank(cell);
-        if (gap_end - x <= kLongestRewrite) WriteGlyph(r, x, node, pen, base, pen_of, relax);
+        if (gap_end - x <= kLongestRewrite)
+          WriteGlyph(r, x, node, pen, base, pen_of,
+                     row_pen == repeat_row_pen ? same_after[static_cast<std::size_t>(x)] : 0, relax);
 
         // Blanks by ECH (the cursor stays) or EL, with a pen that has a plain background.
         if (blank && (abilities_.erase_characters || abilities_.erase_line)) {
@@ -718,7 +811,7 @@ class Presenter::Planner {
             MoveInRow(-1, step.column, &out);
           }
         }
-        out += cell.text;
+        out += p_.Text(cell);
         if (step.kind == StepKind::kRepeat) AppendCsi(out, step.count, 'b');
         column = cell.placed || step.to >= kColumns ? -1 : step.to;
         return;
@@ -820,7 +913,7 @@ std::string Presenter::FinalText(const Planes& planes, int rows) {
     int column = 0;
     while (column < end) {
       const Cell& cell = line[column];
-      const bool plain_blank = cell.text == " " && cell.pen == Pen{};
+      const bool plain_blank = cell.glyph == kBlankGlyph && cell.pen == Pen{};
       if (!(plain_blank && pen && !pen->reverse && !pen->underline)) {
         out += SgrChange(pen, cell.pen);
         pen = cell.pen;
@@ -828,10 +921,10 @@ std::string Presenter::FinalText(const Planes& planes, int rows) {
       if (cell.placed) {
         out += "  ";
         out += CursorColumn(column);
-        out += cell.text;
+        out += Text(cell);
         out += CursorColumn(column + 2);
       } else {
-        out += cell.text;
+        out += Text(cell);
       }
       column += std::max<int>(cell.cells, 1);
     }

@@ -69,13 +69,23 @@ class Presenter {
     bool underline = false;
     bool operator==(const Pen&) const = default;
   };
+  // A glyph's text by its number in glyph_texts_: equal texts, equal numbers.
+  using GlyphId = std::uint32_t;
+  static constexpr GlyphId kBlankGlyph = 0;  // " "
+  static constexpr GlyphId kNoText = 1;      // "", the right cell of a two-cell glyph
   // What one screen cell shows; the right cell of a two-cell glyph has cells == 0.
   struct Cell {
-    std::string text = " ";
+    GlyphId glyph = kBlankGlyph;
     Pen pen;
     std::uint8_t cells = 1;
     bool placed = false;
     bool operator==(const Cell&) const = default;
+  };
+  // A glyph as a cell takes it.
+  struct CellGlyph {
+    GlyphId glyph = kBlankGlyph;
+    std::uint8_t cells = 1;
+    bool placed = false;
   };
   using Grid = std::array<Cell, kColumns * kRows>;
 
@@ -102,8 +112,10 @@ class Presenter {
 
   static void Normalize(Cell& cell);
   void Render(const Planes& planes, Grid& grid);
-  Glyph CachedDoubleByteGlyph(std::uint16_t jis);
-  Glyph CachedSingleByteGlyph(std::uint8_t code);
+  CellGlyph CachedDoubleByteGlyph(std::uint16_t jis);
+  GlyphId CachedSingleByteGlyph(std::uint8_t code);
+  GlyphId GlyphIdOf(std::string text);
+  const std::string& Text(const Cell& cell) const { return glyph_texts_[cell.glyph]; }
   static Pen PenOf(std::uint8_t attribute);
   static std::string SgrChange(const std::optional<Pen>& from, const Pen& to);
 
@@ -118,8 +130,12 @@ class Presenter {
   } abilities_;
   Charset converted_to_;
   int shown_rows_ = kRows;
-  std::unordered_map<std::uint16_t, Glyph> double_byte_cache_;
-  std::array<std::optional<Glyph>, 256> single_byte_cache_;  // filled only for converted_to_
+  // Every glyph text met so far, by number; the numbers stay as long as the presenter.
+  std::vector<std::string> glyph_texts_ = {" ", ""};
+  std::unordered_map<std::string, GlyphId> glyph_ids_ = {{" ", kBlankGlyph}, {"", kNoText}};
+  // The glyphs of the codes met under the present options.
+  std::unordered_map<std::uint16_t, CellGlyph> double_byte_cache_;
+  std::array<std::optional<GlyphId>, 256> single_byte_cache_;
   bool valid_ = false;                     // shown_ and the terminal state below are known
   Grid shown_;                             // what the terminal shows
   Grid next_;                              // the frame being presented
