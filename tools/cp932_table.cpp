@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::uint16_t kNone = 0xFFFF;  // no code point: the byte or pair is refused
-constexpr unsigned kNothing = 0x10000;    // a code point that converts to no bytes
+constexpr unsigned kNothing = 0xFFFE;     // a code point that converts to no bytes
 
 // The code point of a UTF-8 text holding exactly one character, or -1.
 long OneCodePoint(const std::string& utf8) {
@@ -134,13 +134,25 @@ int main(int argc, char** argv) {
   }
   std::fprintf(f,
                "// Generated at build time from the system's iconv (CP932) by tools/cp932_table.cpp.\n"
-               "// 0xFFFF stands for a byte or pair that iconv refuses; 0x10000 for a code point that\n"
+               "// 0xFFFF stands for a byte, pair or code point that iconv refuses; 0xFFFE for a code point that\n"
                "// converts to no bytes.\n\n");
   WriteArray(f, "std::uint16_t", "kCp932Single", single);
   WriteArray(f, "std::uint16_t", "kCp932LeadIndex", lead_index);
   WriteArray(f, "std::uint16_t", "kCp932Pairs", pairs);
-  WriteArray(f, "std::uint32_t", "kCp932CodePoints", code_points);
-  WriteArray(f, "std::uint32_t", "kCp932Bytes", sjis);
+  // The reverse table in blocks of 256 code points: for each block of the code space the
+  // number of its row in kCp932Blocks (0xFFFF: none of its code points converts).
+  constexpr unsigned kBlocks = 0x110000 >> 8;
+  std::vector<unsigned> block_index(kBlocks, kNone), blocks;
+  for (std::size_t i = 0; i < code_points.size(); ++i) {
+    const unsigned block = code_points[i] >> 8;
+    if (block_index[block] == kNone) {
+      block_index[block] = static_cast<unsigned>(blocks.size() / 256);
+      blocks.resize(blocks.size() + 256, kNone);
+    }
+    blocks[block_index[block] * 256 + (code_points[i] & 0xFF)] = sjis[i];
+  }
+  WriteArray(f, "std::uint16_t", "kCp932BlockIndex", block_index);
+  WriteArray(f, "std::uint16_t", "kCp932Blocks", blocks);
   const bool ok = std::fclose(f) == 0;
   return ok ? 0 : 1;
 }

@@ -13,7 +13,7 @@ namespace {
 #include "cp932_table.inc"  // generated from the system's iconv at build time
 
 constexpr std::uint16_t kRefused = 0xFFFF;
-constexpr std::uint32_t kNothing = 0x10000;
+constexpr std::uint16_t kNothing = 0xFFFE;
 
 void AppendUtf8(std::string& out, std::uint16_t cp) {
   if (cp < 0x80) {
@@ -76,9 +76,10 @@ std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
     std::uint32_t cp = 0;
     std::size_t length = 0;
     if (!DecodeUtf8(utf8, i, cp, length)) return std::nullopt;
-    const auto it = std::lower_bound(kCp932CodePoints.begin(), kCp932CodePoints.end(), cp);
-    if (it == kCp932CodePoints.end() || *it != cp) return std::nullopt;
-    const std::uint32_t bytes = kCp932Bytes[static_cast<std::size_t>(it - kCp932CodePoints.begin())];
+    const std::uint16_t block = kCp932BlockIndex[cp >> 8];
+    if (block == kRefused) return std::nullopt;
+    const std::uint16_t bytes = kCp932Blocks[static_cast<std::size_t>(block) * 256 + (cp & 0xFF)];
+    if (bytes == kRefused) return std::nullopt;
     i += length;
     if (bytes == kNothing) continue;
     if (bytes > 0xFF) out += static_cast<char>(bytes >> 8);
