@@ -389,6 +389,16 @@ int Main(int argc, char** argv) {
   bool floor_runs = true;
   std::vector<ProgramFigures> program(sets.size());
   std::vector<bool> running(sets.size(), true);
+  // Every binary starts once on every data set before the rounds, unmeasured: while the
+  // in-process benchmarks ran, the memory reclaim of a virtual machine may have dropped the pages
+  // of the programs and of the files they read (this one drops what was not used for a minute),
+  // and a start that reads them from the disk again took 10 ms and more.
+  std::fprintf(stderr, "  one start of each, unmeasured, to read the programs and files in\n");
+  RunStartFloorOnce(options.start_floor, sets.front());
+  for (const auto& set : sets) {
+    ProgramFigures unmeasured;
+    RunProgramOnce(options.yoteika, set, 0, unmeasured);
+  }
   for (int round = 0; round < options.runs; ++round) {
     if (floor_runs) {
       if (const auto seconds = RunStartFloorOnce(options.start_floor, sets.front())) {
