@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -143,26 +144,36 @@ class Session {
     std::string arg0 = binary, arg1 = "1";
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
 
+    // The child starts as from a shell: in a session of its own with the terminal as its
+    // controlling terminal (opened after setsid) on 0, 1 and 2, in the data directory. It is
+    // spawned without a copy of this process's memory (as vfork does): a fork would copy the page
+    // tables of everything the benchmarks before hold, and the exec would tear them down, a
+    // millisecond and more of every start that no shell's start of a program has.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+      ::posix_spawn_file_actions_destroy(&actions);
+      return false;
+    }
+    const bool prepared = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
+                          ::posix_spawn_file_actions_addopen(&actions, 0, slave, O_RDWR, 0) == 0 &&
+                          ::posix_spawn_file_actions_adddup2(&actions, 0, 1) == 0 &&
+                          ::posix_spawn_file_actions_adddup2(&actions, 0, 2) == 0 &&
+                          ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str()) == 0;
+    pid_t pid = -1;
     // Every start, of the floor and of the program, follows the same quiet moment, as a start
     // from an idle shell does: a CPU that the last run kept busy starts a process faster than
     // one woken from idle, and the two would not be measured alike.
     std::this_thread::sleep_for(kQuietBeforeStart);
     start_ = Steady::now();
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      ::setsid();
-      const int fd = ::open(slave, O_RDWR);
-      if (fd < 0) ::_exit(127);
-      ::ioctl(fd, TIOCSCTTY, 0);
-      ::dup2(fd, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      if (fd > 2) ::close(fd);
-      if (::chdir(dir.c_str()) != 0) ::_exit(127);
-      ::execve(binary.c_str(), argv, envp.data());
-      ::_exit(127);
-    }
+    const int spawned =
+        prepared ? ::posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, envp.data())
+                 : -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return false;
+    pid_ = pid;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     return true;
   }
