@@ -154,5 +154,7 @@ int main(int argc, char** argv) {
   WriteArray(f, "std::uint16_t", "kCp932BlockIndex", block_index);
   WriteArray(f, "std::uint16_t", "kCp932Blocks", blocks);
   const bool ok = std::fclose(f) == 0;
+  iconv_close(to_utf8);
+  iconv_close(to_sjis);
   return ok ? 0 : 1;
 }
