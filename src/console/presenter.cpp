@@ -217,7 +217,7 @@ class Presenter::Planner {
       int pens;
     };
     std::vector<Block> planned;
-    std::vector<std::size_t> ends;
+    std::vector<std::size_t> ends(static_cast<std::size_t>(states), kNever);
     std::size_t next_block = 0;
     // Room for every planned row's block at its largest (a row with every pen), taken at once:
     // growing it row by row would copy the blocks and touch twice the memory.
@@ -225,8 +225,8 @@ class Presenter::Planner {
         static_cast<std::size_t>(std::count(rows_.begin(), rows_.begin() + p_.shown_rows_, true));
     p_.plan_steps_.reserve(planned_rows *
                            static_cast<std::size_t>(3 * (kColumns + 1) * PenCount()));
-    // The pens of the states in `between` that may be reached, in order: every other state is
-    // out of reach.
+    // The pens of the states in `between` that may be reached, in order: the states of other
+    // pens are out of reach (and may hold what an earlier row left), so none is read.
     std::vector<int> between_pens = {start_pen_};
     for (int r = 0; r < p_.shown_rows_; ++r) {
       if (!rows_[static_cast<std::size_t>(r)]) continue;
@@ -241,13 +241,16 @@ class Presenter::Planner {
     // The end state: the cheapest with the cursor placed (or hidden) afterwards.
     std::size_t best = kNever;
     int best_state = -1;
-    for (int st = 0; st < states; ++st) {
-      if (between[static_cast<std::size_t>(st)] >= kNever) continue;
-      std::size_t cost = between[static_cast<std::size_t>(st)];
-      if (cursor.shown) cost += Move(row, ColumnOf(st), cursor.row, cursor.column, nullptr);
-      if (cost < best) {
-        best = cost;
-        best_state = st;
+    for (int c = 0; c <= kColumns; ++c) {
+      for (const int pen : between_pens) {
+        const auto st = static_cast<int>(State(c, pen));
+        if (between[static_cast<std::size_t>(st)] >= kNever) continue;
+        std::size_t cost = between[static_cast<std::size_t>(st)];
+        if (cursor.shown) cost += Move(row, ColumnOf(st), cursor.row, cursor.column, nullptr);
+        if (cost < best) {
+          best = cost;
+          best_state = st;
+        }
       }
     }
     // Walks the plans back from the end state and writes them forward.
@@ -768,7 +771,7 @@ class Presenter::Planner {
         relax(end_state(-1, pen), cost[static_cast<std::size_t>(node)],
               MakeStep(StepKind::kJump, node, kColumns, 0, -1, pen));
     }
-    ends.assign(static_cast<std::size_t>(StateCount()), kNever);
+    // Only the states of the row's own pens are written: the next row reads no other.
     for (int c = 0; c <= kColumns; ++c) {
       for (int row_pen = 0; row_pen < pens; ++row_pen) {
         ends[State(c, row_pen_global_[static_cast<std::size_t>(row_pen)])] =
