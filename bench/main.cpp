@@ -400,16 +400,19 @@ int Main(int argc, char** argv) {
     RunProgramOnce(options.yoteika, set, 0, unmeasured);
   }
   for (int round = 0; round < options.runs; ++round) {
-    if (floor_runs) {
-      if (const auto seconds = RunStartFloorOnce(options.start_floor, sets.front())) {
-        start_floor.push_back(*seconds);
-      } else {
-        std::fprintf(stderr, "  cannot run %s\n", options.start_floor.c_str());
-        start_floor.clear();
-        floor_runs = false;
-      }
-    }
     for (std::size_t i = 0; i < sets.size(); ++i) {
+      // The floor goes before each program run, so that every run of the program follows one of
+      // the floor: a start right after another run of the program was slower, by tenths of a
+      // millisecond and now and then more, whatever its data set.
+      if (floor_runs) {
+        if (const auto seconds = RunStartFloorOnce(options.start_floor, sets.front())) {
+          start_floor.push_back(*seconds);
+        } else {
+          std::fprintf(stderr, "  cannot run %s\n", options.start_floor.c_str());
+          start_floor.clear();
+          floor_runs = false;
+        }
+      }
       if (!running[i]) continue;
       if (!RunProgramOnce(options.yoteika, sets[i], round == 0 ? options.idle_seconds : 0,
                           program[i])) {

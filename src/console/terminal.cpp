@@ -261,10 +261,16 @@ struct Terminal::Impl {
     probe_deadline = sent + kProbeWait;
   }
 
+  // What the probe's answers tell.
+  struct ProbeAnswer {
+    bool wide = false;    // ambiguous-width glyphs take two columns
+    bool repeat = false;  // REP repeats a line piece
+    bool operator==(const ProbeAnswer&) const = default;
+  };
+
   // Reads the two cursor position reports (at most until kProbeWait after the probe); a missing
   // one counts as narrow and without REP. Anything typed meanwhile goes to the decoder.
-  void AwaitProbe() {
-    if (!probe_deadline) return;
+  ProbeAnswer ReadProbeAnswer() {
     const auto deadline = *probe_deadline;
     probe_deadline.reset();
     std::string input;
@@ -291,15 +297,48 @@ struct Terminal::Impl {
       }
     }
     if (!input.empty()) decoder.Feed(input, std::chrono::steady_clock::now());
-    const bool wide = !columns_reported.empty() && columns_reported[0] >= 3;
+    ProbeAnswer answer;
+    answer.wide = !columns_reported.empty() && columns_reported[0] >= 3;
+    answer.repeat = abilities.repeat_glyph && columns_reported.size() == 2 &&
+                    columns_reported[0] > 1 &&
+                    columns_reported[1] - 1 == 2 * (columns_reported[0] - 1);
+    return answer;
+  }
+
+  // The presenter as the answer asks; the next frame repaints everything.
+  void TakeProbeAnswer(const ProbeAnswer& answer) {
     Abilities offered = abilities;
-    offered.repeat_glyph = abilities.repeat_glyph && columns_reported.size() == 2 &&
-                           columns_reported[0] > 1 &&
-                           columns_reported[1] - 1 == 2 * (columns_reported[0] - 1);
-    presenter.SetOptions(OptionsOf(charset, wide, offered));
+    offered.repeat_glyph = answer.repeat;
+    presenter.SetOptions(OptionsOf(charset, answer.wide, offered));
+  }
+
+  void AwaitProbe() {
+    if (probe_deadline) TakeProbeAnswer(ReadProbeAnswer());
+  }
+
+  // The first frame, planned while the probe's answers travel for the answer most terminals
+  // give (ambiguous-width glyphs narrow, REP carried out where the description lists it), so
+  // that only the write is left once it comes; another answer plans it again, as nothing was
+  // written. Nullopt when no probe is awaited, or the screen must be measured again.
+  std::optional<std::string> FrameBeforeProbeAnswer() {
+    if (!probe_deadline || g_resized || columns < kColumns || rows < kFewestRows) return std::nullopt;
+    const ProbeAnswer likely{false, abilities.repeat_glyph};
+    TakeProbeAnswer(likely);
+    presenter.SetShownRows(rows);
+    auto& con = ui.console;
+    std::string out =
+        presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
+    const ProbeAnswer answer = ReadProbeAnswer();
+    if (answer == likely && !g_resized) return out;
+    TakeProbeAnswer(answer);
+    return std::nullopt;
   }
 
   void Present() {
+    if (std::optional<std::string> early = FrameBeforeProbeAnswer()) {
+      WriteFrame(std::move(*early));
+      return;
+    }
     AwaitProbe();
     if (g_resized) {
       g_resized = 0;
@@ -316,6 +355,11 @@ struct Terminal::Impl {
       auto& con = ui.console;
       out = presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
     }
+    WriteFrame(std::move(out));
+  }
+
+  // Writes a frame with the bells rung meanwhile.
+  void WriteFrame(std::string out) {
     auto& con = ui.console;
     out.append(static_cast<std::size_t>(con.pending_bells), '\a');
     con.pending_bells = 0;

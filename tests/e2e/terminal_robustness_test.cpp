@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -369,6 +370,45 @@ TEST_F(TerminalRobustnessEndToEnd, CtrlCTypedDuringACommandEndsOnlyTheCommand) {
   tmux->SendKeys("q");
   EXPECT_EQ(ExpectUsableTerminal(*tmux), 1);
   EXPECT_NE(tmux->Capture().find(kFarewell), std::string::npos) << tmux->Capture();
+}
+
+// A terminal of our own that answers the start-up query as some terminals do: ambiguous-width
+// glyphs two columns wide, or REP not carried out. The first frame is drawn for that answer
+// alone: boxes of ASCII pieces on the wide one, no REP where it was not carried out.
+TEST(TerminalRobustnessPty, FirstFrameFollowsTheProbeAnswer) {
+  struct Case {
+    const char* name;
+    const char* answer;  // the two cursor position reports
+    bool ascii_boxes;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {"narrow, REP carried out", "\x1b[2;2R\x1b[3;3R", false, true},
+      {"narrow, REP ignored", "\x1b[2;2R\x1b[3;2R", false, false},
+      {"wide, REP carried out", "\x1b[2;3R\x1b[3;5R", true, true},
+  };
+  const std::string probe_end = "\x1b[b\x1b[6n";
+  const std::regex repeat("\x1b\\[[0-9]*b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path dir = e2e::MakeDataDirectory();
+    ASSERT_FALSE(dir.empty());
+    [&] {
+      PtySession pty("exec " + e2e::Command({.pinned_clock = false}), dir.string());
+      ASSERT_TRUE(pty.Started());
+      ASSERT_TRUE(pty.WaitForOutput(probe_end)) << pty.Output();
+      pty.Send(c.answer);
+      ASSERT_TRUE(pty.WaitForOutput(kTitle)) << pty.Output();
+      pty.WaitQuiet();
+      const std::string frame = pty.Output().substr(pty.Output().find(probe_end) + probe_end.size());
+      EXPECT_EQ(frame.find("╭") == std::string::npos, c.ascii_boxes) << frame;
+      EXPECT_EQ(std::regex_search(frame, repeat), c.repeats) << frame;
+      pty.Send("q");
+      EXPECT_EQ(pty.WaitExit(), 1) << pty.Output();
+    }();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
 }
 
 // A terminal of our own that never answers the cursor-position query sent at start-up.
