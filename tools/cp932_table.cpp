@@ -14,34 +14,17 @@ namespace {
 constexpr std::uint16_t kNone = 0xFFFF;  // no code point: the byte or pair is refused
 constexpr unsigned kNothing = 0xFFFE;     // a code point that converts to no bytes
 
-// The code point of a UTF-8 text holding exactly one character, or -1.
-long OneCodePoint(const std::string& utf8) {
-  if (utf8.empty()) return -1;
-  const auto b0 = static_cast<unsigned char>(utf8[0]);
-  const std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  if (utf8.size() != length) return -1;
-  long cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+// The code point of a UTF-32LE text holding exactly one character, or -1; and the reverse.
+long OneCodePoint(const std::string& utf32) {
+  if (utf32.size() != 4) return -1;
+  long cp = 0;
+  for (int i = 3; i >= 0; --i) cp = (cp << 8) | static_cast<unsigned char>(utf32[static_cast<std::size_t>(i)]);
   return cp;
 }
 
-std::string Utf8Of(long cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+std::string Utf32Of(long cp) {
+  std::string out(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((cp >> (8 * i)) & 0xFF);
   return out;
 }
 
@@ -78,9 +61,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cp932_table OUTPUT\n");
     return 2;
   }
-  iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
-  iconv_t to_sjis = iconv_open("CP932", "UTF-8");
-  if (to_utf8 == reinterpret_cast<iconv_t>(-1) || to_sjis == reinterpret_cast<iconv_t>(-1)) {
+  // Code points travel as UTF-32: iconv's own form of them, no encoding of ours in between.
+  iconv_t to_unicode = iconv_open("UTF-32LE", "CP932");
+  iconv_t to_sjis = iconv_open("CP932", "UTF-32LE");
+  if (to_unicode == reinterpret_cast<iconv_t>(-1) || to_sjis == reinterpret_cast<iconv_t>(-1)) {
     std::fprintf(stderr, "cp932_table: iconv has no CP932\n");
     return 1;
   }
@@ -88,12 +72,12 @@ int main(int argc, char** argv) {
   std::vector<unsigned> single(256, kNone), lead_index(256, kNone), pairs;
   int leads = 0;
   for (int b = 0; b < 256; ++b) {
-    const Result r = Convert(to_utf8, std::string(1, static_cast<char>(b)));
+    const Result r = Convert(to_unicode, std::string(1, static_cast<char>(b)));
     if (r.error == EINVAL) {
       lead_index[b] = static_cast<unsigned>(leads++);
       for (int t = 0; t < 256; ++t) {
         const std::string pair = {static_cast<char>(b), static_cast<char>(t)};
-        const Result p = Convert(to_utf8, pair);
+        const Result p = Convert(to_unicode, pair);
         const long cp = p.error == 0 ? OneCodePoint(p.out) : -1;
         if (p.error == 0 && (cp < 0 || cp >= kNone)) {
           std::fprintf(stderr, "cp932_table: pair %02X %02X is not one BMP character\n", b, t);
@@ -114,7 +98,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned> code_points, sjis;
   for (long cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const Result r = Convert(to_sjis, Utf8Of(cp));
+    const Result r = Convert(to_sjis, Utf32Of(cp));
     if (r.error != 0) continue;
     if (r.out.size() > 2) {
       std::fprintf(stderr, "cp932_table: U+%04lX does not fit the table\n", cp);
@@ -154,7 +138,7 @@ int main(int argc, char** argv) {
   WriteArray(f, "std::uint16_t", "kCp932BlockIndex", block_index);
   WriteArray(f, "std::uint16_t", "kCp932Blocks", blocks);
   const bool ok = std::fclose(f) == 0;
-  iconv_close(to_utf8);
+  iconv_close(to_unicode);
   iconv_close(to_sjis);
   return ok ? 0 : 1;
 }

@@ -324,10 +324,7 @@ struct Terminal::Impl {
     if (!probe_deadline || g_resized || columns < kColumns || rows < kFewestRows) return std::nullopt;
     const ProbeAnswer likely{false, abilities.repeat_glyph};
     TakeProbeAnswer(likely);
-    presenter.SetShownRows(rows);
-    auto& con = ui.console;
-    std::string out =
-        presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
+    std::string out = PlanFrame();
     const ProbeAnswer answer = ReadProbeAnswer();
     if (answer == likely && !g_resized) return out;
     TakeProbeAnswer(answer);
@@ -351,11 +348,16 @@ struct Terminal::Impl {
       if (!too_small) out = presenter.TooSmallNotice(columns, rows);
       too_small = true;
     } else {
-      presenter.SetShownRows(rows);
-      auto& con = ui.console;
-      out = presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
+      out = PlanFrame();
     }
     WriteFrame(std::move(out));
+  }
+
+  // The bytes of the planes' frame on the rows the terminal has.
+  std::string PlanFrame() {
+    presenter.SetShownRows(rows);
+    const auto& con = ui.console;
+    return presenter.Frame(ui.screen.planes, ConsoleCursor{con.column, con.row, con.cursor_shown});
   }
 
   // Writes a frame with the bells rung meanwhile.

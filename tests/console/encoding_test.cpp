@@ -3,7 +3,6 @@
 #include "console/encoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <optional>
@@ -11,52 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "support/iconv_reference.h"
+
 namespace {
 
-// One iconv conversion kept open; nullopt where iconv refuses the text.
-class Reference {
- public:
-  Reference(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Reference() {
-    if (ok()) iconv_close(cd_);
-  }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+using testing_support::IconvReference;
 
-  std::optional<std::string> operator()(const std::string& in) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out(in.size() * 4 + 8, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
-      return std::nullopt;
-    out.resize(out.size() - dst_left);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
+// A code point as UTF-8, as iconv writes it (from UTF-32).
 std::string Utf8Of(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
+  static IconvReference from_utf32("UTF-8", "UTF-32LE");
+  const char utf32[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                         static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
+  return from_utf32(std::string_view(utf32, 4)).value();
 }
 
 std::string Hex(const std::string& bytes) {
@@ -70,7 +35,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 TEST(EncodingAgainstIconvTest, EveryByteAndBytePairFromShiftJis) {
-  Reference reference("UTF-8", "CP932");
+  IconvReference reference("UTF-8", "CP932");
   ASSERT_TRUE(reference.ok());
   int differences = 0;
   for (int first = 0; first < 256; ++first) {
@@ -87,7 +52,7 @@ TEST(EncodingAgainstIconvTest, EveryByteAndBytePairFromShiftJis) {
 }
 
 TEST(EncodingAgainstIconvTest, EveryCodePointToShiftJis) {
-  Reference reference("CP932", "UTF-8");
+  IconvReference reference("CP932", "UTF-8");
   ASSERT_TRUE(reference.ok());
   int differences = 0;
   for (std::uint32_t cp = 0; cp <= 0x10FFFF && differences < 10; ++cp) {
@@ -101,7 +66,7 @@ TEST(EncodingAgainstIconvTest, EveryCodePointToShiftJis) {
 }
 
 TEST(EncodingAgainstIconvTest, MalformedUtf8IsRefusedAsIconvRefusesIt) {
-  Reference reference("CP932", "UTF-8");
+  IconvReference reference("CP932", "UTF-8");
   const std::vector<std::string> cases = {
       "\xC0\x80",         "\xC1\xBF",         "\xE0\x80\x80",     "\xE0\x9F\xBF",
       "\xED\xA0\x80",     "\xED\xBF\xBF",     "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
@@ -118,8 +83,8 @@ TEST(EncodingAgainstIconvTest, MalformedUtf8IsRefusedAsIconvRefusesIt) {
 // Texts of a few bytes drawn mostly from the bytes that matter (lead and trail bytes, UTF-8
 // leads and continuations, ASCII), in both directions.
 TEST(EncodingAgainstIconvTest, MixedTextsConvertAsIconvConvertsThem) {
-  Reference to_utf8("UTF-8", "CP932");
-  Reference to_sjis("CP932", "UTF-8");
+  IconvReference to_utf8("UTF-8", "CP932");
+  IconvReference to_sjis("CP932", "UTF-8");
   std::mt19937 random(932);
   const std::vector<unsigned char> interesting = {0x00, 0x0A, 0x20, 0x41, 0x5C, 0x7E, 0x7F,
                                                   0x80, 0x81, 0x82, 0x9F, 0xA0, 0xA1, 0xBF,
